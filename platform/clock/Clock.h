@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/clock/Date.h"
+
+namespace tonlark {
+
+// The three clocks the program reads, behind one seam so tests drive time.
+//  - now():        the wall date (can jump when the user changes the time);
+//  - uptime():     seconds since boot, monotonic, stops while the machine sleeps;
+//  - continuous(): seconds since boot, monotonic, keeps counting through sleep.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Date now() const = 0;
+    virtual double uptime() const = 0;
+    virtual double continuous() const = 0;
+};
+
+// The machine's clocks.
+class SystemClock final : public Clock {
+public:
+    Date now() const override;
+    double uptime() const override;
+    double continuous() const override;
+
+    // The one process-wide instance.
+    static const SystemClock& shared();
+};
+
+// A clock that only moves when told to; each of the three readings moves on its own.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(Date now = Date::fromReferenceSeconds(800'000'000), double uptime = 1000,
+                         double continuous = 1000)
+        : now_(now), uptime_(uptime), continuous_(continuous) {}
+
+    Date now() const override { return now_; }
+    double uptime() const override { return uptime_; }
+    double continuous() const override { return continuous_; }
+
+    void setNow(Date d) { now_ = d; }
+    void setUptime(double s) { uptime_ = s; }
+    void setContinuous(double s) { continuous_ = s; }
+
+    // Moves all three readings forward by the same amount, as time passing while awake does.
+    void advance(double seconds) {
+        now_ = now_.addingSeconds(seconds);
+        uptime_ += seconds;
+        continuous_ += seconds;
+    }
+    // Moves the wall date and the continuous clock but not uptime, as a sleep does.
+    void sleep(double seconds) {
+        now_ = now_.addingSeconds(seconds);
+        continuous_ += seconds;
+    }
+
+private:
+    Date now_;
+    double uptime_;
+    double continuous_;
+};
+
+}  // namespace tonlark

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite: an optimised build,
+# an AddressSanitizer/UBSan build, and a ThreadSanitizer build of the concurrent tests.
+# Exits non-zero when any build or test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+summary=()
+status=0
+for preset in release asan tsan; do
+  echo "=== ${preset}: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== ${preset}: tests"
+  log="build/${preset}/ctest.log"
+  if ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"; then :; else status=1; fi
+  summary+=("${preset}: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+done
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+passed=0; failed=0
+for preset in release asan tsan; do
+  line=$(grep -E 'tests failed out of' "build/${preset}/ctest.log" | tail -1 || true)
+  if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  else
+    status=1
+  fi
+done
+echo "ctest: ${passed} passed, ${failed} failed"
+exit "$status"
