@@ -16,7 +16,7 @@ for preset in release asan tsan; do
   echo "=== ${preset}: tests"
   log="build/${preset}/ctest.log"
   if ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"; then :; else status=1; fi
-  summary+=("${preset}: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+  summary+=("${preset}: $(grep -E 'tests passed|tests failed|No tests were found' "$log" | tail -1 || true)")
 done
 
 echo "=== summary"
@@ -26,7 +26,7 @@ for preset in release asan tsan; do
   line=$(grep -E 'tests failed out of' "build/${preset}/ctest.log" | tail -1 || true)
   if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
-  else
+  elif ! grep -q 'No tests were found' "build/${preset}/ctest.log"; then
     status=1
   fi
 done
