@@ -1,6 +1,8 @@
 #include "engine/render/RenderState.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,8 +19,15 @@ constexpr float kLevelingMaxGain = 2.0f;      // at most 6 dB of boost
 constexpr float kLevelingFloor = 0.0001f;     // mean square below which leveling holds unity
 constexpr float kLevelingSafetyCeiling = 0.891f;  // about -1 dBFS while only leveling limits
 
-inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
-inline float clampSample(float x) { return std::clamp(x, -8.0f, 8.0f); }
+// Branch-free forms: NaN fails the comparison, infinities exceed the largest float.
+inline float finiteOrZero(float x) { return std::fabs(x) <= FLT_MAX ? x : 0.0f; }
+inline float clampSample(float x) { return std::min(std::max(x, -8.0f), 8.0f); }
+
+// The next float after the positive `from` in the direction of `to` (which differs from it).
+inline float towards(float from, float to) {
+    const auto bits = std::bit_cast<std::uint32_t>(from);
+    return std::bit_cast<float>(to > from ? bits + 1 : bits - 1);
+}
 
 // 1 - e^(-x), accurate also for the tiny x of long time constants.
 inline float oneMinusExpNeg(double x) { return static_cast<float>(-std::expm1(-x)); }
@@ -90,8 +99,8 @@ struct Frame {
     float balanceCurrent, balanceTarget, balanceStep;
     std::uint32_t gainRampLeft, balanceRampLeft, bandRampLeft;
     float band[3], bandTarget[3], bandStep[3];
-    float low[2], high[2];
-    float lowCoefficient, highCoefficient;
+    float split[4];             // low-pass states: 200 Hz left, right; 4 kHz left, right
+    float splitCoefficient[4];  // their coefficients, in the same order
     float levelMeanSquare, levelGain, levelSmoothing, levelAttack, levelRelease;
     float limiterGain, ceiling, releaseStep;
 };
@@ -100,8 +109,15 @@ struct Frame {
 // `Flat` says whether they are all at unity. `Level`: leveling is on or its gain is still away from
 // 1 (otherwise the leveling gain is exactly 1 and stays there). The leveling detector always runs.
 template <bool Ramp, bool Flat, bool Level, Limit Lim>
-void renderFrames(Frame& f, bool levelingOn, const StereoBufferView& in, const StereoBufferView& out,
+void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, const StereoBufferView& output,
                   std::uint32_t begin, std::uint32_t end) {
+    // Local copies: the output samples cannot alias them, so they stay in registers.
+    Frame f = state;
+    const float* const inLeft = input.left;
+    const float* const inRight = input.right;
+    float* const outLeft = output.left;
+    float* const outRight = output.right;
+    const std::size_t inStride = input.stride, outStride = output.stride;
     float norm = 1.0f;
     if constexpr (!Ramp && !Flat) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -131,18 +147,17 @@ void renderFrames(Frame& f, bool levelingOn, const StereoBufferView& in, const S
         const float midWeight = f.band[1] - f.band[2];
         const float highWeight = f.band[2];
 
-        const std::size_t at = std::size_t{i} * in.stride;
+        const std::size_t at = i * inStride;
+        const float x[2] = {finiteOrZero(inLeft[at]), finiteOrZero(inRight[at])};
+        const float xc[4] = {clampSample(x[0]), clampSample(x[1]), clampSample(x[0]), clampSample(x[1])};
+        // The four one-pole splits side by side, so that they run as one vector operation.
+        for (int k = 0; k < 4; ++k) {
+            const float v = f.split[k] + f.splitCoefficient[k] * (xc[k] - f.split[k]);
+            f.split[k] = std::fabs(v) < kSplitFloor ? 0.0f : v;
+        }
         float y[2];
-        const float x[2] = {finiteOrZero(in.left[at]), finiteOrZero(in.right[at])};
         for (int c = 0; c < 2; ++c) {
-            const float xc = clampSample(x[c]);
-            float low = f.low[c] + f.lowCoefficient * (xc - f.low[c]);
-            float high = f.high[c] + f.highCoefficient * (xc - f.high[c]);
-            if (std::fabs(low) < kSplitFloor) low = 0.0f;
-            if (std::fabs(high) < kSplitFloor) high = 0.0f;
-            f.low[c] = low;
-            f.high[c] = high;
-            y[c] = flat ? x[c] : norm * (lowWeight * low + midWeight * high + highWeight * xc);
+            y[c] = flat ? x[c] : norm * (lowWeight * f.split[c] + midWeight * f.split[2 + c] + highWeight * xc[c]);
         }
 
         const float yl = clampSample(y[0]), yr = clampSample(y[1]);
@@ -151,14 +166,14 @@ void renderFrames(Frame& f, bool levelingOn, const StereoBufferView& in, const S
         if constexpr (Level) {
             float target = 1.0f;
             if (levelingOn && f.levelMeanSquare > kLevelingFloor) {
-                target = std::clamp(kLevelingTargetRms / std::sqrt(f.levelMeanSquare), kLevelingMinGain,
-                                    kLevelingMaxGain);
+                target = std::min(std::max(kLevelingTargetRms / std::sqrt(f.levelMeanSquare), kLevelingMinGain),
+                                  kLevelingMaxGain);
             }
             const float k = target < f.levelGain ? f.levelAttack : f.levelRelease;
             const float moved = f.levelGain + k * (target - f.levelGain);
             // Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 % below
             // unity in 32-bit floats); keep creeping by one unit in the last place instead.
-            f.levelGain = moved != f.levelGain || moved == target ? moved : std::nextafter(moved, target);
+            f.levelGain = moved != f.levelGain || moved == target ? moved : towards(moved, target);
             if (std::fabs(1.0f - f.levelGain) < 0.000001f) f.levelGain = 1.0f;
         }
 
@@ -170,17 +185,20 @@ void renderFrames(Frame& f, bool levelingOn, const StereoBufferView& in, const S
             float t = 1.0f;
             if constexpr (Lim == Limit::on) {
                 const float peak = std::max(std::fabs(left), std::fabs(right));
-                if (peak > f.ceiling) t = f.ceiling / peak;
+                t = peak > f.ceiling ? f.ceiling / peak : 1.0f;
             }
-            f.limiterGain = t < f.limiterGain ? t : std::min(t, f.limiterGain + f.releaseStep);
+            // An instant attack when t is below the gain, else a rise of at most one release step:
+            // both are this minimum, since t < gain < gain + step.
+            f.limiterGain = std::min(t, f.limiterGain + f.releaseStep);
             left *= f.limiterGain;
             right *= f.limiterGain;
         }
 
-        const std::size_t to = std::size_t{i} * out.stride;
-        out.left[to] = finiteOrZero(left);
-        out.right[to] = finiteOrZero(right);
+        const std::size_t to = i * outStride;
+        outLeft[to] = finiteOrZero(left);
+        outRight[to] = finiteOrZero(right);
     }
+    state = f;
 }
 
 using StretchRenderer = void (*)(Frame&, bool, const StereoBufferView&, const StereoBufferView&, std::uint32_t,
@@ -321,9 +339,8 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
             {s->bandCurrent[0], s->bandCurrent[1], s->bandCurrent[2]},
             {s->bandTarget[0], s->bandTarget[1], s->bandTarget[2]},
             {s->bandStep[0], s->bandStep[1], s->bandStep[2]},
-            {s->lowSplit[0], s->lowSplit[1]},
-            {s->highSplit[0], s->highSplit[1]},
-            s->lowSplitCoefficient, s->highSplitCoefficient,
+            {s->lowSplit[0], s->lowSplit[1], s->highSplit[0], s->highSplit[1]},
+            {s->lowSplitCoefficient, s->lowSplitCoefficient, s->highSplitCoefficient, s->highSplitCoefficient},
             s->levelMeanSquare,     s->levelGain,     s->levelSmoothing, s->levelAttack, s->levelRelease,
             s->limiterGain,
             s->limiterEnabled != 0 ? s->limiterCeiling : kLevelingSafetyCeiling,
@@ -347,8 +364,8 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
     s->bandRampLeft = f.bandRampLeft;
     for (int k = 0; k < 3; ++k) s->bandCurrent[k] = f.band[k];
     for (int c = 0; c < 2; ++c) {
-        s->lowSplit[c] = f.low[c];
-        s->highSplit[c] = f.high[c];
+        s->lowSplit[c] = f.split[c];
+        s->highSplit[c] = f.split[2 + c];
     }
     s->levelMeanSquare = f.levelMeanSquare;
     s->levelGain = f.levelGain;

@@ -19,13 +19,16 @@ TEST(AnalysisRingStress, OneProducerAndOneConsumerKeepOrderAcrossEnablesAndOverf
     constexpr std::uint32_t kFrames = 256;
     constexpr std::uint32_t kBuffers = 12'000;  // about 3 million samples, exact as floats
     std::atomic<bool> done{false};
+    // The producer may run at most 8 buffers ahead of each consumer tick, so that both sides
+    // interleave however the threads are scheduled.
+    std::atomic<std::uint64_t> ticks{1};
     std::thread producer([&] {
         test::StereoBuffers buffers(kFrames, true);
         float next = 1;
         for (std::uint32_t b = 0; b < kBuffers; ++b) {
             for (std::uint32_t i = 0; i < kFrames; ++i) buffers.left(i) = buffers.right(i) = next++;
+            while (b > ticks.load(std::memory_order_acquire) * 8) std::this_thread::yield();
             meterIOProc(1, nullptr, buffers.list(), nullptr, nullptr, nullptr, meter);
-            if (b % 64 == 0) std::this_thread::yield();
         }
         done.store(true, std::memory_order_release);
     });
@@ -37,11 +40,16 @@ TEST(AnalysisRingStress, OneProducerAndOneConsumerKeepOrderAcrossEnablesAndOverf
     bool outOfOrder = false, notContiguous = false;
     while (!done.load(std::memory_order_acquire)) {
         ++round;
-        if (round % 997 == 0) {
-            // Fall behind for a while so the ring fills up.
-            for (int spin = 0; spin < 20'000 && !done.load(std::memory_order_acquire); ++spin) std::this_thread::yield();
+        ticks.fetch_add(1, std::memory_order_release);
+        if (round % 97 == 0) {
+            // Fall behind: let the producer go on without reading until the ring overflows.
+            AnalysisRing* ring = meter->ring.load(std::memory_order_acquire);
+            while (ring->overflowed.load(std::memory_order_acquire) == 0 && !done.load(std::memory_order_acquire)) {
+                ticks.fetch_add(1, std::memory_order_release);
+                std::this_thread::yield();
+            }
         }
-        if (round % 331 == 0) {
+        if (round % 31 == 0) {
             if (round % 2 == 0) disableAnalysis(meter);
             ASSERT_TRUE(enableAnalysis(meter));
             mayJump = true;
@@ -77,6 +85,7 @@ TEST(AnalysisRingStress, OneProducerAndOneConsumerKeepOrderAcrossEnablesAndOverf
     EXPECT_EQ(calls, kBuffers);
     EXPECT_GT(received, 0u);
     EXPECT_GT(reenables, 0u);
+    EXPECT_GT(overflows, 0u);
     RecordProperty("received", static_cast<int>(received));
     RecordProperty("jumps", static_cast<int>(jumps));
     RecordProperty("overflows", static_cast<int>(overflows));
