@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/SourceIdentifier.h"
+#include "core/AppIdentity.h"
 
 namespace tonlark {
 
@@ -20,7 +20,7 @@ constexpr double longestStep = 0.25;  // seconds one update may move the gain by
 
 DuckingSettings DuckingSettings::normalized() const {
     DuckingSettings s = *this;
-    if (s.sourceID && isProcessScopedSourceID(*s.sourceID)) s.sourceID.reset();
+    if (s.sourceID && AppIdentity::isProcessScoped(*s.sourceID)) s.sourceID.reset();
     s.attenuation = cleaned(attenuation, 0.05, 1, defaultAttenuation);
     s.thresholdDB = cleaned(thresholdDB, -60, -20, defaultThresholdDB);
     s.attack = cleaned(attack, 0.1, 2, defaultAttack);

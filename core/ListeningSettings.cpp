@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/AppIdentity.h"
-#include "core/SourceIdentifier.h"
 #include "core/StoredJson.h"
 
 namespace tonlark {
@@ -12,15 +11,15 @@ namespace tonlark {
 namespace {
 
 // Identifiers the listening settings never take: empty ones and those of one process run.
-bool isUnusable(std::string_view id) { return id.empty() || isProcessScopedSourceID(id); }
+bool isUnusable(std::string_view id) { return id.empty() || AppIdentity::isProcessScoped(id); }
 
 void dropProcessScoped(std::set<std::string>& ids) {
-    std::erase_if(ids, [](const std::string& id) { return isProcessScopedSourceID(id); });
+    std::erase_if(ids, [](const std::string& id) { return AppIdentity::isProcessScoped(id); });
 }
 
 template <class T>
 void dropProcessScoped(std::map<std::string, T>& byID) {
-    std::erase_if(byID, [](const auto& entry) { return isProcessScopedSourceID(entry.first); });
+    std::erase_if(byID, [](const auto& entry) { return AppIdentity::isProcessScoped(entry.first); });
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ void ListeningSettings::normalize() {
     std::erase_if(routes, [](const auto& route) { return route.second.empty(); });
 }
 
-ListeningSettings ListeningSettings::storable() const {
+ListeningSettings ListeningSettings::normalizedForStorage() const {
     ListeningSettings s = *this;
     s.normalize();
     if (s.excludedApps) dropProcessScoped(*s.excludedApps);
@@ -86,11 +85,11 @@ ListeningSettings ListeningSettings::storable() const {
 
 ListeningSettings ListeningSettingsStore::load() const {
     const auto stored = readStoredJson<ListeningSettings>(defaults_, std::string(key));
-    return stored.value_or(ListeningSettings{}).storable();
+    return stored.value_or(ListeningSettings{}).normalizedForStorage();
 }
 
 void ListeningSettingsStore::save(const ListeningSettings& settings) {
-    writeStoredJson(defaults_, std::string(key), settings.storable());
+    writeStoredJson(defaults_, std::string(key), settings.normalizedForStorage());
 }
 
 Json JsonCodec<ListeningProfile>::encode(const ListeningProfile& p) {

@@ -72,7 +72,7 @@ struct ListeningSettings final {
     void normalize();
     // The value as it is stored: normalised, and with no process-scoped identifier left in any
     // set or map (they name process runs that end with the program).
-    ListeningSettings storable() const;
+    ListeningSettings normalizedForStorage() const;
 };
 
 // Keeps the listening settings as JSON under "listeningSettings.v1".

@@ -1,24 +1,11 @@
 #include "core/MixerLibrary.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "core/SourceIdentifier.h"
+#include "core/AppIdentity.h"
 #include "core/StoredJson.h"
 
 namespace tonlark {
-
-namespace {
-
-// The gain of a level as the engine applies it: silent when muted or not finite, otherwise the
-// volume clamped to 0...1 and squared.
-float levelGain(const VolumeSetting& setting) {
-    if (setting.muted || !std::isfinite(setting.volume)) return 0;
-    const double volume = std::clamp(setting.volume, 0.0, 1.0);
-    return static_cast<float>(volume * volume);
-}
-
-}  // namespace
 
 AppGroup AppGroup::named(std::string name) {
     AppGroup group;
@@ -39,7 +26,7 @@ AudioScene AudioScene::make(std::string name, std::map<std::string, VolumeSettin
 }
 
 void MixerLibrary::rememberApp(std::string_view id, std::string_view name) {
-    if (isProcessScopedSourceID(id)) return;
+    if (AppIdentity::isProcessScoped(id)) return;
     for (MixerApp& app : apps) {
         if (app.id == id) {
             app.name = std::string(name);
@@ -76,8 +63,8 @@ const AudioScene* MixerLibrary::presetScene(ScenePreset preset) const {
 
 float MixerLibrary::effectiveGain(std::string_view id, const VolumeSetting& setting) const {
     const AppGroup* group = groupOf(id);
-    const float groupGain = group ? levelGain(group->setting) : 1.0f;
-    return levelGain(setting) * groupGain;
+    const float groupGain = group ? group->setting.gain() : 1.0f;
+    return setting.gain() * groupGain;
 }
 
 void MixerLibrary::deleteGroup(const Uuid& group) {

@@ -247,7 +247,7 @@ TEST(ListeningSettings, Normalize) {
     s.profiles["uid"].equalizers = {{process, EqualizerSettings(1, 1, 1)}};
     s.profiles["uid"].limiters = {{process, LimiterSettings(true, -3, 100)}};
     s.profiles["uid"].leveling = {process, "com.b"};
-    const ListeningSettings storable = s.storable();
+    const ListeningSettings storable = s.normalizedForStorage();
     EXPECT_EQ(storable.excludedApps, std::set<std::string>{});
     EXPECT_TRUE(storable.leveling.empty());
     const ListeningProfile& profile = storable.profiles.at("uid");

@@ -88,6 +88,10 @@ TEST(ReviewPromptPolicy, EveryStepMustPass) {
     fresh.firstLaunchAt = now;
     fresh.lastRequestAt = now;
     EXPECT_TRUE(eager.shouldRequest(fresh, version, now));
+    // A date in the future fails even when the period allows any age.
+    const ReviewPromptPolicy forgiving{0, 0, 0, -3600};
+    fresh.lastErrorAt = now.addingSeconds(1);
+    EXPECT_FALSE(forgiving.shouldRequest(fresh, version, now));
 }
 
 TEST(ReviewPromptTracker, StoredState) {
