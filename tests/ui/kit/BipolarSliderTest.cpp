@@ -5,13 +5,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
-#include <QtQml/QQmlExtensionPlugin>
 #include <vector>
 
 #include "tests/ui/kit/FaderPixels.h"
 #include "tests/ui/kit/FaderTestScene.h"
-
-Q_IMPORT_QML_PLUGIN(Tonlark_KitPlugin)
 
 namespace tonlark {
 namespace {

@@ -14,6 +14,8 @@
 #include <QWheelEvent>
 #include <memory>
 
+void qml_register_types_Tonlark_Kit();
+
 namespace tonlark::testing {
 
 inline QGuiApplication& application() {
@@ -29,6 +31,9 @@ public:
     explicit FaderScene(const QByteArray& qml, QSize size = {240, 80}) {
         warnings().clear();
         previous() = qInstallMessageHandler(&FaderScene::capture);
+        // The kit is linked statically: referring to its registration keeps it in the program.
+        static void (*volatile const keep)() = &qml_register_types_Tonlark_Kit;
+        (void)keep;
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Tonlark.Kit\n" + qml, QUrl("qrc:/test/Scene.qml"));

@@ -5,14 +5,11 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
-#include <QtQml/QQmlExtensionPlugin>
 #include <string>
 #include <vector>
 
 #include "tests/ui/kit/FaderPixels.h"
 #include "tests/ui/kit/FaderTestScene.h"
-
-Q_IMPORT_QML_PLUGIN(Tonlark_KitPlugin)
 
 namespace tonlark {
 namespace {
