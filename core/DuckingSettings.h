@@ -20,8 +20,8 @@ struct DuckingSettings final {
     static constexpr double defaultRelease = 1.0;
 
     bool enabled = false;
-    std::optional<std::string> sourceID;  // the voice application
-    std::set<Uuid> targetGroups;          // AppGroup ids
+    std::optional<std::string> sourceID;      // the voice application
+    std::set<Uuid> targetGroups;              // AppGroup ids
     double attenuation = defaultAttenuation;  // gain factor while ducked, 0.05...1
     double thresholdDB = defaultThresholdDB;  // dBFS a detection must reach, -60...-20
     double attack = defaultAttack;            // seconds from 1 down to attenuation, 0.1...2

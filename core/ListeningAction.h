@@ -14,7 +14,7 @@ enum class ListeningAction { volumeDown, volumeUp, muteApp, nextOutput, masterDo
 
 // Every action, in the order the hot keys are registered and the shortcut editor lists them.
 inline constexpr std::array<ListeningAction, 7> allListeningActions = {
-    ListeningAction::volumeDown, ListeningAction::volumeUp, ListeningAction::muteApp,
+    ListeningAction::volumeDown, ListeningAction::volumeUp,   ListeningAction::muteApp,
     ListeningAction::nextOutput, ListeningAction::masterDown, ListeningAction::masterUp,
     ListeningAction::masterMute,
 };

@@ -19,9 +19,9 @@ namespace tonlark {
 
 // The mix saved for one output device.
 struct ListeningProfile final {
-    std::string name;                                    // the device's name when it was saved
-    std::map<std::string, VolumeSetting> apps;           // by source identifier
-    std::map<Uuid, VolumeSetting> groups;                // by group id
+    std::string name;                                     // the device's name when it was saved
+    std::map<std::string, VolumeSetting> apps;            // by source identifier
+    std::map<Uuid, VolumeSetting> groups;                 // by group id
     std::map<std::string, EqualizerSettings> equalizers;  // by source identifier
     std::map<std::string, LimiterSettings> limiters;      // by source identifier
     std::set<std::string> leveling;                       // applications with automatic leveling on
@@ -42,9 +42,9 @@ struct ListeningSettings final {
     std::optional<bool> autoControlNewApps;
     // Never taken under control automatically.
     std::optional<std::set<std::string>> excludedApps;
-    std::set<std::string> restoredApps;  // control restored automatically
-    std::set<std::string> pinnedApps;    // pinned in the panel
-    bool deviceProfiles = false;         // a mix is remembered per output device
+    std::set<std::string> restoredApps;                // control restored automatically
+    std::set<std::string> pinnedApps;                  // pinned in the panel
+    bool deviceProfiles = false;                       // a mix is remembered per output device
     std::map<std::string, ListeningProfile> profiles;  // by device UID
     std::map<std::string, Uuid> deviceScenes;          // device UID -> scene applied on activation
     std::map<std::string, std::string> routes;         // source identifier -> device UID

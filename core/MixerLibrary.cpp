@@ -37,7 +37,8 @@ void MixerLibrary::rememberApp(std::string_view id, std::string_view name) {
 }
 
 void MixerLibrary::assignApp(std::string_view id, const std::optional<Uuid>& group) {
-    const bool remembered = std::any_of(apps.begin(), apps.end(), [&](const MixerApp& a) { return a.id == id; });
+    const bool remembered =
+        std::any_of(apps.begin(), apps.end(), [&](const MixerApp& a) { return a.id == id; });
     if (!remembered) return;
     const std::string member(id);
     for (AppGroup& g : groups) {

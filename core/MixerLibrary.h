@@ -48,7 +48,8 @@ struct AudioScene final {
     std::map<std::string, VolumeSetting> apps;  // by source identifier
     std::map<Uuid, VolumeSetting> groups;       // by group id
     std::optional<ShortcutChord> shortcut;      // applies the scene
-    std::optional<std::map<std::string, EqualizerSettings>> equalizers;  // absent: the scene sets no equaliser
+    std::optional<std::map<std::string, EqualizerSettings>>
+        equalizers;  // absent: the scene sets no equaliser
 
     // A new scene: no preset, a new random id, no shortcut, no equaliser map.
     static AudioScene make(std::string name, std::map<std::string, VolumeSetting> apps,

@@ -15,12 +15,12 @@ constexpr std::string_view presetSuffix = " (preset)";
 
 // One stored level per starter group, in StarterGroup order; 0 stands for muted.
 constexpr double levelTable[6][5] = {
-    {0.8, 1.0, 0.35, 0, 0},    // gaming
-    {0.75, 1.0, 0.3, 0.6, 0},  // streaming
-    {0, 1.0, 0, 0.8, 0},       // calls
-    {0, 1.0, 0, 0, 0},         // recording
-    {0, 0, 0.5, 0, 0},         // focus
-    {1.0, 1.0, 1.0, 1.0, 1.0}, // balanced
+    {0.8, 1.0, 0.35, 0, 0},     // gaming
+    {0.75, 1.0, 0.3, 0.6, 0},   // streaming
+    {0, 1.0, 0, 0.8, 0},        // calls
+    {0, 1.0, 0, 0, 0},          // recording
+    {0, 0, 0.5, 0, 0},          // focus
+    {1.0, 1.0, 1.0, 1.0, 1.0},  // balanced
 };
 
 template <class Entry>
@@ -32,7 +32,8 @@ bool anyNamedIgnoringCase(const std::vector<Entry>& entries, std::string_view na
 // The name for new built-in content: the title, with the suffix added once when an entry of
 // that name (ignoring case) already exists.
 template <class Entry>
-std::string unclashedName(const std::vector<Entry>& entries, std::string_view title, std::string_view suffix) {
+std::string unclashedName(const std::vector<Entry>& entries, std::string_view title,
+                          std::string_view suffix) {
     std::string name(title);
     if (anyNamedIgnoringCase(entries, title)) name += suffix;
     return name;
@@ -42,23 +43,34 @@ std::string unclashedName(const std::vector<Entry>& entries, std::string_view ti
 
 std::string_view title(StarterGroup group) {
     switch (group) {
-        case StarterGroup::games: return "Games";
-        case StarterGroup::voice: return "Voice chat";
-        case StarterGroup::music: return "Music";
-        case StarterGroup::browser: return "Browser";
-        case StarterGroup::other: return "Other apps";
+        case StarterGroup::games:
+            return "Games";
+        case StarterGroup::voice:
+            return "Voice chat";
+        case StarterGroup::music:
+            return "Music";
+        case StarterGroup::browser:
+            return "Browser";
+        case StarterGroup::other:
+            return "Other apps";
     }
     return {};
 }
 
 std::string_view title(ScenePreset preset) {
     switch (preset) {
-        case ScenePreset::gaming: return "Gaming";
-        case ScenePreset::streaming: return "Streaming";
-        case ScenePreset::calls: return "Calls";
-        case ScenePreset::recording: return "Recording";
-        case ScenePreset::focus: return "Focus";
-        case ScenePreset::balanced: return "Balanced";
+        case ScenePreset::gaming:
+            return "Gaming";
+        case ScenePreset::streaming:
+            return "Streaming";
+        case ScenePreset::calls:
+            return "Calls";
+        case ScenePreset::recording:
+            return "Recording";
+        case ScenePreset::focus:
+            return "Focus";
+        case ScenePreset::balanced:
+            return "Balanced";
     }
     return {};
 }
@@ -105,7 +117,8 @@ void MixerLibrary::ensurePresetScene(ScenePreset preset) {
     const auto levels = groupLevels(preset);
     std::map<Uuid, VolumeSetting> groupLevelsByID;
     for (StarterGroup kind : allStarterGroups) groupLevelsByID[ensureStarterGroup(kind)] = levels.at(kind);
-    AudioScene scene = AudioScene::make(unclashedName(scenes, title(preset), presetSuffix), {}, groupLevelsByID);
+    AudioScene scene =
+        AudioScene::make(unclashedName(scenes, title(preset), presetSuffix), {}, groupLevelsByID);
     scene.preset = preset;
     scenes.push_back(std::move(scene));
 }

@@ -23,8 +23,9 @@ RecentAudioEvent::RecentAudioEvent(Uuid id, std::string_view name, std::string_v
 
 void RecentAudioHistory::prune(Date now) {
     std::erase_if(entries, [&](const RecentAudioEvent& e) { return !isWithinWindow(e.lastSound, now); });
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RecentAudioEvent& a, const RecentAudioEvent& b) { return a.lastSound > b.lastSound; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const RecentAudioEvent& a, const RecentAudioEvent& b) { return a.lastSound > b.lastSound; });
     if (entries.size() > entryLimit) entries.resize(entryLimit);
 }
 
@@ -35,13 +36,16 @@ void RecentAudioHistory::record(const RecentAudioEvent& entry, Date now) {
     prune(now);
 }
 
-bool RecentAudioHistoryStore::isEnabled() const { return defaults_.boolean(std::string(flagKey)).value_or(false); }
+bool RecentAudioHistoryStore::isEnabled() const {
+    return defaults_.boolean(std::string(flagKey)).value_or(false);
+}
 
 void RecentAudioHistoryStore::setEnabled(bool enabled) { defaults_.setBool(std::string(flagKey), enabled); }
 
 RecentAudioHistory RecentAudioHistoryStore::load(Date now) const {
     if (!isEnabled()) return {};
-    auto history = readStoredJson<RecentAudioHistory>(defaults_, std::string(historyKey)).value_or(RecentAudioHistory{});
+    auto history =
+        readStoredJson<RecentAudioHistory>(defaults_, std::string(historyKey)).value_or(RecentAudioHistory{});
     history.prune(now);
     return history;
 }

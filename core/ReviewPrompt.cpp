@@ -14,7 +14,9 @@ namespace {
 constexpr double secondsPerDay = 86'400;
 
 // A past date at least `seconds` before now; a date in the future fails.
-bool atLeastAgo(Date then, Date now, double seconds) { return then <= now && now.secondsSince(then) >= seconds; }
+bool atLeastAgo(Date then, Date now, double seconds) {
+    return then <= now && now.secondsSince(then) >= seconds;
+}
 
 std::optional<Date> storedDate(const UserDefaults& defaults, const char* key) {
     if (!defaults.hasObject(key)) return std::nullopt;
@@ -42,14 +44,15 @@ std::optional<ReviewPromptTracker> activeTracker() {
 
 }  // namespace
 
-bool ReviewPromptPolicy::shouldRequest(const ReviewPromptState& state, const std::optional<std::string>& version,
-                                       Date now) const {
+bool ReviewPromptPolicy::shouldRequest(const ReviewPromptState& state,
+                                       const std::optional<std::string>& version, Date now) const {
     if (!version) return false;
     const std::string trimmed = text::trimmed(*version);
     if (trimmed.empty()) return false;
     if (!state.firstLaunchAt ||
-        !atLeastAgo(*state.firstLaunchAt, now,
-                    static_cast<double>(std::max<std::int64_t>(minimumDaysSinceFirstLaunch, 0)) * secondsPerDay)) {
+        !atLeastAgo(
+            *state.firstLaunchAt, now,
+            static_cast<double>(std::max<std::int64_t>(minimumDaysSinceFirstLaunch, 0)) * secondsPerDay)) {
         return false;
     }
     if (state.positiveEventsSinceLastRequest < minimumPositiveEvents) return false;
@@ -66,7 +69,8 @@ bool ReviewPromptPolicy::shouldRequest(const ReviewPromptState& state, const std
 ReviewPromptState ReviewPromptTracker::load() const {
     ReviewPromptState state;
     state.firstLaunchAt = storedDate(defaults_, firstLaunchKey);
-    state.positiveEventsSinceLastRequest = std::max<std::int64_t>(defaults_.integer(positiveEventsKey).value_or(0), 0);
+    state.positiveEventsSinceLastRequest =
+        std::max<std::int64_t>(defaults_.integer(positiveEventsKey).value_or(0), 0);
     state.lastRequestAt = storedDate(defaults_, lastRequestKey);
     state.lastRequestedVersion = defaults_.string(lastRequestedVersionKey);
     state.lastErrorAt = storedDate(defaults_, lastErrorKey);
@@ -106,7 +110,8 @@ bool TonlarkReviewPrompt::enabledForRun(const std::vector<std::string>& argument
 void TonlarkReviewPrompt::install(const std::vector<std::string>& arguments, UserDefaults& defaults,
                                   const Clock& clock, std::optional<std::string> appVersion) {
     const bool enabled = enabledForRun(arguments, std::getenv("XCTestConfigurationFilePath") != nullptr);
-    installation() = std::make_unique<Installation>(Installation{defaults, clock, std::move(appVersion), enabled});
+    installation() =
+        std::make_unique<Installation>(Installation{defaults, clock, std::move(appVersion), enabled});
 }
 
 void TonlarkReviewPrompt::uninstall() { installation().reset(); }

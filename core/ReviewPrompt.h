@@ -32,7 +32,8 @@ struct ReviewPromptPolicy final {
     // True only when the version is known, the program has been in use long enough, enough
     // good moments have passed, the version was never asked about, the last request is long
     // past and no error was shown lately. A date later than now fails its check.
-    bool shouldRequest(const ReviewPromptState& state, const std::optional<std::string>& version, Date now) const;
+    bool shouldRequest(const ReviewPromptState& state, const std::optional<std::string>& version,
+                       Date now) const;
 
     friend bool operator==(const ReviewPromptPolicy&, const ReviewPromptPolicy&) = default;
 };
@@ -47,7 +48,8 @@ public:
     static constexpr const char* lastRequestedVersionKey = "reviewPrompt.lastRequestedVersion";
     static constexpr const char* lastErrorKey = "reviewPrompt.lastErrorAt";
 
-    ReviewPromptTracker(UserDefaults& defaults, ReviewPromptPolicy policy) : defaults_(defaults), policy_(policy) {}
+    ReviewPromptTracker(UserDefaults& defaults, ReviewPromptPolicy policy)
+        : defaults_(defaults), policy_(policy) {}
 
     ReviewPromptState load() const;
     // Records the first launch once for the lifetime of the preferences.

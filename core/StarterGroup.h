@@ -16,11 +16,12 @@ enum class StarterGroup { games, voice, music, browser, other };
 // The built-in scenes that set the starter groups to fixed levels for a situation.
 enum class ScenePreset { gaming, streaming, calls, recording, focus, balanced };
 
-inline constexpr std::array<StarterGroup, 5> allStarterGroups = {
-    StarterGroup::games, StarterGroup::voice, StarterGroup::music, StarterGroup::browser, StarterGroup::other};
-inline constexpr std::array<ScenePreset, 6> allScenePresets = {ScenePreset::gaming,    ScenePreset::streaming,
-                                                               ScenePreset::calls,     ScenePreset::recording,
-                                                               ScenePreset::focus,     ScenePreset::balanced};
+inline constexpr std::array<StarterGroup, 5> allStarterGroups = {StarterGroup::games, StarterGroup::voice,
+                                                                 StarterGroup::music, StarterGroup::browser,
+                                                                 StarterGroup::other};
+inline constexpr std::array<ScenePreset, 6> allScenePresets = {ScenePreset::gaming, ScenePreset::streaming,
+                                                               ScenePreset::calls,  ScenePreset::recording,
+                                                               ScenePreset::focus,  ScenePreset::balanced};
 
 // "Games", "Voice chat", "Music", "Browser", "Other apps".
 std::string_view title(StarterGroup group);

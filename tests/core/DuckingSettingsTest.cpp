@@ -1,9 +1,9 @@
-#include "core/DuckingSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "core/DuckingSettings.h"
 
 namespace tonlark {
 namespace {
@@ -39,14 +39,14 @@ TEST(DuckingSettings, DefaultsAndNormalising) {
         double cleaned;
     };
     const Case cases[] = {
-        {&DuckingSettings::attenuation, 0, 0.05},   {&DuckingSettings::attenuation, nan, 0.35},
-        {&DuckingSettings::attenuation, 7, 1},      {&DuckingSettings::thresholdDB, -90, -60},
-        {&DuckingSettings::thresholdDB, -3, -20},   {&DuckingSettings::thresholdDB, -inf, -40},
-        {&DuckingSettings::attack, 0, 0.1},         {&DuckingSettings::attack, 9, 2},
-        {&DuckingSettings::attack, inf, 0.25},      {&DuckingSettings::hold, -1, 0},
-        {&DuckingSettings::hold, 3.5, 3},           {&DuckingSettings::hold, nan, 0.6},
-        {&DuckingSettings::release, 100, 5},        {&DuckingSettings::release, 0.01, 0.1},
-        {&DuckingSettings::release, nan, 1.0},      {&DuckingSettings::attack, 1.5, 1.5},
+        {&DuckingSettings::attenuation, 0, 0.05}, {&DuckingSettings::attenuation, nan, 0.35},
+        {&DuckingSettings::attenuation, 7, 1},    {&DuckingSettings::thresholdDB, -90, -60},
+        {&DuckingSettings::thresholdDB, -3, -20}, {&DuckingSettings::thresholdDB, -inf, -40},
+        {&DuckingSettings::attack, 0, 0.1},       {&DuckingSettings::attack, 9, 2},
+        {&DuckingSettings::attack, inf, 0.25},    {&DuckingSettings::hold, -1, 0},
+        {&DuckingSettings::hold, 3.5, 3},         {&DuckingSettings::hold, nan, 0.6},
+        {&DuckingSettings::release, 100, 5},      {&DuckingSettings::release, 0.01, 0.1},
+        {&DuckingSettings::release, nan, 1.0},    {&DuckingSettings::attack, 1.5, 1.5},
     };
     for (const Case& c : cases) {
         DuckingSettings s = active();
@@ -178,7 +178,8 @@ TEST(DuckingSettings, JsonForm) {
     EXPECT_EQ(decoded->attenuation, 7);
     EXPECT_EQ(decoded->normalized().attenuation, 1);
 
-    for (const char* key : {"enabled", "targetGroups", "attenuation", "thresholdDB", "attack", "hold", "release"}) {
+    for (const char* key :
+         {"enabled", "targetGroups", "attenuation", "thresholdDB", "attack", "hold", "release"}) {
         Json missing = j;
         missing.erase(key);
         EXPECT_FALSE(decodeJson<DuckingSettings>(missing.dump())) << key;

@@ -1,9 +1,8 @@
-#include "core/ListeningSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "core/ListeningSettings.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
 namespace tonlark {
@@ -77,7 +76,8 @@ TEST(ListeningSettings, DefaultsAndJsonForm) {
     // Absent optionals are left out: the fourteen required keys remain.
     const Json plain = stored(d);
     EXPECT_EQ(plain.size(), 14u);
-    for (const char* key : {"automaticRestorationDisabledByUser", "autoControlNewApps", "excludedApps", "shortcutApp"}) {
+    for (const char* key :
+         {"automaticRestorationDisabledByUser", "autoControlNewApps", "excludedApps", "shortcutApp"}) {
         EXPECT_FALSE(plain.contains(key)) << key;
     }
     EXPECT_EQ(decodeJson<ListeningSettings>(plain.dump()), d);
@@ -100,9 +100,9 @@ TEST(ListeningSettings, DefaultsAndJsonForm) {
 
 TEST(ListeningSettings, AnyMissingOrMistypedPartFailsTheWholeValue) {
     const Json j = stored(everythingSet());
-    for (const char* key : {"autoRestore", "restoredApps", "pinnedApps", "deviceProfiles", "profiles", "deviceScenes",
-                            "routes", "deviceNames", "leveling", "shortcuts", "volumeStep", "volumeKeys",
-                            "masterEnabled", "master"}) {
+    for (const char* key :
+         {"autoRestore", "restoredApps", "pinnedApps", "deviceProfiles", "profiles", "deviceScenes", "routes",
+          "deviceNames", "leveling", "shortcuts", "volumeStep", "volumeKeys", "masterEnabled", "master"}) {
         Json missing = j;
         missing.erase(key);
         EXPECT_FALSE(decodeJson<ListeningSettings>(missing.dump())) << key;
@@ -141,8 +141,13 @@ TEST(ListeningSettings, ShouldControl) {
         bool control;
     };
     const Case cases[] = {
-        {"com.restored", true}, {"com.both", false},           {"com.excluded", false}, {"com.new", false},
-        {"", false},            {process, false},              {"com.brantel.Tonlark", false},
+        {"com.restored", true},
+        {"com.both", false},
+        {"com.excluded", false},
+        {"com.new", false},
+        {"", false},
+        {process, false},
+        {"com.brantel.Tonlark", false},
         {"com.brantel.Tonlark.Debug", false},
     };
     for (const Case& c : cases) EXPECT_EQ(s.shouldControl(c.id), c.control) << c.id;
@@ -211,8 +216,8 @@ TEST(ListeningSettings, MarkRestoredAndTheAutoRestoreSwitch) {
 }
 
 TEST(ListeningSettings, Normalize) {
-    const std::pair<double, double> steps[] = {{0, 0.01}, {0.3, 0.25}, {nan, 0.05}, {0.02, 0.02},
-                                               {-std::numeric_limits<double>::infinity(), 0.05}};
+    const std::pair<double, double> steps[] = {
+        {0, 0.01}, {0.3, 0.25}, {nan, 0.05}, {0.02, 0.02}, {-std::numeric_limits<double>::infinity(), 0.05}};
     for (const auto& [given, cleaned] : steps) {
         ListeningSettings s;
         s.volumeStep = given;
@@ -243,7 +248,8 @@ TEST(ListeningSettings, Normalize) {
     EXPECT_EQ(s.excludedApps, std::set<std::string>{process});
     EXPECT_EQ(s.leveling, std::set<std::string>{process});
     // ...but the stored form holds no process-scoped identifier anywhere.
-    s.profiles["uid"].apps = {{process, VolumeSetting(0.5, false, 0)}, {"com.b", VolumeSetting(0.2, false, 0)}};
+    s.profiles["uid"].apps = {{process, VolumeSetting(0.5, false, 0)},
+                              {"com.b", VolumeSetting(0.2, false, 0)}};
     s.profiles["uid"].equalizers = {{process, EqualizerSettings(1, 1, 1)}};
     s.profiles["uid"].limiters = {{process, LimiterSettings(true, -3, 100)}};
     s.profiles["uid"].leveling = {process, "com.b"};

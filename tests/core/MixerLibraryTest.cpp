@@ -1,9 +1,8 @@
-#include "core/MixerLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "core/MixerLibrary.h"
 #include "core/StoredJson.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
@@ -40,7 +39,8 @@ MixerLibrary sampleLibrary() {
     scene.apps = {{"com.spotify.client", VolumeSetting(0.4, false, -0.25)}};
     scene.groups = {{groupA, VolumeSetting(0.6, false, 0)}, {groupB, VolumeSetting(1, true, 0)}};
     scene.shortcut = ShortcutChord{18, ShortcutChord::command};
-    scene.equalizers = std::map<std::string, EqualizerSettings>{{"com.spotify.client", EqualizerSettings(1, -2, 3)}};
+    scene.equalizers =
+        std::map<std::string, EqualizerSettings>{{"com.spotify.client", EqualizerSettings(1, -2, 3)}};
     l.scenes = {scene};
     return l;
 }
@@ -159,12 +159,14 @@ TEST(MixerLibrary, AnyBadPartMakesTheWholeLibraryUndecodable) {
         {"unknown scene preset", Json::json_pointer("/scenes/0/preset"), Json("party")},
         {"invalid group UUID", Json::json_pointer("/groups/0/id"), Json("11111111-2222-4333-8444")},
         {"invalid UUID key", Json::json_pointer("/scenes/0/groups/2"), Json("nope")},
-        {"odd alternating array", Json::json_pointer("/scenes/0/groups"), Json::array({"11111111-2222-4333-8444-555555555555"})},
+        {"odd alternating array", Json::json_pointer("/scenes/0/groups"),
+         Json::array({"11111111-2222-4333-8444-555555555555"})},
         {"key code too large", Json::json_pointer("/groups/0/shortcut/keyCode"), Json(4294967296)},
         {"negative modifiers", Json::json_pointer("/scenes/0/shortcut/modifiers"), Json(-1)},
         {"scene without apps", Json::json_pointer("/scenes/0/apps"), std::nullopt},
         {"member that is not text", Json::json_pointer("/groups/0/members/0"), Json(7)},
-        {"level without volume", Json::json_pointer("/scenes/0/apps/com.spotify.client/volume"), std::nullopt},
+        {"level without volume", Json::json_pointer("/scenes/0/apps/com.spotify.client/volume"),
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Json broken = j;
@@ -205,7 +207,8 @@ TEST(MixerLibraryStore, LoadsSavesAndKeepsAnUnreadableValue) {
 TEST(ScenePresets, TitlesAndLevelTable) {
     std::vector<std::string> groupTitles;
     for (StarterGroup g : allStarterGroups) groupTitles.emplace_back(title(g));
-    EXPECT_EQ(groupTitles, (std::vector<std::string>{"Games", "Voice chat", "Music", "Browser", "Other apps"}));
+    EXPECT_EQ(groupTitles,
+              (std::vector<std::string>{"Games", "Voice chat", "Music", "Browser", "Other apps"}));
     std::vector<std::string> presetTitles;
     for (ScenePreset p : allScenePresets) presetTitles.emplace_back(title(p));
     EXPECT_EQ(presetTitles,
@@ -215,18 +218,42 @@ TEST(ScenePresets, TitlesAndLevelTable) {
     const auto level = [](double v) { return VolumeSetting(v, false, 0); };
     using G = StarterGroup;
     const std::map<ScenePreset, std::map<StarterGroup, VolumeSetting>> table = {
-        {ScenePreset::gaming, {{G::games, level(0.8)}, {G::voice, level(1)}, {G::music, level(0.35)},
-                               {G::browser, muted}, {G::other, muted}}},
-        {ScenePreset::streaming, {{G::games, level(0.75)}, {G::voice, level(1)}, {G::music, level(0.3)},
-                                  {G::browser, level(0.6)}, {G::other, muted}}},
-        {ScenePreset::calls, {{G::games, muted}, {G::voice, level(1)}, {G::music, muted}, {G::browser, level(0.8)},
-                              {G::other, muted}}},
-        {ScenePreset::recording, {{G::games, muted}, {G::voice, level(1)}, {G::music, muted}, {G::browser, muted},
-                                  {G::other, muted}}},
-        {ScenePreset::focus, {{G::games, muted}, {G::voice, muted}, {G::music, level(0.5)}, {G::browser, muted},
-                              {G::other, muted}}},
-        {ScenePreset::balanced, {{G::games, level(1)}, {G::voice, level(1)}, {G::music, level(1)},
-                                 {G::browser, level(1)}, {G::other, level(1)}}},
+        {ScenePreset::gaming,
+         {{G::games, level(0.8)},
+          {G::voice, level(1)},
+          {G::music, level(0.35)},
+          {G::browser, muted},
+          {G::other, muted}}},
+        {ScenePreset::streaming,
+         {{G::games, level(0.75)},
+          {G::voice, level(1)},
+          {G::music, level(0.3)},
+          {G::browser, level(0.6)},
+          {G::other, muted}}},
+        {ScenePreset::calls,
+         {{G::games, muted},
+          {G::voice, level(1)},
+          {G::music, muted},
+          {G::browser, level(0.8)},
+          {G::other, muted}}},
+        {ScenePreset::recording,
+         {{G::games, muted},
+          {G::voice, level(1)},
+          {G::music, muted},
+          {G::browser, muted},
+          {G::other, muted}}},
+        {ScenePreset::focus,
+         {{G::games, muted},
+          {G::voice, muted},
+          {G::music, level(0.5)},
+          {G::browser, muted},
+          {G::other, muted}}},
+        {ScenePreset::balanced,
+         {{G::games, level(1)},
+          {G::voice, level(1)},
+          {G::music, level(1)},
+          {G::browser, level(1)},
+          {G::other, level(1)}}},
     };
     for (const auto& [preset, levels] : table) EXPECT_EQ(groupLevels(preset), levels) << title(preset);
 }
@@ -247,7 +274,10 @@ TEST(ScenePresets, StarterGroupAdoption) {
         {"empty library", {}, StarterGroup::music, -1, "Music"},
         {"spaces around the name", {group(groupA, "  Music \n")}, StarterGroup::music, 0, nullptr},
         {"capital letters", {group(groupA, "MUSIC")}, StarterGroup::music, 0, nullptr},
-        {"two candidates", {group(groupA, "Games"), group(groupB, "games")}, StarterGroup::games, -1,
+        {"two candidates",
+         {group(groupA, "Games"), group(groupB, "games")},
+         StarterGroup::games,
+         -1,
          "Games (starter)"},
         {"name taken by another kind", {voiceRenamed}, StarterGroup::music, -1, "Music (starter)"},
         {"other title", {group(groupA, "Browser")}, StarterGroup::other, -1, "Other apps"},
@@ -338,8 +368,9 @@ TEST(ScenePresets, CallsMix) {
     EXPECT_EQ(calls.id, *id);
     EXPECT_EQ(calls.name, "Calls (preset)");
     EXPECT_EQ(calls.preset, ScenePreset::calls);
-    EXPECT_EQ(calls.apps, (std::map<std::string, VolumeSetting>{{"com.zoom", VolumeSetting(1, false, 1)},
-                                                                {"com.spotify.client", VolumeSetting(1, true, 0)}}));
+    EXPECT_EQ(calls.apps,
+              (std::map<std::string, VolumeSetting>{{"com.zoom", VolumeSetting(1, false, 1)},
+                                                    {"com.spotify.client", VolumeSetting(1, true, 0)}}));
 
     // Refreshing the Calls scene keeps its id, name and shortcut and drops its other levels.
     calls.name = "My calls";
@@ -353,9 +384,9 @@ TEST(ScenePresets, CallsMix) {
     EXPECT_EQ(refreshed.shortcut, (ShortcutChord{1, ShortcutChord::shift}));
     EXPECT_TRUE(refreshed.groups.empty());
     EXPECT_FALSE(refreshed.equalizers);
-    EXPECT_EQ(refreshed.apps, (std::map<std::string, VolumeSetting>{
-                                  {"com.spotify.client", VolumeSetting(1, false, -0.5)},
-                                  {"com.zoom", VolumeSetting(1, true, 0.25)}}));
+    EXPECT_EQ(refreshed.apps,
+              (std::map<std::string, VolumeSetting>{{"com.spotify.client", VolumeSetting(1, false, -0.5)},
+                                                    {"com.zoom", VolumeSetting(1, true, 0.25)}}));
 }
 
 }  // namespace

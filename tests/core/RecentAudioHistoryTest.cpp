@@ -1,7 +1,6 @@
-#include "core/RecentAudioHistory.h"
-
 #include <gtest/gtest.h>
 
+#include "core/RecentAudioHistory.h"
 #include "core/StoredJson.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
@@ -91,7 +90,8 @@ TEST(RecentAudioHistory, KeepsTheNewestHundred) {
 }
 
 TEST(RecentAudioHistory, EqualDatesKeepTheirOrder) {
-    const Uuid first = Uuid::random(), second = Uuid::random(), third = Uuid::random(), newer = Uuid::random();
+    const Uuid first = Uuid::random(), second = Uuid::random(), third = Uuid::random(),
+               newer = Uuid::random();
     RecentAudioHistory h;
     h.entries = {entry(first, ago(60)), entry(newer, ago(5)), entry(second, ago(60))};
     h.prune(now);

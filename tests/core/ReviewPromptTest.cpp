@@ -1,9 +1,8 @@
-#include "core/ReviewPrompt.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "core/ReviewPrompt.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
 namespace tonlark {
@@ -57,14 +56,16 @@ TEST(ReviewPromptPolicy, EveryStepMustPass) {
         {"no first launch", [](ReviewPromptState& s) { s.firstLaunchAt.reset(); }, false},
         {"6 days 23 hours", [](ReviewPromptState& s) { s.firstLaunchAt = ago(7 * day - 3600); }, false},
         {"exactly 7 days", [](ReviewPromptState& s) { s.firstLaunchAt = ago(7 * day); }, true},
-        {"launch in the future", [](ReviewPromptState& s) { s.firstLaunchAt = now.addingSeconds(3600); }, false},
+        {"launch in the future", [](ReviewPromptState& s) { s.firstLaunchAt = now.addingSeconds(3600); },
+         false},
         {"2 events", [](ReviewPromptState& s) { s.positiveEventsSinceLastRequest = 2; }, false},
         {"3 events", [](ReviewPromptState& s) { s.positiveEventsSinceLastRequest = 3; }, true},
         {"version asked before", [](ReviewPromptState& s) { s.lastRequestedVersion = "2.0"; }, false},
         {"other version asked", [](ReviewPromptState& s) { s.lastRequestedVersion = "1.9"; }, true},
         {"request 119 days ago", [](ReviewPromptState& s) { s.lastRequestAt = ago(119 * day); }, false},
         {"request 120 days ago", [](ReviewPromptState& s) { s.lastRequestAt = ago(120 * day); }, true},
-        {"request in the future", [](ReviewPromptState& s) { s.lastRequestAt = now.addingSeconds(1); }, false},
+        {"request in the future", [](ReviewPromptState& s) { s.lastRequestAt = now.addingSeconds(1); },
+         false},
         {"error 599 s ago", [](ReviewPromptState& s) { s.lastErrorAt = ago(599); }, false},
         {"error 600 s ago", [](ReviewPromptState& s) { s.lastErrorAt = ago(600); }, true},
         {"error in the future", [](ReviewPromptState& s) { s.lastErrorAt = now.addingSeconds(1); }, false},
@@ -120,7 +121,8 @@ TEST(ReviewPromptTracker, StoredState) {
 
     defaults.setInteger("reviewPrompt.positiveEventsSinceLastRequest", -4);
     EXPECT_EQ(tracker.load().positiveEventsSinceLastRequest, 0);
-    defaults.setInteger("reviewPrompt.positiveEventsSinceLastRequest", std::numeric_limits<std::int64_t>::max());
+    defaults.setInteger("reviewPrompt.positiveEventsSinceLastRequest",
+                        std::numeric_limits<std::int64_t>::max());
     tracker.recordPositiveEvent();
     EXPECT_EQ(tracker.load().positiveEventsSinceLastRequest, std::numeric_limits<std::int64_t>::max());
 
