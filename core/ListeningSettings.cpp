@@ -74,6 +74,7 @@ ListeningSettings ListeningSettings::normalizedForStorage() const {
     s.normalize();
     if (s.excludedApps) dropProcessScoped(*s.excludedApps);
     dropProcessScoped(s.leveling);
+    if (s.shortcutApp && AppIdentity::isProcessScoped(*s.shortcutApp)) s.shortcutApp.reset();
     for (auto& [uid, profile] : s.profiles) {
         dropProcessScoped(profile.apps);
         dropProcessScoped(profile.equalizers);

@@ -253,8 +253,10 @@ TEST(ListeningSettings, Normalize) {
     s.profiles["uid"].equalizers = {{process, EqualizerSettings(1, 1, 1)}};
     s.profiles["uid"].limiters = {{process, LimiterSettings(true, -3, 100)}};
     s.profiles["uid"].leveling = {process, "com.b"};
+    s.shortcutApp = process;
     const ListeningSettings storable = s.normalizedForStorage();
     EXPECT_EQ(storable.excludedApps, std::set<std::string>{});
+    EXPECT_EQ(storable.shortcutApp, std::nullopt);  // falls back to the foreground application
     EXPECT_TRUE(storable.leveling.empty());
     const ListeningProfile& profile = storable.profiles.at("uid");
     EXPECT_EQ(profile.apps, (std::map<std::string, VolumeSetting>{{"com.b", VolumeSetting(0.2, false, 0)}}));
