@@ -9,7 +9,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "platform/proc/FakeProgram.h"
+#include "support/FakePrograms.h"
 
 namespace tonlark {
 namespace {

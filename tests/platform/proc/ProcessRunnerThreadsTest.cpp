@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/proc/FakeProgram.h"
+#include "support/FakePrograms.h"
 #include "platform/proc/ProcessRunner.h"
 #include "platform/proc/UtilityTasks.h"
 

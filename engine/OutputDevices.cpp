@@ -1,0 +1,50 @@
+#include "engine/OutputDevices.h"
+
+#include <algorithm>
+
+#include "platform/text/Text.h"
+
+namespace tonlark {
+
+std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware) {
+    const auto devices = hardware.readAudioObjectIDs(kAudioSystemObject, AudioSelector::devices, AudioScope::global);
+    std::vector<OutputDevice> list;
+    for (AudioObjectID device : devices) {
+        try {
+            if (hardware.readAudioObjectIDs(device, AudioSelector::streams, AudioScope::output).empty()) continue;
+        } catch (const AudioFailure&) {
+            continue;
+        }
+        std::string uid;
+        try {
+            uid = hardware.readStringProperty(device, AudioSelector::deviceUID);
+        } catch (const AudioFailure&) {
+            continue;
+        }
+        if (uid.starts_with(OutputDevice::ownDeviceUIDPrefix)) continue;
+        std::string name;
+        try {
+            name = hardware.readStringProperty(device, AudioSelector::name);
+        } catch (const AudioFailure&) {
+            name = OutputDevice::fallbackName;
+        }
+        list.push_back({device, std::move(uid), std::move(name)});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const OutputDevice& a, const OutputDevice& b) {
+        return text::compareNatural(a.name, b.name) < 0;
+    });
+    return list;
+}
+
+bool hasSettableOutputVolume(const AudioHardware& hardware, AudioObjectID device) {
+    AudioSystem& system = hardware.system();
+    for (std::uint32_t element : {0u, 1u, 2u}) {
+        const AudioPropertyAddress address{AudioSelector::volumeScalar, AudioScope::output, element};
+        if (!system.hasProperty(device, address)) continue;
+        bool settable = false;
+        if (system.isPropertySettable(device, address, settable) == AudioStatusCode::ok && settable) return true;
+    }
+    return false;
+}
+
+}  // namespace tonlark
