@@ -68,9 +68,12 @@ void DesktopAppearance::start() {
     if (qApp) qApp->installEventFilter(this);
     resolve();
     if (!bus_.isConnected()) return;
+    // The change signal's slot takes a QDBusVariant; the bus finds the slot only once that type is
+    // known to the meta-type system by name.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                  QString::fromLatin1(portalInterface), QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                 SLOT(onSettingChanged(QString,QString,QDBusVariant)));
     ask(colorSchemeKey);
     ask(contrastKey);
 }

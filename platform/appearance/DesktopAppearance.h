@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
 #include <optional>
 
 class QDBusPendingCallWatcher;
-class QDBusVariant;
 
 namespace tonlark {
 
@@ -52,7 +52,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+public slots:
+    // The portal's change signal (connected by name on the bus).
     void onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
 private:
