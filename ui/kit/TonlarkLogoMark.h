@@ -44,6 +44,7 @@ public:
 
     qreal size() const { return size_; }
     void setSize(qreal s);
+    using QQuickItem::setSize;
 
     QMarginsF overflow() const override;
     void paintContent(QPainter& p, const QRectF& box) const override;
