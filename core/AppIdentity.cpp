@@ -1,0 +1,256 @@
+#include "core/AppIdentity.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/DecimalText.h"
+
+namespace tonlark {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> developmentVariants = {
+    "com.brantel.Tonlark.Development", "com.brantel.Tonlark.Sandbox", "com.brantel.Tonlark.Debug"};
+constexpr std::array<std::string_view, 2> legacyIdentifiers = {"com.tonlark.Tonlark",
+                                                               "com.tonlark.Tonlark.Sandbox"};
+
+constexpr std::string_view systemWebKitFramework = "/System/Library/Frameworks/WebKit.framework/";
+constexpr std::string_view cryptexPrefix = "/System/Volumes/Preboot/Cryptexes/";
+constexpr std::string_view systemHelperSuffix =
+    "/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU";
+constexpr std::string_view developmentHelperLongSuffix =
+    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "com.apple.WebKit.GPU.Development";
+constexpr std::string_view developmentHelperShortSuffix =
+    "/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
+constexpr std::string_view developmentMarker = ".Development";
+constexpr std::string_view playwrightExecutableSuffix = "/Playwright.app/Contents/MacOS/Playwright";
+constexpr std::string_view playwrightCacheFolder = "ms-playwright";
+constexpr std::string_view playwrightBuildPrefix = "webkit-";
+constexpr std::string_view appExecutableMarker = ".app/Contents/MacOS/";
+constexpr std::array<std::string_view, 3> safariExecutables = {
+    "/System/Volumes/Preboot/Cryptexes/App/System/Applications/Safari.app/Contents/MacOS/Safari",
+    "/Applications/Safari.app/Contents/MacOS/Safari",
+    "/System/Applications/Safari.app/Contents/MacOS/Safari",
+};
+constexpr std::array<std::string_view, 2> androidEmulatorExecutables = {
+    "emulator/qemu/darwin-aarch64/qemu-system-aarch64",
+    "emulator/qemu/darwin-x86_64/qemu-system-x86_64",
+};
+
+static_assert(developmentHelperLongSuffix.size() == 113);
+static_assert(developmentHelperShortSuffix.size() == 73);
+static_assert(playwrightExecutableSuffix.size() == 41);
+
+template <std::size_t N>
+bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list) {
+    for (std::string_view item : list) {
+        if (value == item) return true;
+    }
+    return false;
+}
+
+// The non-empty components of a path, in order ("." and ".." kept as written).
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The development helper's build root: the path without its long, else its short suffix.
+std::optional<std::string_view> developmentBuildRoot(std::string_view helperPath) {
+    for (std::string_view suffix : {developmentHelperLongSuffix, developmentHelperShortSuffix}) {
+        if (helperPath.ends_with(suffix)) return helperPath.substr(0, helperPath.size() - suffix.size());
+    }
+    return std::nullopt;
+}
+
+bool isPlaywrightBuildRoot(std::string_view root) {
+    const auto parts = components(root);
+    if (parts.size() < 2) return false;
+    if (parts[parts.size() - 2] != playwrightCacheFolder) return false;
+    const std::string_view build = parts.back();
+    if (!build.starts_with(playwrightBuildPrefix)) return false;
+    return parseDecimalInt64(build.substr(playwrightBuildPrefix.size())).has_value();
+}
+
+bool hasAppExtension(std::string_view component) {
+    const std::size_t dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    return component.substr(dot + 1) == "app";
+}
+
+}  // namespace
+
+bool AppIdentity::isProcessScoped(std::string_view sourceID) {
+    return sourceID.starts_with(processScopePrefix);
+}
+
+bool AppIdentity::isOwnDevelopmentVariant(std::optional<std::string_view> bundleID) {
+    return bundleID && isOneOf(*bundleID, developmentVariants);
+}
+
+bool AppIdentity::isOwnApp(std::optional<std::string_view> bundleID) {
+    if (!bundleID) return false;
+    return *bundleID == ownBundleIdentifier || isOwnDevelopmentVariant(bundleID) ||
+           isOneOf(*bundleID, legacyIdentifiers);
+}
+
+std::optional<std::string> AppIdentity::executableName(std::optional<std::string_view> path) {
+    if (!path || !path->starts_with('/')) return std::nullopt;
+    const auto parts = components(*path);
+    if (parts.empty()) return std::nullopt;
+    return std::string(parts.back());
+}
+
+bool AppIdentity::isAndroidEmulator(std::optional<std::string_view> path, std::string_view sdkRoot) {
+    if (!path) return false;
+    for (std::string_view executable : androidEmulatorExecutables) {
+        std::string candidate(sdkRoot);
+        candidate += '/';
+        candidate += executable;
+        if (standardizedPath(candidate) == *path) return true;
+    }
+    return false;
+}
+
+bool AppIdentity::isSystemSoundServer(std::optional<std::string_view> path) {
+    return path && *path == systemSoundServerPath;
+}
+
+bool AppIdentity::isSharedSoundProcess(std::optional<std::string_view> path) {
+    return path && (*path == afplayPath || *path == systemSoundServerPath);
+}
+
+std::optional<std::string> AppIdentity::transientSourceID(std::optional<std::string_view> path,
+                                                          std::uint32_t pid, std::uint64_t startTime,
+                                                          std::uint32_t processObject) {
+    if (pid == 0 || processObject == 0 || !path) return std::nullopt;
+    if (!isSharedSoundProcess(path)) return std::nullopt;
+    const std::string head = std::string(processScopePrefix) + std::to_string(pid) + ":";
+    if (startTime != 0) return head + std::to_string(startTime);
+    if (isSystemSoundServer(path)) return head + "0:audio:" + std::to_string(processObject);
+    return std::nullopt;
+}
+
+bool AppIdentity::isWebKitGPUHelper(std::optional<std::string_view> bundleID,
+                                    std::optional<std::string_view> path) {
+    if (!bundleID || *bundleID != webKitGPUBundleIdentifier) return false;
+    if (!path || !path->starts_with('/')) return false;
+    const bool systemLocation =
+        path->starts_with(systemWebKitFramework) ||
+        (path->starts_with(cryptexPrefix) && path->find(systemWebKitFramework) != std::string_view::npos);
+    if (systemLocation && path->ends_with(systemHelperSuffix)) return true;
+    const auto root = developmentBuildRoot(*path);
+    return root && isPlaywrightBuildRoot(*root);
+}
+
+std::optional<std::string> AppIdentity::webKitHelperSourceID(std::optional<std::string_view> bundleID,
+                                                             std::optional<std::string_view> path,
+                                                             std::uint32_t pid, std::uint64_t startTime,
+                                                             std::uint32_t processObject) {
+    if (!isWebKitGPUHelper(bundleID, path) || pid == 0 || startTime == 0 || processObject == 0)
+        return std::nullopt;
+    return std::string(processScopePrefix) + std::to_string(pid) + ":" + std::to_string(startTime) +
+           ":audio:" + std::to_string(processObject);
+}
+
+bool AppIdentity::isEligibleWebKitHost(std::string_view helperPath, std::string_view hostPath,
+                                       std::string_view hostBundleID) {
+    if (hostBundleID.empty()) return false;
+    if (isOwnApp(hostBundleID)) return false;
+    if (hostBundleID == webKitGPUBundleIdentifier) return false;
+    if (!hostPath.starts_with('/')) return false;
+    if (hostPath.find(appExecutableMarker) == std::string_view::npos) return false;
+    if (helperPath.ends_with(developmentMarker)) {
+        if (hostBundleID != playwrightBundleIdentifier || !hostPath.ends_with(playwrightExecutableSuffix))
+            return false;
+        const auto root = developmentBuildRoot(helperPath);
+        return root && *root == hostPath.substr(0, hostPath.size() - playwrightExecutableSuffix.size());
+    }
+    if (hostBundleID == playwrightBundleIdentifier) return false;
+    if (hostBundleID == safariBundleIdentifier) return isOneOf(hostPath, safariExecutables);
+    return true;
+}
+
+std::optional<std::string> AppIdentity::webKitHostCandidate(std::optional<std::string_view> helperBundleID,
+                                                            std::optional<std::string_view> helperName,
+                                                            const std::vector<Candidate>& candidates) {
+    if (!helperBundleID) return std::nullopt;
+    std::string_view suffix;
+    if (*helperBundleID == webKitGPUBundleIdentifier) {
+        suffix = " Graphics and Media";
+    } else if (*helperBundleID == webKitContentBundleIdentifier) {
+        suffix = " Web Content";
+    } else if (*helperBundleID == webKitNetworkingBundleIdentifier) {
+        suffix = " Networking";
+    } else {
+        return std::nullopt;
+    }
+    if (!helperName) return std::nullopt;
+    const Candidate* match = nullptr;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.name.empty()) continue;
+        if (helperName->size() != candidate.name.size() + suffix.size()) continue;
+        if (!helperName->starts_with(candidate.name) || !helperName->ends_with(suffix)) continue;
+        if (match != nullptr) return std::nullopt;
+        match = &candidate;
+    }
+    if (match == nullptr) return std::nullopt;
+    return match->id;
+}
+
+std::optional<std::string> AppIdentity::appBundleURL(std::optional<std::string_view> bundleURL,
+                                                     std::optional<std::string_view> executableURL,
+                                                     std::optional<std::string_view> path) {
+    if (bundleURL) {
+        if (auto bundle = outermostAppBundle(*bundleURL)) return bundle;
+    }
+    if (executableURL) {
+        if (auto bundle = outermostAppBundle(*executableURL)) return bundle;
+    }
+    if (path && path->starts_with('/')) return outermostAppBundle(*path);
+    return std::nullopt;
+}
+
+std::optional<std::string> AppIdentity::outermostAppBundle(std::string_view fileURL) {
+    if (!fileURL.starts_with('/')) return std::nullopt;
+    std::string current = standardizedPath(fileURL);
+    std::optional<std::string> answer;
+    while (current != "/") {
+        const std::size_t slash = current.rfind('/');
+        if (hasAppExtension(std::string_view(current).substr(slash + 1))) answer = current;
+        current.erase(slash == 0 ? 1 : slash);
+    }
+    return answer;
+}
+
+std::string AppIdentity::standardizedPath(std::string_view path) {
+    const bool absolute = path.starts_with('/');
+    std::vector<std::string_view> kept;
+    for (std::string_view part : components(path)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!kept.empty() && kept.back() != "..") {
+                kept.pop_back();
+            } else if (!absolute) {
+                kept.push_back(part);
+            }
+            continue;
+        }
+        kept.push_back(part);
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) result += '/';
+        result += kept[i];
+    }
+    return result;
+}
+
+}  // namespace tonlark
