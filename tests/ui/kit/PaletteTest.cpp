@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 
 #include "tests/support/QuickScene.h"
+#include "ui/kit/FaderPalette.h"
+#include "ui/kit/PercentVolumeSlider.h"
 #include "ui/kit/StudioPalette.h"
 #include "ui/kit/Theme.h"
 
@@ -110,6 +112,31 @@ TEST(Theme, FollowsTheAppearanceItIsPointedAt) {
     EXPECT_EQ(theme.accent(), StudioPalette::color(Name::accent, {true, true}));
     theme.setAppearance(nullptr);  // back to its own light appearance
     EXPECT_FALSE(theme.dark());
+}
+
+TEST(FaderPalette, TheFadersDrawInThePaletteOfTheTheme) {
+    const AppearanceFlags dark{true};
+    const auto c = fader::paletteColors(dark);
+    EXPECT_EQ(c.accent, StudioPalette::color(Name::accent, dark));
+    EXPECT_EQ(c.accentBright, StudioPalette::color(Name::accentBright, dark));
+    EXPECT_EQ(c.accentDeep, StudioPalette::color(Name::accentDeep, dark));
+    EXPECT_EQ(c.caution, StudioPalette::color(Name::caution, dark));
+    EXPECT_EQ(c.cautionFill, StudioPalette::color(Name::cautionFill, dark));
+    EXPECT_EQ(c.idleFill, StudioPalette::color(Name::idleFill, dark));
+    EXPECT_EQ(c.idleFillEnd, StudioPalette::color(Name::idleFillEnd, dark));
+    EXPECT_EQ(c.trackFill, StudioPalette::color(Name::trackFill, dark));
+    EXPECT_EQ(c.trackStroke, StudioPalette::color(Name::trackStroke, dark));
+    EXPECT_EQ(c.label, SystemColors::primary(dark).toColor());
+    EXPECT_EQ(c.tertiaryLabel, SystemColors::tertiary(dark).toColor());
+
+    test::QuickScene scene(dark);
+    auto* root = scene.load("PercentVolumeSlider { width: 200; value: 0.5; label: \"Volume\" }");
+    auto* fader = qobject_cast<PercentVolumeSlider*>(root);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->appearance(), &scene.appearance());
+    // The track in the dark scheme is the dark track fill over the window.
+    const QColor track = scene.pixel({150, root->height() / 2});
+    EXPECT_TRUE(test::colorNear(track, test::over(StudioPalette::color(Name::trackFill, dark), Qt::white), 3));
 }
 
 }  // namespace
