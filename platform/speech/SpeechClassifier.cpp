@@ -316,6 +316,7 @@ SpeechClassifier::Features SpeechClassifier::judge() const {
             ++fluxPairs;
         }
     }
+    out.voicedRuns = voicedCount ? double(voicedCount) / double(voicedCount - pairs) : 0;
     out.pitchGlide = pairs ? double(glide) / double(pairs) : 0;
     out.pitchSteady = pairs ? double(steady) / double(pairs) : 0;
     out.voicingChanges = double(changes) / seconds;
@@ -328,7 +329,8 @@ double SpeechClassifier::confidence(const Features& f) {
     // Each cue is a soft gate between 0 and 1; speech has to pass all of them.
     const double gates[] = {
         logistic((f.modulation - 0.5) / 0.04),      // syllables
-        logistic((f.voicedFraction - 0.12) / 0.03),  // something is voiced
+        logistic((f.voicedFraction - 0.22) / 0.03),  // a good part of it is voiced ...
+        logistic((f.voicedRuns - 3) / 0.5),          // ... in stretches, as vowels are
         logistic((f.pitchGlide - 0.18) / 0.04),     // the pitch glides ...
         logistic((0.8 - f.pitchSteady) / 0.04),     // ... and is not held like a note
         logistic((0.25 - f.flatness) / 0.04),       // voiced frames are harmonic, not noise

@@ -26,6 +26,7 @@ public:
         double activeFraction = 0;    // frames within 30 dB of the loudest
         double voicedFraction = 0;    // frames that are active and periodic
         double modulation = 0;        // 2-8 Hz modulation depth of the voice band's envelope
+        double voicedRuns = 0;        // mean length of the voiced stretches, in frames
         double pitchGlide = 0;        // of consecutive voiced frames: pitch moved a little
         double pitchSteady = 0;       // of consecutive voiced frames: pitch held
         double voicingChanges = 0;    // voiced/unvoiced transitions per second

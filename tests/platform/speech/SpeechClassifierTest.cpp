@@ -72,6 +72,7 @@ std::vector<Signal> nonSpeech() {
         {"melody with vibrato", melody(kRate, 6, 0.5)},
         {"song (chords, melody, drums)", mix(mix(chords(kRate, 6), melody(kRate, 6)), drums(kRate, 6))},
         {"drums", drums(kRate, 6)},
+        {"chords and drums", mix(chords(kRate, 8), drums(kRate, 8))},
         {"tone 440 Hz", tone(kRate, 5, 440)},
         {"tone 1 kHz", tone(kRate, 5, 1000)},
         {"beeps 4 per second", beeps(kRate, 5, 1000, 0.15, 0.1)},
