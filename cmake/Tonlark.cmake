@@ -11,6 +11,10 @@ if(TONLARK_SANITIZE)
   string(REPLACE ";" "," _tonlark_san "${TONLARK_SANITIZE}")
   add_compile_options(-fsanitize=${_tonlark_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_tonlark_san})
+  if("thread" IN_LIST TONLARK_SANITIZE)
+    # Qt's generated sources use standalone fences, which GCC warns ThreadSanitizer cannot see.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Adds each listed folder (relative to the source root) that has a CMakeLists.txt.
