@@ -237,9 +237,13 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         return std::nullopt;
     }
 
-    std::optional<std::uint32_t> shortening(AudioObjectID object, std::uint32_t selector) {
+    // The size a shortening fault sets for a read (getPropertyData) or a size query.
+    std::optional<std::uint32_t> shortening(AudioObjectID object, std::uint32_t selector,
+                                            AudioOperation op = AudioOperation::getPropertyData) {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
-            if (!it->shortenTo || !matches(it->target, object) || (it->selector && *it->selector != selector)) continue;
+            if (!it->shortenTo || it->operation != op || !matches(it->target, object) ||
+                (it->selector && *it->selector != selector))
+                continue;
             const std::uint32_t bytes = *it->shortenTo;
             if (it->once) faults.erase(it);
             return bytes;
@@ -981,7 +985,7 @@ AudioStatus SimulatedAudioSystem::getPropertyDataSize(AudioObjectID object, cons
     if (auto f = impl_->fault(AudioOperation::getPropertyDataSize, object, address.selector)) return *f;
     Impl::Value v;
     if (const AudioStatus st = impl_->read(object, address, v)) return st;
-    size = v.size();
+    size = impl_->shortening(object, address.selector, AudioOperation::getPropertyDataSize).value_or(v.size());
     return AudioStatusCode::ok;
 }
 
@@ -1531,6 +1535,13 @@ void SimulatedAudioSystem::shortenProperty(AudioFaultTarget target, std::uint32_
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back(
         {AudioOperation::getPropertyData, target, selector, 0, bytes, repeat == FaultRepeat::once, 0});
+}
+
+void SimulatedAudioSystem::misreportPropertySize(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
+                                                 FaultRepeat repeat) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.push_back(
+        {AudioOperation::getPropertyDataSize, target, selector, 0, bytes, repeat == FaultRepeat::once, 0});
 }
 
 void SimulatedAudioSystem::onOperation(AudioOperation operation, std::function<void()> hook, FaultRepeat repeat) {

@@ -156,6 +156,9 @@ public:
     // Makes reads of a property return at most `bytes` bytes.
     void shortenProperty(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
                          FaultRepeat repeat = FaultRepeat::always);
+    // Makes size queries of a property answer `bytes`, whatever the value's real size.
+    void misreportPropertySize(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
+                               FaultRepeat repeat = FaultRepeat::always);
     // Runs the hook on the caller's thread just before the operation does anything.
     void onOperation(AudioOperation operation, std::function<void()> hook, FaultRepeat repeat = FaultRepeat::once);
     void clearFaults();
