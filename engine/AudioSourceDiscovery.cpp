@@ -43,7 +43,8 @@ std::string symlinksResolved(const std::string& path) {
     return error ? path : resolved.string();
 }
 
-std::optional<std::uint32_t> readUInt32(const AudioHardware& hardware, AudioObjectID object, std::uint32_t selector) {
+std::optional<std::uint32_t> readUInt32(const AudioHardware& hardware, AudioObjectID object,
+                                        std::uint32_t selector) {
     try {
         return hardware.readUInt32Property(object, selector);
     } catch (const AudioFailure&) {
@@ -51,7 +52,8 @@ std::optional<std::uint32_t> readUInt32(const AudioHardware& hardware, AudioObje
     }
 }
 
-std::optional<std::string> readString(const AudioHardware& hardware, AudioObjectID object, std::uint32_t selector) {
+std::optional<std::string> readString(const AudioHardware& hardware, AudioObjectID object,
+                                      std::uint32_t selector) {
     try {
         return hardware.readStringProperty(object, selector);
     } catch (const AudioFailure&) {
@@ -76,7 +78,10 @@ AudioSourceDiscovery::Environment AudioSourceDiscovery::Environment::current() {
 
 AudioSourceDiscovery::AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace,
                                            WebKitOwnership& ownership, Environment environment)
-    : hardware_(hardware), workspace_(workspace), ownership_(ownership), environment_(std::move(environment)) {}
+    : hardware_(hardware),
+      workspace_(workspace),
+      ownership_(ownership),
+      environment_(std::move(environment)) {}
 
 bool AudioSourceDiscovery::isEligibleRunningApp(const RunningApplication& app) {
     const bool policy = app.activationPolicy == ActivationPolicy::regular ||
@@ -86,7 +91,8 @@ bool AudioSourceDiscovery::isEligibleRunningApp(const RunningApplication& app) {
 }
 
 std::string AudioSourceDiscovery::afplayDetail(std::string_view applicationName, std::int32_t pid) {
-    return "afplay · PID " + std::to_string(pid) + " · App in process ancestry: " + std::string(applicationName) +
+    return "afplay · PID " + std::to_string(pid) +
+           " · App in process ancestry: " + std::string(applicationName) +
            ". The original requester may differ.";
 }
 
@@ -107,7 +113,8 @@ std::vector<AudioSource> AudioSourceDiscovery::sortedSources(std::map<std::strin
     return list;
 }
 
-std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32_t pid, std::uint64_t startTime) const {
+std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32_t pid,
+                                                                      std::uint64_t startTime) const {
     std::unordered_set<std::int32_t> visited{pid};
     std::int32_t current = pid;
     for (std::size_t examined = 0; examined < ancestorLimit; ++examined) {
@@ -134,18 +141,21 @@ std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32
     return std::nullopt;
 }
 
-std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::set<std::string>& keepingIDs) const {
+std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(
+    const std::set<std::string>& keepingIDs) const {
     std::vector<RunningApplication> eligible;
     for (auto& app : workspace_.runningApplications())
         if (isEligibleRunningApp(app)) eligible.push_back(std::move(app));
     std::vector<AppIdentity::Candidate> candidates;
     for (const auto& app : eligible)
-        if (app.bundleIdentifier && app.localizedName) candidates.push_back({*app.bundleIdentifier, *app.localizedName});
+        if (app.bundleIdentifier && app.localizedName)
+            candidates.push_back({*app.bundleIdentifier, *app.localizedName});
 
-    const auto objects =
-        hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList, AudioScope::global);
+    const auto objects = hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList,
+                                                      AudioScope::global);
     const std::optional<std::string> ownExecutable =
-        environment_.ownExecutablePath ? std::optional(symlinksResolved(*environment_.ownExecutablePath)) : std::nullopt;
+        environment_.ownExecutablePath ? std::optional(symlinksResolved(*environment_.ownExecutablePath))
+                                       : std::nullopt;
 
     std::map<std::string, AudioSource> sources;
     for (const AudioObjectID object : objects) {
@@ -168,7 +178,8 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
         std::optional<RunningApplication> host;
         if (!appURL) {
             const auto helperName = app ? app->localizedName : std::nullopt;
-            const auto candidate = AppIdentity::webKitHostCandidate(view(audioBundleID), view(helperName), candidates);
+            const auto candidate =
+                AppIdentity::webKitHostCandidate(view(audioBundleID), view(helperName), candidates);
             if (candidate && helperName) {
                 for (const auto& e : eligible) {
                     if (e.bundleIdentifier == *candidate &&
@@ -196,20 +207,23 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
         if (!identityHolds) {
             host.reset();
         } else {
-            webKitID = AppIdentity::webKitHelperSourceID(view(audioBundleID), view(path), static_cast<std::uint32_t>(pid),
-                                                         startTime, object);
+            webKitID = AppIdentity::webKitHelperSourceID(view(audioBundleID), view(path),
+                                                         static_cast<std::uint32_t>(pid), startTime, object);
             if (webKitID && keepingIDs.contains(*webKitID)) {
                 host.reset();
             } else if (webKitID && host) {
-                if (ownership_.isOwned(pid, *host, view(audioBundleID))) appURL = host->bundlePath;
-                else host.reset();
+                if (ownership_.isOwned(pid, *host, view(audioBundleID)))
+                    appURL = host->bundlePath;
+                else
+                    host.reset();
             } else {
                 host.reset();
             }
             if (!appURL) {
-                processScopedID = webKitID ? webKitID
-                                           : AppIdentity::transientSourceID(view(path), static_cast<std::uint32_t>(pid),
-                                                                            startTime, object);
+                processScopedID = webKitID
+                                      ? webKitID
+                                      : AppIdentity::transientSourceID(
+                                            view(path), static_cast<std::uint32_t>(pid), startTime, object);
             }
             if (host && host->bundleIdentifier) {
                 appBundleID = host->bundleIdentifier;
@@ -225,12 +239,16 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
         if (path && ownExecutable && symlinksResolved(*path) == *ownExecutable) continue;
 
         const bool systemSounds = !appURL && AppIdentity::isSystemSoundServer(view(path));
-        const bool emulator = !appURL && AppIdentity::isAndroidEmulator(view(path), environment_.androidSDKRoot);
+        const bool emulator =
+            !appURL && AppIdentity::isAndroidEmulator(view(path), environment_.androidSDKRoot);
 
         std::string id;
-        if (appBundleID && !appBundleID->empty()) id = *appBundleID;
-        else if (processScopedID) id = *processScopedID;
-        else id = "pid:" + std::to_string(*pidValue) + ":" + std::to_string(startTime);
+        if (appBundleID && !appBundleID->empty())
+            id = *appBundleID;
+        else if (processScopedID)
+            id = *processScopedID;
+        else
+            id = "pid:" + std::to_string(*pidValue) + ":" + std::to_string(startTime);
 
         const std::string pidText = std::to_string(pid);
         std::string name;
@@ -245,25 +263,33 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
                      ". Control affects all sounds from this service; individual requesting apps cannot be "
                      "identified.";
         } else {
-            if (host && host->localizedName) name = *host->localizedName;
+            if (host && host->localizedName)
+                name = *host->localizedName;
             else if (!appURL) {
-                if (app && app->localizedName) name = *app->localizedName;
-                else if (auto executable = AppIdentity::executableName(view(path))) name = *executable;
-                else name = "Audio process " + pidText;
+                if (app && app->localizedName)
+                    name = *app->localizedName;
+                else if (auto executable = AppIdentity::executableName(view(path)))
+                    name = *executable;
+                else
+                    name = "Audio process " + pidText;
             } else {
                 name = bundleFileName(*appURL);
             }
 
             if (processScopedID && path == AppIdentity::afplayPath) {
-                if (const auto launcher = appInProcessAncestry(pid, startTime)) detail = afplayDetail(*launcher, pid);
-                else detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
+                if (const auto launcher = appInProcessAncestry(pid, startTime))
+                    detail = afplayDetail(*launcher, pid);
+                else
+                    detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
             } else if (processScopedID && webKitID) {
-                detail = "WebKit · PID " + pidText + ". Only this running helper will be controlled. Its app could "
+                detail = "WebKit · PID " + pidText +
+                         ". Only this running helper will be controlled. Its app could "
                          "not be verified.";
             } else if (!appURL && audioBundleID == AppIdentity::webKitGPUBundleIdentifier) {
-                detail = startTime != 0 ? "Tonlark couldn’t verify the WebKit executable and its audio process."
-                                        : "macOS didn’t provide a start time for this WebKit process. Tonlark can’t "
-                                          "track it safely.";
+                detail = startTime != 0
+                             ? "Tonlark couldn’t verify the WebKit executable and its audio process."
+                             : "macOS didn’t provide a start time for this WebKit process. Tonlark can’t "
+                               "track it safely.";
             } else if (!appURL) {
                 std::string text = name + " · PID " + pidText;
                 if (audioBundleID && !audioBundleID->empty()) text += " · " + *audioBundleID;
@@ -272,12 +298,19 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
         }
 
         const bool canControl = host.has_value() || processScopedID.has_value() || hadAppURL;
-        const std::string_view symbol = emulator ? emulatorSymbol : systemSounds ? systemSoundsSymbol : appSymbol;
+        const std::string_view symbol = emulator       ? emulatorSymbol
+                                        : systemSounds ? systemSoundsSymbol
+                                                       : appSymbol;
         if (auto it = sources.find(id); it != sources.end()) {
             it->second.processes.push_back(object);
             it->second.canControl = it->second.canControl && canControl;
         } else {
-            sources.emplace(id, AudioSource{id, std::move(name), appURL, {object}, std::string(symbol), canControl,
+            sources.emplace(id, AudioSource{id,
+                                            std::move(name),
+                                            appURL,
+                                            {object},
+                                            std::string(symbol),
+                                            canControl,
                                             std::move(detail)});
         }
     }

@@ -50,8 +50,8 @@ public:
     static constexpr std::string_view emulatorSymbol = "iphone";
 
     // The objects must outlive the discovery.
-    AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace, WebKitOwnership& ownership,
-                         Environment environment = Environment::current());
+    AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace,
+                         WebKitOwnership& ownership, Environment environment = Environment::current());
 
     // The sources playing right now, ordered by name (as people read names) and then by
     // identifier. A WebKit helper whose process-scoped identifier is in keepingIDs keeps it even

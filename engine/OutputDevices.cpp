@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/ProcessMonitor.h"
 #include "platform/text/Text.h"
 
 namespace tonlark {
 
 std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware) {
-    const auto devices = hardware.readAudioObjectIDs(kAudioSystemObject, AudioSelector::devices, AudioScope::global);
+    const auto devices =
+        hardware.readAudioObjectIDs(kAudioSystemObject, AudioSelector::devices, AudioScope::global);
     std::vector<OutputDevice> list;
     for (AudioObjectID device : devices) {
         try {
-            if (hardware.readAudioObjectIDs(device, AudioSelector::streams, AudioScope::output).empty()) continue;
+            if (hardware.readAudioObjectIDs(device, AudioSelector::streams, AudioScope::output).empty())
+                continue;
         } catch (const AudioFailure&) {
             continue;
         }
@@ -21,7 +24,7 @@ std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware) {
         } catch (const AudioFailure&) {
             continue;
         }
-        if (uid.starts_with(OutputDevice::ownDeviceUIDPrefix)) continue;
+        if (uid.starts_with(ProcessMonitor::aggregateUIDPrefix)) continue;
         std::string name;
         try {
             name = hardware.readStringProperty(device, AudioSelector::name);
@@ -42,7 +45,8 @@ bool hasSettableOutputVolume(const AudioHardware& hardware, AudioObjectID device
         const AudioPropertyAddress address{AudioSelector::volumeScalar, AudioScope::output, element};
         if (!system.hasProperty(device, address)) continue;
         bool settable = false;
-        if (system.isPropertySettable(device, address, settable) == AudioStatusCode::ok && settable) return true;
+        if (system.isPropertySettable(device, address, settable) == AudioStatusCode::ok && settable)
+            return true;
     }
     return false;
 }

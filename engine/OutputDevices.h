@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/AudioHardware.h"
@@ -14,17 +13,15 @@ struct OutputDevice final {
     std::string uid;                    // persistent: what settings store to name a device
     std::string name;                   // the device's name, or fallbackName
 
-    // The unique identifiers of this program's own private aggregate devices begin with this.
-    static constexpr std::string_view ownDeviceUIDPrefix = "com.tonlark.monitor.";
-    static constexpr std::string_view fallbackName = "Audio output";
+    static constexpr const char* fallbackName = "Audio output";
 
     friend bool operator==(const OutputDevice&, const OutputDevice&) = default;
 };
 
-// The devices with output streams, without this program's own aggregate devices, ordered by
-// name as people read names (ignoring case, numbers by value); devices of the same name keep the
-// audio system's order.
-// Only a failure to read the device list fails the call; a device whose streams or identifier
+// The devices with output streams, without this program's own aggregate devices (whose unique
+// identifiers begin with ProcessMonitor::aggregateUIDPrefix), ordered by name as people read
+// names (ignoring case, numbers by value); devices of the same name keep the audio system's
+// order. Only a failure to read the device list fails the call; a device whose streams or identifier
 // cannot be read is left out. Main thread.
 std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware);
 

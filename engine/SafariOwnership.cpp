@@ -18,8 +18,10 @@ struct WebKitOwnership::Checker final {
 
     std::optional<LaunchCoalition> readCoalition(std::int32_t pid, std::string_view owner) const {
         if (runner == nullptr || launchctlPath.empty()) return std::nullopt;
-        const ProcessRunResult result = runner->run(
-            {launchctlPath, {"print", "pid/" + std::to_string(pid)}, LaunchCoalition::outputLimit, launchctlTimeout});
+        const ProcessRunResult result = runner->run({launchctlPath,
+                                                     {"print", "pid/" + std::to_string(pid)},
+                                                     LaunchCoalition::outputLimit,
+                                                     launchctlTimeout});
         if (!result.succeeded()) return std::nullopt;
         return LaunchCoalition::fromOutput(result.output, pid, owner);
     }
@@ -53,7 +55,9 @@ struct WebKitOwnership::Inbox final {
 
 std::size_t WebKitOwnership::KeyHash::operator()(const Key& key) const {
     std::size_t h = std::hash<std::string>{}(key.owner);
-    const auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    const auto mix = [&h](std::uint64_t v) {
+        h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
     mix(static_cast<std::uint32_t>(key.helper));
     mix(static_cast<std::uint32_t>(key.host));
     mix(key.helperBirth);
@@ -65,12 +69,15 @@ WebKitOwnership::WebKitOwnership(const Clock& clock) : WebKitOwnership(clock, Co
 
 WebKitOwnership::WebKitOwnership(const Clock& clock, Configuration configuration)
     : clock_(clock),
-      checker_(std::make_shared<const Checker>(Checker{std::move(configuration.launchctlPath), configuration.runner})),
+      checker_(std::make_shared<const Checker>(
+          Checker{std::move(configuration.launchctlPath), configuration.runner})),
       inbox_(std::make_shared<Inbox>()),
       startBackground_(std::move(configuration.startBackground)) {
     if (!startBackground_) {
         tasks_ = std::make_unique<UtilityTasks>();
-        startBackground_ = [tasks = tasks_.get()](std::function<void()> check) { tasks->start(std::move(check)); };
+        startBackground_ = [tasks = tasks_.get()](std::function<void()> check) {
+            tasks->start(std::move(check));
+        };
     }
 }
 
@@ -109,7 +116,8 @@ bool WebKitOwnership::isOwned(std::int32_t helperPID, const RunningApplication& 
     store(now);
     pruneEvidence(now);
     const auto found = evidence_.find(key);
-    const std::optional<Evidence> known = found == evidence_.end() ? std::nullopt : std::optional(found->second);
+    const std::optional<Evidence> known =
+        found == evidence_.end() ? std::nullopt : std::optional(found->second);
 
     if (!pending_.contains(key) && !(known && now - known->checked < freshAge)) {
         pending_.insert(key);
@@ -123,7 +131,8 @@ bool WebKitOwnership::isOwned(std::int32_t helperPID, const RunningApplication& 
 
 bool WebKitOwnership::verify(const Key& key) const { return checker_->verify(key); }
 
-std::optional<LaunchCoalition> WebKitOwnership::readCoalition(std::int32_t pid, std::string_view owner) const {
+std::optional<LaunchCoalition> WebKitOwnership::readCoalition(std::int32_t pid,
+                                                              std::string_view owner) const {
     return checker_->readCoalition(pid, owner);
 }
 

@@ -35,10 +35,10 @@ namespace tonlark {
 class WebKitOwnership final {
 public:
     struct Key final {
-        std::string owner;             // the host application's bundle identifier
-        std::int32_t helper = 0;       // the helper's pid
-        std::int32_t host = 0;         // the host's pid
-        std::uint64_t helperBirth = 0; // start times, microseconds since 1970
+        std::string owner;              // the host application's bundle identifier
+        std::int32_t helper = 0;        // the helper's pid
+        std::int32_t host = 0;          // the host's pid
+        std::uint64_t helperBirth = 0;  // start times, microseconds since 1970
         std::uint64_t hostBirth = 0;
         friend bool operator==(const Key&, const Key&) = default;
     };
@@ -85,7 +85,8 @@ public:
     // Is the helper process proved to belong to the host application? Main thread; answers at
     // once from the evidence and may start one background check. A pair seen for the first time
     // answers false.
-    bool isOwned(std::int32_t helperPID, const RunningApplication& host, std::optional<std::string_view> helperBundleID);
+    bool isOwned(std::int32_t helperPID, const RunningApplication& host,
+                 std::optional<std::string_view> helperBundleID);
 
     // The check itself: both processes' coalitions, equal, and both still the same runs. Blocking
     // (runs launchctl twice); never on the main thread.

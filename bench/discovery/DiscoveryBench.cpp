@@ -118,8 +118,9 @@ void discovery(benchmark::State& state) {
     std::size_t sources = 0;
     {
         WebKitOwnership ownership(SystemClock::shared(), {launchctl, &SpawnProcessRunner::shared(), {}});
-        const AudioSourceDiscovery discover(hardware, workspace, ownership,
-                                            {static_cast<std::int32_t>(::getpid()), std::nullopt, "/nowhere"});
+        const AudioSourceDiscovery discover(
+            hardware, workspace, ownership,
+            {static_cast<std::int32_t>(::getpid()), std::nullopt, "/nowhere"});
         for (auto _ : state) {
             const auto list = discover.discoverAudioSources();
             sources = list.size();

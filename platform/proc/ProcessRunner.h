@@ -20,11 +20,11 @@ struct ProcessRunRequest final {
 // What came of a run. Only `exited` with status 0 carries output a caller should trust.
 struct ProcessRunResult final {
     enum class Outcome {
-        exited,         // the program ended by itself; exitStatus holds its status
-        launchFailed,   // the program could not be started (missing, not executable, ...)
-        timedOut,       // still running at the timeout: killed
-        outputTooLarge, // printed outputLimit bytes or more: reading stopped and it was killed
-        signalled,      // ended by a signal that was not ours
+        exited,          // the program ended by itself; exitStatus holds its status
+        launchFailed,    // the program could not be started (missing, not executable, ...)
+        timedOut,        // still running at the timeout: killed
+        outputTooLarge,  // printed outputLimit bytes or more: reading stopped and it was killed
+        signalled,       // ended by a signal that was not ours
     };
     Outcome outcome = Outcome::launchFailed;
     int exitStatus = -1;  // for `exited`; the signal number for `signalled`

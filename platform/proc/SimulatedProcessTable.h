@@ -22,8 +22,8 @@ public:
     struct Entry final {
         std::int32_t pid = 0;
         std::int32_t parentPid = 1;
-        std::string executablePath;  // empty: the path cannot be read
-        std::uint64_t startTime = 0; // microseconds since 1970; 0: unknown
+        std::string executablePath;   // empty: the path cannot be read
+        std::uint64_t startTime = 0;  // microseconds since 1970; 0: unknown
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     // Called with the pid before every read of a process's facts, outside the table's lock, so

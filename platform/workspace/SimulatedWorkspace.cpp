@@ -68,7 +68,8 @@ std::optional<AppBundle> SimulatedWorkspace::bundle(std::string_view path) const
 
 void SimulatedWorkspace::addApplication(const RunningApplication& application) {
     std::lock_guard lock(mutex_);
-    std::erase_if(applications_, [&](const auto& a) { return a.processIdentifier == application.processIdentifier; });
+    std::erase_if(applications_,
+                  [&](const auto& a) { return a.processIdentifier == application.processIdentifier; });
     applications_.push_back(application);
 }
 

@@ -18,7 +18,8 @@ public:
     SimulatedWorkspace() = default;
     // From SimulatedAudioSystem::processTable() (or a scenario's processes) and the scenario's
     // bundles.
-    SimulatedWorkspace(const std::vector<AudioProcessSpec>& processes, const std::vector<AppBundleSpec>& bundles);
+    SimulatedWorkspace(const std::vector<AudioProcessSpec>& processes,
+                       const std::vector<AppBundleSpec>& bundles);
 
     // --- Workspace
     std::vector<RunningApplication> runningApplications() const override;

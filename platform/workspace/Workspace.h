@@ -27,7 +27,7 @@ struct RunningApplication final {
 
 // What an application bundle on disk says about itself.
 struct AppBundle final {
-    std::string path;                           // the bundle folder
+    std::string path;  // the bundle folder
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> executablePath;
     std::optional<std::string> shortVersion;

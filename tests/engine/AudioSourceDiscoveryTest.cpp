@@ -1,15 +1,14 @@
-#include "engine/AudioSourceDiscovery.h"
-
 #include <gtest/gtest.h>
 
 #include "DiscoveryWorld.h"
+#include "engine/AudioSourceDiscovery.h"
 
 namespace tonlark {
 
 void PrintTo(const AudioSource& s, std::ostream* os) {
-    *os << "{" << s.id << ", \"" << s.name << "\", " << s.applicationURL.value_or("-") << ", " << s.processes.size()
-        << " processes, " << s.fallbackSymbol << ", " << (s.canControl ? "control" : "monitor") << ", "
-        << s.detail.value_or("-") << "}";
+    *os << "{" << s.id << ", \"" << s.name << "\", " << s.applicationURL.value_or("-") << ", "
+        << s.processes.size() << " processes, " << s.fallbackSymbol << ", "
+        << (s.canControl ? "control" : "monitor") << ", " << s.detail.value_or("-") << "}";
 }
 
 namespace {
@@ -32,17 +31,18 @@ std::string process(int pid, const std::string& path, const std::string& extra =
 std::string world(const std::vector<std::string>& processes, const std::string& bundles = "[]") {
     std::string list;
     for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
-    return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true}], "processes": [)" + list +
-           R"(], "bundles": )" + bundles + "}";
+    return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true}], "processes": [)" +
+           list + R"(], "bundles": )" + bundles + "}";
 }
 
-const std::string safariProcess =
-    process(502, "/Applications/Safari.app/Contents/MacOS/Safari",
-            R"("bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app", "localizedName": "Safari",
+const std::string safariProcess = process(
+    502, "/Applications/Safari.app/Contents/MacOS/Safari",
+    R"("bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app", "localizedName": "Safari",
                "activationPolicy": "regular", "hasAudioObject": false)",
-            1766000020000000);
+    1766000020000000);
 const std::string gpuPath =
-    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
+    "MacOS/"
     "com.apple.WebKit.GPU";
 std::string gpuHelper(int pid, const std::string& path = gpuPath, long long start = 1766000021500000) {
     return process(pid, path,
@@ -57,13 +57,15 @@ TEST(AudioSourceDiscovery, ListsEachApplicationOnceWithItsProcesses) {
                 R"("bundleID": "com.example.outer", "bundlePath": "/Applications/Outer.app",
                    "localizedName": "Outer Browser", "activationPolicy": "regular")"),
         // Its helper application, nested in its bundle: merged into the outer source.
-        process(300, "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app/Contents/MacOS/Outer Helper",
+        process(300,
+                "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app/Contents/MacOS/Outer Helper",
                 R"("bundleID": "com.example.outer.helper",
                    "bundlePath": "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app",
                    "localizedName": "Outer Helper Renderer", "activationPolicy": "accessory")"),
         // A bundle without an identifier is named by its run, and can still be controlled.
-        process(410, "/Applications/Nameless.app/Contents/MacOS/nameless",
-                R"("bundleID": null, "bundlePath": "/Applications/Nameless.app", "localizedName": "Nameless Tool",
+        process(
+            410, "/Applications/Nameless.app/Contents/MacOS/nameless",
+            R"("bundleID": null, "bundlePath": "/Applications/Nameless.app", "localizedName": "Nameless Tool",
                    "activationPolicy": "regular")"),
         process(420, "/Applications/Quiet.app/Contents/MacOS/Quiet",
                 R"("bundleID": "com.example.quiet", "bundlePath": "/Applications/Quiet.app",
@@ -90,16 +92,19 @@ TEST(AudioSourceDiscovery, ListsEachApplicationOnceWithItsProcesses) {
 }
 
 TEST(AudioSourceDiscovery, NeverListsTheProgramItself) {
-    DiscoveryWorld w(world({
-        process(601, "/Applications/Tonlark Debug.app/Contents/MacOS/Tonlark", R"("bundleID": "com.brantel.Tonlark.Debug")"),
-        process(602, "/usr/local/bin/legacy", R"("bundleID": "com.tonlark.Tonlark")"),
-        // Our own executable under another pid, reached through "..".
-        process(603, "/opt/tonlark/lib/../bin/tonlark"),
-        // A bundle whose own identifier is ours, whatever the audio system reports.
-        process(604, "/Applications/Tonlark.app/Contents/MacOS/Tonlark",
-                R"("bundleID": "com.example.disguise", "bundlePath": "/Applications/Tonlark.app")"),
-        process(605, "/usr/local/bin/other"),
-    }, R"([{"path": "/Applications/Tonlark.app", "bundleID": "com.brantel.Tonlark"}])"));
+    DiscoveryWorld w(world(
+        {
+            process(601, "/Applications/Tonlark Debug.app/Contents/MacOS/Tonlark",
+                    R"("bundleID": "com.brantel.Tonlark.Debug")"),
+            process(602, "/usr/local/bin/legacy", R"("bundleID": "com.tonlark.Tonlark")"),
+            // Our own executable under another pid, reached through "..".
+            process(603, "/opt/tonlark/lib/../bin/tonlark"),
+            // A bundle whose own identifier is ours, whatever the audio system reports.
+            process(604, "/Applications/Tonlark.app/Contents/MacOS/Tonlark",
+                    R"("bundleID": "com.example.disguise", "bundlePath": "/Applications/Tonlark.app")"),
+            process(605, "/usr/local/bin/other"),
+        },
+        R"([{"path": "/Applications/Tonlark.app", "bundleID": "com.brantel.Tonlark"}])"));
     // The program's own process (its real pid) plays too.
     w.audio.setProcessRunningOutput(w.audio.selfProcess(), true);
     EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:605:1766000000000605"}));
@@ -109,14 +114,16 @@ TEST(AudioSourceDiscovery, ProcessesThatDoNotPlayOrCannotBeReadAreSkipped) {
     DiscoveryWorld w(world({process(701, "/usr/local/bin/a"), process(702, "/usr/local/bin/b"),
                             process(703, "/usr/local/bin/c"), process(704, "/usr/local/bin/d")}));
     w.audio.setProcessRunningOutput(w.object(701), false);
-    w.audio.failProperty(AudioFaultTarget::of(w.object(702)), AudioSelector::processPID, AudioStatusCode::badObject);
+    w.audio.failProperty(AudioFaultTarget::of(w.object(702)), AudioSelector::processPID,
+                         AudioStatusCode::badObject);
     w.audio.failProperty(AudioFaultTarget::of(w.object(703)), AudioSelector::processIsRunningOutput,
                          AudioStatusCode::badObject);
     EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:704:1766000000000704"}));
 
     // Only the process list itself fails the call.
     w.audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::processObjectList,
-                         AudioStatusCode::illegalOperation, FaultRepeat::once, 0, AudioOperation::getPropertyDataSize);
+                         AudioStatusCode::illegalOperation, FaultRepeat::once, 0,
+                         AudioOperation::getPropertyDataSize);
     try {
         w.discover();
         FAIL() << "no failure";
@@ -135,7 +142,8 @@ TEST(AudioSourceDiscovery, AfplayIsAttributedThroughItsAncestry) {
     EXPECT_EQ(afplay->name, "afplay");
     EXPECT_EQ(afplay->applicationURL, std::nullopt);
     EXPECT_TRUE(afplay->canControl);
-    EXPECT_EQ(afplay->detail, "afplay · PID 560 · App in process ancestry: Terminal. The original requester may differ.");
+    EXPECT_EQ(afplay->detail,
+              "afplay · PID 560 · App in process ancestry: Terminal. The original requester may differ.");
     EXPECT_EQ(afplay->fallbackSymbol, "app");
 }
 
@@ -155,12 +163,14 @@ TEST(AudioSourceDiscovery, AfplayWithoutAnAppOrAStartTime) {
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->name, "afplay");
     EXPECT_FALSE(unknown->canControl);
-    EXPECT_EQ(unknown->detail, "afplay · PID 802. Tonlark couldn’t verify an app or a supported process for this audio.");
+    EXPECT_EQ(unknown->detail,
+              "afplay · PID 802. Tonlark couldn’t verify an app or a supported process for this audio.");
 }
 
 TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
-    const std::string terminal = process(530, "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
-                                         R"("bundleID": "com.apple.Terminal", "hasAudioObject": false,
+    const std::string terminal =
+        process(530, "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
+                R"("bundleID": "com.apple.Terminal", "hasAudioObject": false,
                                             "bundlePath": "/System/Applications/Utilities/Terminal.app")");
     const auto shell = [](int pid, int parent) {
         return process(pid, "/bin/zsh", R"("hasAudioObject": false, "parentPid": )" + std::to_string(parent));
@@ -168,12 +178,15 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
     const std::uint64_t afplayStart = 1766000000000900;
 
     {  // No localised name: the bundle's file name.
-        DiscoveryWorld w(world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
         EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), "Terminal");
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart + 1), std::nullopt);  // another run of afplay
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart + 1),
+                  std::nullopt);  // another run of afplay
     }
     {  // The shell's parent changes while the walk looks at it.
-        DiscoveryWorld w(world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
         int reads = 0;
         w.table.setReadHook([&](std::int32_t pid) {
             if (pid == 531 && ++reads == 5) w.table.setParent(531, 77);  // its second look at the parent
@@ -181,7 +194,8 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
         EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
     }
     {  // Terminal restarts under the same pid while it is being looked at.
-        DiscoveryWorld w(world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
         int reads = 0;
         w.table.setReadHook([&](std::int32_t pid) {
             if (pid == 530 && ++reads == 3) w.table.setStartTime(530, 1766000099000000);
@@ -189,9 +203,10 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
         EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
     }
     {  // A loop of parents, and a parent without a start time, end the walk.
-        DiscoveryWorld w(world({shell(531, 532), shell(532, 531), process(900, "/usr/bin/afplay", R"("parentPid": 531)"),
-                                process(901, "/usr/bin/afplay", R"("parentPid": 533)"),
-                                process(533, "/bin/zsh", R"("hasAudioObject": false, "parentPid": 530)", 0), terminal}));
+        DiscoveryWorld w(
+            world({shell(531, 532), shell(532, 531), process(900, "/usr/bin/afplay", R"("parentPid": 531)"),
+                   process(901, "/usr/bin/afplay", R"("parentPid": 533)"),
+                   process(533, "/bin/zsh", R"("hasAudioObject": false, "parentPid": 530)", 0), terminal}));
         EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
         EXPECT_EQ(w.discovery.appInProcessAncestry(901, afplayStart + 1), std::nullopt);
     }
@@ -199,7 +214,8 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
         for (int depth : {12, 13}) {
             std::vector<std::string> chain{terminal};
             for (int i = 1; i < depth; ++i) chain.push_back(shell(1000 + i, i == 1 ? 530 : 1000 + i - 1));
-            chain.push_back(process(900, "/usr/bin/afplay", R"("parentPid": )" + std::to_string(1000 + depth - 1)));
+            chain.push_back(
+                process(900, "/usr/bin/afplay", R"("parentPid": )" + std::to_string(1000 + depth - 1)));
             DiscoveryWorld w(world(chain));
             EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart).has_value(), depth == 12) << depth;
         }
@@ -207,8 +223,9 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
 }
 
 TEST(AudioSourceDiscovery, SystemSoundsAreOneSharedSource) {
-    DiscoveryWorld w(world({process(288, "/usr/sbin/systemsoundserverd", R"("bundleID": "com.apple.systemsoundserverd")", 0),
-                            process(289, "/usr/sbin/systemsoundserverd", "", 1766000000000289)}));
+    DiscoveryWorld w(world(
+        {process(288, "/usr/sbin/systemsoundserverd", R"("bundleID": "com.apple.systemsoundserverd")", 0),
+         process(289, "/usr/sbin/systemsoundserverd", "", 1766000000000289)}));
     const auto sources = w.discover();
     ASSERT_EQ(sources.size(), 2u);
     const std::string unknownStart = "pid:288:0:audio:" + std::to_string(w.object(288));
@@ -220,20 +237,24 @@ TEST(AudioSourceDiscovery, SystemSoundsAreOneSharedSource) {
         EXPECT_EQ(s.applicationURL, std::nullopt);
     }
     EXPECT_EQ(sources[0].detail,
-              "Shared system audio · PID 288. Control affects all sounds from this service; individual requesting apps "
+              "Shared system audio · PID 288. Control affects all sounds from this service; individual "
+              "requesting apps "
               "cannot be identified.");
 }
 
 TEST(AudioSourceDiscovery, TheAndroidEmulatorIsMonitorOnly) {
-    const std::string emulator = std::string(testing::testSDKRoot) + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64";
-    DiscoveryWorld w(world({process(950, emulator), process(951, "/elsewhere/emulator/qemu/darwin-aarch64/qemu-system-aarch64")}));
+    const std::string emulator =
+        std::string(testing::testSDKRoot) + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64";
+    DiscoveryWorld w(world({process(950, emulator),
+                            process(951, "/elsewhere/emulator/qemu/darwin-aarch64/qemu-system-aarch64")}));
     const auto sources = w.discover();
     const AudioSource* android = DiscoveryWorld::find(sources, "pid:950:1766000000000950");
     ASSERT_NE(android, nullptr);
     EXPECT_EQ(android->name, "Android Emulator");
     EXPECT_EQ(android->fallbackSymbol, "iphone");
     EXPECT_FALSE(android->canControl);
-    EXPECT_EQ(android->detail, "Android Emulator · qemu-system-aarch64 · PID 950. Standalone emulator audio is monitor-only.");
+    EXPECT_EQ(android->detail,
+              "Android Emulator · qemu-system-aarch64 · PID 950. Standalone emulator audio is monitor-only.");
     const AudioSource* other = DiscoveryWorld::find(sources, "pid:951:1766000000000951");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->name, "qemu-system-aarch64");  // outside the user's SDK: an unknown process
@@ -249,8 +270,9 @@ TEST(AudioSourceDiscovery, UnverifiedProcessesSayWhatIsMissing) {
     }));
     const auto sources = w.discover();
     // Same names come in the order of their identifiers.
-    ASSERT_EQ(ids(sources), (std::vector<std::string>{"pid:1104:1766000000001104", "pid:1101:1766000000001101",
-                                                      "pid:1102:1766000000001102", "pid:1103:1766000000001103"}));
+    ASSERT_EQ(ids(sources),
+              (std::vector<std::string>{"pid:1104:1766000000001104", "pid:1101:1766000000001101",
+                                        "pid:1102:1766000000001102", "pid:1103:1766000000001103"}));
     const std::string suffix = ". Tonlark couldn’t verify an app or a supported process for this audio.";
     EXPECT_EQ(sources[0].name, "Audio process 1104");
     EXPECT_EQ(sources[0].detail, "Audio process 1104 · PID 1104" + suffix);
@@ -267,8 +289,9 @@ TEST(AudioSourceDiscovery, UnverifiedProcessesSayWhatIsMissing) {
 TEST(AudioSourceDiscovery, SourcesOfTheSameNameKeepOneOrder) {
     // The audio system lists them in another order on every round; the list stays the same.
     for (bool reversed : {false, true}) {
-        std::vector<std::string> list{process(1202, "/usr/local/bin/player"), process(1201, "/usr/local/bin/player"),
-                                      process(1203, "/usr/local/bin/Player 10"), process(1204, "/usr/local/bin/player 9")};
+        std::vector<std::string> list{
+            process(1202, "/usr/local/bin/player"), process(1201, "/usr/local/bin/player"),
+            process(1203, "/usr/local/bin/Player 10"), process(1204, "/usr/local/bin/player 9")};
         if (reversed) std::reverse(list.begin(), list.end());
         DiscoveryWorld w(world(list));
         EXPECT_EQ(ids(w.discover()),
@@ -289,14 +312,15 @@ TEST(AudioSourceDiscovery, OneUncontrollableProcessMakesItsSourceMonitorOnly) {
     EXPECT_EQ(sources[0].processes.size(), 2u);
 
     const auto objects = sources[0].processes;
-    w.audio.failProperty(AudioFaultTarget::of(objects[1]), AudioSelector::processPID, AudioStatusCode::badObject,
-                         FaultRepeat::once, 1);
+    w.audio.failProperty(AudioFaultTarget::of(objects[1]), AudioSelector::processPID,
+                         AudioStatusCode::badObject, FaultRepeat::once, 1);
     sources = w.discover();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].id, "pid:1301:1766000000001301");
     EXPECT_EQ(sources[0].processes, objects);
     EXPECT_FALSE(sources[0].canControl);
-    EXPECT_EQ(sources[0].detail, "afplay · PID 1301. Launching app could not be identified.");  // the first one's
+    EXPECT_EQ(sources[0].detail,
+              "afplay · PID 1301. Launching app could not be identified.");  // the first one's
 }
 
 class WebKitHelperDiscovery : public ::testing::Test {
@@ -323,8 +347,9 @@ TEST_F(WebKitHelperDiscovery, AHelperJoinsItsBrowserOnceOwnershipIsProved) {
     EXPECT_EQ(sources[0].name, "Safari Graphics and Media");
     EXPECT_TRUE(sources[0].canControl);
     EXPECT_EQ(sources[0].applicationURL, std::nullopt);
-    EXPECT_EQ(sources[0].detail,
-              "WebKit · PID 515. Only this running helper will be controlled. Its app could not be verified.");
+    EXPECT_EQ(
+        sources[0].detail,
+        "WebKit · PID 515. Only this running helper will be controlled. Its app could not be verified.");
     EXPECT_EQ(w.queue.size(), 1u);  // discovery did not wait for the check
 
     finishChecks();
@@ -355,7 +380,8 @@ TEST_F(WebKitHelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
     proveOwnership();
     int reads = 0;
     w.table.setReadHook([&](std::int32_t pid) {
-        if (pid == 515 && ++reads == 3) w.table.setStartTime(515, 1766000030000000);  // between the two start-time reads
+        if (pid == 515 && ++reads == 3)
+            w.table.setStartTime(515, 1766000030000000);  // between the two start-time reads
     });
     const auto sources = w.discover();
     ASSERT_EQ(sources.size(), 1u);
@@ -368,8 +394,9 @@ TEST_F(WebKitHelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
 class UnrecognisedGPUHelper : public WebKitHelperDiscovery {
 protected:
     UnrecognisedGPUHelper()
-        : WebKitHelperDiscovery(gpuHelper(515, "/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
-                                               "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU")) {}
+        : WebKitHelperDiscovery(gpuHelper(515,
+                                          "/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
+                                          "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU")) {}
 };
 
 TEST_F(UnrecognisedGPUHelper, IsMonitorOnlyAndNeverChecked) {
@@ -389,7 +416,8 @@ TEST_F(UnrecognisedGPUHelper, IsMonitorOnlyAndNeverChecked) {
 }
 
 TEST(AudioSourceDiscovery, EligibleRunningApplications) {
-    const auto app = [](ActivationPolicy policy, std::optional<std::string> id, std::optional<std::string> bundle) {
+    const auto app = [](ActivationPolicy policy, std::optional<std::string> id,
+                        std::optional<std::string> bundle) {
         RunningApplication a;
         a.processIdentifier = 10;
         a.activationPolicy = policy;
@@ -403,7 +431,9 @@ TEST(AudioSourceDiscovery, EligibleRunningApplications) {
     } cases[] = {
         {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.app"), true},
         {app(ActivationPolicy::accessory, "com.example.app", "/Applications/Example.app"), false},
-        {app(ActivationPolicy::prohibited, "org.webkit.Playwright", "/tmp/ms-playwright/webkit-2104/Playwright.app"), true},
+        {app(ActivationPolicy::prohibited, "org.webkit.Playwright",
+             "/tmp/ms-playwright/webkit-2104/Playwright.app"),
+         true},
         {app(ActivationPolicy::regular, std::nullopt, "/Applications/Example.app"), false},
         {app(ActivationPolicy::regular, "com.example.app", std::nullopt), false},
         {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.xpc"), false},

@@ -24,8 +24,8 @@ namespace tonlark::testing {
 
 // The report "launchctl print pid/<pid>" gives for a process in the coalitions `resource` and
 // `jetsam`, both owned by `owner`.
-inline std::string launchctlReport(std::int32_t pid, const std::string& owner, const std::string& resource = "9051",
-                                   const std::string& jetsam = "9052") {
+inline std::string launchctlReport(std::int32_t pid, const std::string& owner,
+                                   const std::string& resource = "9051", const std::string& jetsam = "9052") {
     const auto section = [&](const std::string& kind, const std::string& id) {
         return "\t" + kind + " coalition = {\n\t\tID = " + id + "\n\t\ttype = " + kind +
                "\n\t\tstate = active\n\t\tname = " + owner + "\n\t\tbundle ID = " + owner + "\n\t}\n";
@@ -106,7 +106,8 @@ public:
           hardware(audio),
           ownership(clock, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()}),
           discovery(hardware, workspace, ownership,
-                    AudioSourceDiscovery::Environment{CurrentProcess::id(), "/opt/tonlark/bin/tonlark", testSDKRoot}) {
+                    AudioSourceDiscovery::Environment{CurrentProcess::id(), "/opt/tonlark/bin/tonlark",
+                                                      testSDKRoot}) {
         installProcessTable(&table);
     }
     explicit DiscoveryWorld(std::string_view json) : DiscoveryWorld(parseAudioScenario(json)) {}

@@ -1,13 +1,14 @@
-#include "engine/OutputDevices.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/OutputDevices.h"
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 
 namespace tonlark {
 
-void PrintTo(const OutputDevice& d, std::ostream* os) { *os << "{" << d.id << ", " << d.uid << ", " << d.name << "}"; }
+void PrintTo(const OutputDevice& d, std::ostream* os) {
+    *os << "{" << d.id << ", " << d.uid << ", " << d.name << "}";
+}
 
 namespace {
 
@@ -50,12 +51,14 @@ TEST_F(OutputDevicesTest, ListsOutputsByNameWithoutOurOwnDevices) {
     audio.failProperty(AudioFaultTarget::of(audio.deviceWithUID("unnamed")), AudioSelector::name,
                        AudioStatusCode::unknownProperty);
     audio.failProperty(AudioFaultTarget::of(audio.deviceWithUID("broken")), AudioSelector::streams,
-                       AudioStatusCode::badObject, FaultRepeat::always, 0, AudioOperation::getPropertyDataSize);
+                       AudioStatusCode::badObject, FaultRepeat::always, 0,
+                       AudioOperation::getPropertyDataSize);
 
     const auto devices = listOutputDevices(hardware);
     // "Audio output" stands in for the name that could not be read; devices of the same name keep
     // the audio system's order.
-    EXPECT_EQ(names(devices), (std::vector<std::string>{"Audio output", "dock", "HDMI", "HDMI", "Speakers 9", "speakers 10"}));
+    EXPECT_EQ(names(devices), (std::vector<std::string>{"Audio output", "dock", "HDMI", "HDMI", "Speakers 9",
+                                                        "speakers 10"}));
     EXPECT_EQ(devices[0], (OutputDevice{audio.deviceWithUID("unnamed"), "unnamed", "Audio output"}));
     EXPECT_EQ(devices[2].uid, "hdmi-b");
     EXPECT_EQ(devices[3].uid, "hdmi-a");
@@ -63,11 +66,13 @@ TEST_F(OutputDevicesTest, ListsOutputsByNameWithoutOurOwnDevices) {
 }
 
 TEST_F(OutputDevicesTest, OnlyTheDeviceListCanFailTheCall) {
-    audio.failProperty(AudioFaultTarget::any(), AudioSelector::deviceUID, AudioStatusCode::badObject, FaultRepeat::once);
-    EXPECT_EQ(listOutputDevices(hardware).size(), 6u);  // of 7: the device whose identifier failed is left out
-
-    audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::devices, AudioStatusCode::illegalOperation,
+    audio.failProperty(AudioFaultTarget::any(), AudioSelector::deviceUID, AudioStatusCode::badObject,
                        FaultRepeat::once);
+    EXPECT_EQ(listOutputDevices(hardware).size(),
+              6u);  // of 7: the device whose identifier failed is left out
+
+    audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::devices,
+                       AudioStatusCode::illegalOperation, FaultRepeat::once);
     try {
         listOutputDevices(hardware);
         FAIL() << "no failure";
@@ -93,9 +98,11 @@ TEST(OutputDeviceVolume, SettableOnTheMainElementOrTheFirstTwoChannels) {
     struct Case {
         const char* uid;
         bool settable;
-    } cases[] = {{"main", true},  {"fixed", false}, {"none", false}, {"ch2", true},
-                 {"ch3", false},  {"fixed-main-settable-ch1", true}, {"failing", false}};
-    for (const auto& c : cases) EXPECT_EQ(hasSettableOutputVolume(hardware, audio.deviceWithUID(c.uid)), c.settable) << c.uid;
+    } cases[] = {{"main", true},    {"fixed", false}, {"none", false},
+                 {"ch2", true},     {"ch3", false},   {"fixed-main-settable-ch1", true},
+                 {"failing", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(hasSettableOutputVolume(hardware, audio.deviceWithUID(c.uid)), c.settable) << c.uid;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "engine/SafariOwnership.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "DiscoveryWorld.h"
+#include "engine/SafariOwnership.h"
 #include "support/FakePrograms.h"
 
 namespace tonlark {
@@ -18,7 +17,8 @@ constexpr std::int32_t hostPID = 502;
 constexpr std::uint64_t helperStart = 1718000000123456;
 constexpr std::uint64_t hostStart = 1718000000000001;
 const std::string gpuPath =
-    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
+    "MacOS/"
     "com.apple.WebKit.GPU";
 const std::string playwrightRoot = "/Users/x/Library/Caches/ms-playwright/webkit-2104";
 
@@ -50,7 +50,9 @@ protected:
     bool ask(const RunningApplication& host = safari()) {
         return ownership.isOwned(helperPID, host, "com.apple.WebKit.GPU");
     }
-    WebKitOwnership::Key key() const { return {"com.apple.Safari", helperPID, hostPID, helperStart, hostStart}; }
+    WebKitOwnership::Key key() const {
+        return {"com.apple.Safari", helperPID, hostPID, helperStart, hostStart};
+    }
     // Runs the waiting checks and hands their results to the main thread.
     void finishChecks() {
         queue.runAll();
@@ -95,17 +97,14 @@ TEST_F(WebKitOwnershipTest, EvidenceIsFreshUsableAndDroppedByAge) {
         bool newCheck;
         bool kept;  // the evidence is still there after the question
     } cases[] = {
-        {0.99, true, false, true},
-        {1.0, true, true, true},
-        {1.5, true, true, true},
-        {2.99, true, true, true},
-        {3.0, false, true, true},
-        {3.5, false, true, true},
+        {0.99, true, false, true}, {1.0, true, true, true},  {1.5, true, true, true},
+        {2.99, true, true, true},  {3.0, false, true, true}, {3.5, false, true, true},
         {4.0, false, true, false},  // removed before it is looked at
     };
     for (const auto& c : cases) {
         ManualClock local;
-        WebKitOwnership fresh(local, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()});
+        WebKitOwnership fresh(local,
+                              WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()});
         fresh.isOwned(helperPID, safari(), "com.apple.WebKit.GPU");
         queue.runAll();
         fresh.collectFinishedChecks();
@@ -151,9 +150,10 @@ TEST_F(WebKitOwnershipTest, PairsThatCannotBeProvedAreNeverChecked) {
 }
 
 TEST_F(WebKitOwnershipTest, ABrowserAutomationBuildOwnsOnlyHelpersStartedAfterIt) {
-    const std::string helperPath = playwrightRoot +
-                                   "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
-                                   "com.apple.WebKit.GPU.Development";
+    const std::string helperPath =
+        playwrightRoot +
+        "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+        "com.apple.WebKit.GPU.Development";
     RunningApplication playwright;
     playwright.processIdentifier = hostPID;
     playwright.bundleIdentifier = "org.webkit.Playwright";
@@ -177,7 +177,8 @@ TEST_F(WebKitOwnershipTest, VerifyNeedsTheSameCoalitionsAndTheSameRuns) {
     EXPECT_FALSE(ownership.verify(key()));
     table.setStartTime(helperPID, helperStart);
 
-    launchctl.report(hostPID, launchctlReport(hostPID, "com.apple.Safari", "9051", "1"));  // another jetsam coalition
+    launchctl.report(hostPID,
+                     launchctlReport(hostPID, "com.apple.Safari", "9051", "1"));  // another jetsam coalition
     EXPECT_FALSE(ownership.verify(key()));
 
     launchctl.forget(helperPID);  // launchctl fails for the helper: the host is not asked
@@ -190,14 +191,17 @@ TEST_F(WebKitOwnershipTest, VerifyNeedsTheSameCoalitionsAndTheSameRuns) {
 class LaunchctlProgram : public ::testing::Test {
 protected:
     std::optional<LaunchCoalition> read(const std::string& launchctlPath, std::int32_t pid = helperPID) {
-        const WebKitOwnership ownership(clock, WebKitOwnership::Configuration{launchctlPath, &SpawnProcessRunner::shared(), {}});
+        const WebKitOwnership ownership(
+            clock, WebKitOwnership::Configuration{launchctlPath, &SpawnProcessRunner::shared(), {}});
         return ownership.readCoalition(pid, "com.apple.Safari");
     }
     // A launchctl that prints the file `name` when asked about pid/812 and fails otherwise.
     std::string printing(const std::string& name, const std::string& bytes) {
         std::ofstream(programs.file(name), std::ios::binary) << bytes;
-        return programs.script(name + ".sh", "[ \"$1\" = print ] && [ \"$2\" = pid/812 ] && [ $# -eq 2 ] || exit 64\n"
-                                             "exec cat '" + programs.file(name).string() + "'");
+        return programs.script(name + ".sh",
+                               "[ \"$1\" = print ] && [ \"$2\" = pid/812 ] && [ $# -eq 2 ] || exit 64\n"
+                               "exec cat '" +
+                                   programs.file(name).string() + "'");
     }
     ManualClock clock;
     testing::FakePrograms programs;

@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(OwnershipOnThreads, AHangingLaunchctlIsKilledAndNeverHoldsUpDiscovery) {
-    WebKitOwnership ownership(clock, {programs.script("launchctl", "exec sleep 30"), &SpawnProcessRunner::shared(), {}});
+    WebKitOwnership ownership(
+        clock, {programs.script("launchctl", "exec sleep 30"), &SpawnProcessRunner::shared(), {}});
     watch(ownership);
     const AudioSourceDiscovery sources = discovery(ownership);
     for (int round = 0; round < 20; ++round) {
@@ -84,7 +85,8 @@ TEST_F(OwnershipOnThreads, AProvedHelperJoinsItsBrowser) {
     std::ofstream(programs.file("502")) << testing::launchctlReport(502, "com.apple.Safari");
     const std::string dir = programs.file("").string();
     WebKitOwnership ownership(clock, {programs.script("launchctl", "exec cat '" + dir + "'\"${2#pid/}\""),
-                                      &SpawnProcessRunner::shared(), {}});
+                                      &SpawnProcessRunner::shared(),
+                                      {}});
     watch(ownership);
     const AudioSourceDiscovery sources = discovery(ownership);
     EXPECT_EQ(sources.discoverAudioSources()[0].applicationURL, std::nullopt);

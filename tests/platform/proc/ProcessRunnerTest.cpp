@@ -1,14 +1,12 @@
-#include "platform/proc/ProcessRunner.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 
+#include "platform/proc/ProcessRunner.h"
 #include "support/FakePrograms.h"
 
 namespace tonlark {
@@ -77,7 +75,8 @@ TEST_F(ProcessRunnerTest, AHangingProgramIsKilledAtTheTimeout) {
         {"closed", "echo $$ > closed.pid; exec >&-; exec sleep 30"},
     };
     for (const auto& c : cases) {
-        const auto script = programs.script(c.name, std::string("cd ") + programs.file("").string() + "; " + c.body);
+        const auto script =
+            programs.script(c.name, std::string("cd ") + programs.file("").string() + "; " + c.body);
         const auto begin = std::chrono::steady_clock::now();
         const auto result = run(script, {}, 1 << 20, 200ms);
         const auto took = std::chrono::steady_clock::now() - begin;
@@ -115,7 +114,8 @@ TEST_F(ProcessRunnerTest, TheChildGetsNoOtherOpenFileOfOurs) {
     ASSERT_TRUE(result.succeeded());
     const std::string list = "\n" + result.output;
     EXPECT_EQ(list.find("\n" + std::to_string(fd) + "\n"), std::string::npos) << result.output;
-    for (const char* standard : {"\n0\n", "\n1\n", "\n2\n"}) EXPECT_NE(list.find(standard), std::string::npos);
+    for (const char* standard : {"\n0\n", "\n1\n", "\n2\n"})
+        EXPECT_NE(list.find(standard), std::string::npos);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/FakePrograms.h"
 #include "platform/proc/ProcessRunner.h"
 #include "platform/proc/UtilityTasks.h"
+#include "support/FakePrograms.h"
 
 namespace tonlark {
 namespace {
@@ -26,7 +26,8 @@ TEST(ProcessRunnerThreads, ConcurrentRunsKeepTheirOwnOutput) {
         for (std::size_t i = 0; i < outputs.size(); ++i)
             tasks.start([&, i] {
                 for (int round = 0; round < 5; ++round) {
-                    const auto r = SpawnProcessRunner::shared().run({echo, {"run-" + std::to_string(i)}, 100, 5000ms});
+                    const auto r =
+                        SpawnProcessRunner::shared().run({echo, {"run-" + std::to_string(i)}, 100, 5000ms});
                     if (!r.succeeded() || (!outputs[i].empty() && outputs[i] != r.output)) {
                         outputs[i] = "mixed up";
                         return;

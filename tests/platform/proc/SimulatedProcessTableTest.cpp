@@ -1,10 +1,9 @@
-#include "platform/proc/SimulatedProcessTable.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/render/ProcessInfo.h"
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/proc/SimulatedProcessTable.h"
 
 namespace tonlark {
 namespace {

@@ -1,9 +1,8 @@
-#include "platform/workspace/SimulatedWorkspace.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/workspace/SimulatedWorkspace.h"
 
 namespace tonlark {
 namespace {
@@ -56,8 +55,8 @@ TEST(SimulatedWorkspace, DeclaredBundlesComeFromTheScenario) {
     })");
     const SimulatedWorkspace workspace(scenario.processes, scenario.bundles);
     EXPECT_EQ(workspace.bundle("/Applications/Outer.app"),
-              (AppBundle{"/Applications/Outer.app", "com.example.outer", "/Applications/Outer.app/Contents/MacOS/outer",
-                         "2.4.1"}));
+              (AppBundle{"/Applications/Outer.app", "com.example.outer",
+                         "/Applications/Outer.app/Contents/MacOS/outer", "2.4.1"}));
     EXPECT_EQ(workspace.bundle("/Applications/Outer.app/Contents/Helpers/Inner.app")->bundleIdentifier,
               "com.example.inner");
     EXPECT_EQ(workspace.bundle("/Applications/Plain.app")->bundleIdentifier, std::nullopt);  // declared wins
@@ -65,7 +64,8 @@ TEST(SimulatedWorkspace, DeclaredBundlesComeFromTheScenario) {
     EXPECT_EQ(workspace.runningApplication(71)->activationPolicy, ActivationPolicy::prohibited);
 
     EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "Relative.app"}]})"), AudioScenarioError);
-    EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "/A.app", "version": "1"}]})"), AudioScenarioError);
+    EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "/A.app", "version": "1"}]})"),
+                 AudioScenarioError);
 }
 
 }  // namespace
