@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/AppIdentity.h"
+#include "engine/UnlessFailed.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/defaults/StandardFolders.h"
 #include "platform/proc/CurrentProcess.h"
@@ -45,20 +46,12 @@ std::string symlinksResolved(const std::string& path) {
 
 std::optional<std::uint32_t> readUInt32(const AudioHardware& hardware, AudioObjectID object,
                                         std::uint32_t selector) {
-    try {
-        return hardware.readUInt32Property(object, selector);
-    } catch (const AudioFailure&) {
-        return std::nullopt;
-    }
+    return unlessFailed([&] { return hardware.readUInt32Property(object, selector); });
 }
 
 std::optional<std::string> readString(const AudioHardware& hardware, AudioObjectID object,
                                       std::uint32_t selector) {
-    try {
-        return hardware.readStringProperty(object, selector);
-    } catch (const AudioFailure&) {
-        return std::nullopt;
-    }
+    return unlessFailed([&] { return hardware.readStringProperty(object, selector); });
 }
 
 std::optional<std::string_view> view(const std::optional<std::string>& s) {

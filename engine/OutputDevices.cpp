@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ProcessMonitor.h"
+#include "engine/UnlessFailed.h"
 #include "platform/text/Text.h"
 
 namespace tonlark {
@@ -12,26 +13,16 @@ std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware) {
         hardware.readAudioObjectIDs(kAudioSystemObject, AudioSelector::devices, AudioScope::global);
     std::vector<OutputDevice> list;
     for (AudioObjectID device : devices) {
-        try {
-            if (hardware.readAudioObjectIDs(device, AudioSelector::streams, AudioScope::output).empty())
-                continue;
-        } catch (const AudioFailure&) {
-            continue;
-        }
-        std::string uid;
-        try {
-            uid = hardware.readStringProperty(device, AudioSelector::deviceUID);
-        } catch (const AudioFailure&) {
-            continue;
-        }
-        if (uid.starts_with(ProcessMonitor::aggregateUIDPrefix)) continue;
-        std::string name;
-        try {
-            name = hardware.readStringProperty(device, AudioSelector::name);
-        } catch (const AudioFailure&) {
-            name = OutputDevice::fallbackName;
-        }
-        list.push_back({device, std::move(uid), std::move(name)});
+        const auto streams = unlessFailed(
+            [&] { return hardware.readAudioObjectIDs(device, AudioSelector::streams, AudioScope::output); });
+        if (!streams || streams->empty()) continue;
+        auto uid =
+            unlessFailed([&] { return hardware.readStringProperty(device, AudioSelector::deviceUID); });
+        if (!uid || uid->starts_with(ProcessMonitor::aggregateUIDPrefix)) continue;
+        auto name = unlessFailed([&] {
+                        return hardware.readStringProperty(device, AudioSelector::name);
+                    }).value_or(OutputDevice::fallbackName);
+        list.push_back({device, std::move(*uid), std::move(name)});
     }
     std::stable_sort(list.begin(), list.end(), [](const OutputDevice& a, const OutputDevice& b) {
         return text::compareNatural(a.name, b.name) < 0;

@@ -37,22 +37,21 @@ AudioScenario world(int count, bool withHelper) {
     speakers.isDefault = true;
     s.devices.push_back(speakers);
 
-    auto safari = process(502, "/Applications/Safari.app/Contents/MacOS/Safari");
-    safari.bundleID = "com.apple.Safari";
-    safari.bundlePath = "/Applications/Safari.app";
-    safari.localizedName = "Safari";
-    safari.activationPolicy = "regular";
-    safari.hasAudioObject = false;
-    s.processes.push_back(safari);
+    // A browser and a terminal without sound of their own, and the shell that starts afplay.
+    const auto application = [&](std::int32_t pid, const std::string& bundle, const char* id,
+                                 const char* name) {
+        auto p = process(pid, bundle + "/Contents/MacOS/" + name);
+        p.bundleID = id;
+        p.bundlePath = bundle;
+        p.localizedName = name;
+        p.activationPolicy = "regular";
+        p.hasAudioObject = false;
+        s.processes.push_back(p);
+    };
+    application(502, "/Applications/Safari.app", "com.apple.Safari", "Safari");
+    application(530, "/System/Applications/Utilities/Terminal.app", "com.apple.Terminal", "Terminal");
     auto shell = process(531, "/bin/zsh", 530);
     shell.hasAudioObject = false;
-    auto terminal = process(530, "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal");
-    terminal.bundleID = "com.apple.Terminal";
-    terminal.bundlePath = "/System/Applications/Utilities/Terminal.app";
-    terminal.localizedName = "Terminal";
-    terminal.activationPolicy = "regular";
-    terminal.hasAudioObject = false;
-    s.processes.push_back(terminal);
     s.processes.push_back(shell);
 
     int playing = 0;

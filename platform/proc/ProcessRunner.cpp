@@ -190,8 +190,9 @@ ProcessRunResult SpawnProcessRunner::run(const ProcessRunRequest& request) {
 }
 
 SpawnProcessRunner& SpawnProcessRunner::shared() {
-    static SpawnProcessRunner runner;
-    return runner;
+    // Never destroyed: background checks may still use it while the program exits.
+    static SpawnProcessRunner* const runner = new SpawnProcessRunner;
+    return *runner;
 }
 
 }  // namespace tonlark
