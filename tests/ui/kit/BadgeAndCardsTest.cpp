@@ -335,6 +335,7 @@ Item {
     EXPECT_FALSE(message->property("truncated").toBool());
     EXPECT_DOUBLE_EQ(message->width(), 280 - 2 * 14);
     EXPECT_GT(popover->property("y").toDouble(), info->height());  // below the button
+    EXPECT_GE(popover->property("height").toDouble(), message->height() + 2 * 14);  // the frame holds the text
 
     scene.click(centre);  // pressing again closes it
     EXPECT_FALSE(info->property("showing").toBool());
