@@ -285,7 +285,7 @@ Item {
                 Repeater {
                     model: Symbol.allNames()
                     delegate: Column {
-                        width: 92
+                        width: 104
                         spacing: 3
                         SymbolImage { anchors.horizontalCenter: parent.horizontalCenter; symbol: modelData; pointSize: 18; color: Theme.primary }
                         Text {
