@@ -200,6 +200,23 @@ Column {
     EXPECT_FALSE(trailingOnly->findChild<QQuickItem*>("title")->isVisible());
     auto* action = scene.find("action");
     EXPECT_NEAR(action->mapToItem(trailingOnly, QPointF(action->width(), 0)).x(), 320 - 14, 1);
+    // Taking the trailing item away removes it and the header with it.
+    trailingOnly->setProperty("trailing", QVariant::fromValue<QQuickItem*>(nullptr));
+    scene.settle();
+    EXPECT_EQ(action->parentItem(), nullptr);
+    EXPECT_FALSE(trailingOnly->findChild<QQuickItem*>("header")->isVisible());
+}
+
+TEST(SettingsCard, InALayoutTakesTheFullWidth) {
+    QuickScene scene(light);
+    auto* root = scene.load(R"(
+ColumnLayout {
+    width: 400
+    SettingsCard { objectName: "card"; title: "Routing"; Text { text: "Short" } }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    EXPECT_DOUBLE_EQ(scene.find("card")->width(), 400);
 }
 
 TEST(SectionEyebrow, ThePillShowsForACountOfOneOrMore) {
