@@ -328,7 +328,12 @@ TEST(RenderLeveling, SettlesNearTheTargetAndReturnsToUnityInSilence) {
     EXPECT_GT(s->levelGain, 0.5f);
     run(s.get(), 48'000 * 28, constant(0.0f), ignore);
     EXPECT_EQ(s->levelGain, 1.0f);
+    // Every decaying state has reached exactly 0 instead of lingering among subnormal numbers.
     EXPECT_EQ(s->levelMeanSquare, 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(s->lowSplit[c], 0.0f);
+        EXPECT_EQ(s->highSplit[c], 0.0f);
+    }
 }
 
 TEST(RenderLeveling, QuietSignalIsBoostedAtMost6dB) {
