@@ -29,6 +29,9 @@ inline float towards(float from, float to) {
     return std::bit_cast<float>(to > from ? bits + 1 : bits - 1);
 }
 
+// The next float below the positive `x`.
+inline float below(float x) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) - 1); }
+
 // 1 - e^(-x), accurate also for the tiny x of long time constants.
 inline float oneMinusExpNeg(double x) { return static_cast<float>(-std::expm1(-x)); }
 
@@ -200,6 +203,9 @@ void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, 
             if constexpr (Lim == Limit::on) {
                 const float peak = std::max(std::fabs(left), std::fabs(right));
                 t = peak > f.ceiling ? f.ceiling / peak : 1.0f;
+                // The rounded quotient can bring the peak one unit in the last place above the
+                // ceiling; one unit less never does.
+                t = peak * t > f.ceiling ? below(t) : t;
             }
             // An instant attack when t is below the gain, else a rise of at most one release step:
             // both are this minimum, since t < gain < gain + step.
