@@ -124,7 +124,6 @@ private:
     double snapped(double value) const;
     void setControlValue(double value);
     void setPressed(bool pressed);
-    void endTracking();
     void report(double value);
 
     BipolarSliderCell m_cell;
@@ -138,11 +137,8 @@ private:
     std::function<QString(double)> m_formatDescription;
     Qt::LayoutDirection m_direction;
     std::function<fader::FaderColors()> m_colors;
-    fader::ScrollAccumulator m_scroll{0.18, 1.0};
-    fader::ClickCounter m_clicks;
-    fader::KnobDrag m_drag;
-    fader::DisabledInputShield* m_shield;
     fader::AccessHooks m_access;
+    fader::FaderInput m_input;
     quint64 m_paints = 0;
 };
 
