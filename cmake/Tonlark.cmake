@@ -11,6 +11,10 @@ if(TONLARK_SANITIZE)
   string(REPLACE ";" "," _tonlark_san "${TONLARK_SANITIZE}")
   add_compile_options(-fsanitize=${_tonlark_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_tonlark_san})
+  if("thread" IN_LIST TONLARK_SANITIZE)
+    # Qt's generated sources use standalone fences, which GCC warns ThreadSanitizer cannot see.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Adds each listed folder (relative to the source root) that has a CMakeLists.txt.
@@ -35,14 +39,21 @@ function(tonlark_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tonlark_warnings)
 endfunction()
 
-# tonlark_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT s])
+# tonlark_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT s] [QT] [GUI])
 # One GoogleTest binary registered as one CTest test. Label "tsan" marks tests that
 # also run in the ThreadSanitizer build; only those are built there.
 # QT switches on moc for the test.
+# GUI (implies QT) runs the tests inside a QGuiApplication and fails the running test on any Qt
+# warning (tests/support/QtTestMain.cpp); view tests also link tonlark_test_quick (QuickScene).
 function(tonlark_test name)
-  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(TONLARK_TSAN_ONLY AND NOT "tsan" IN_LIST ARG_LABELS)
     return()
+  endif()
+  if(ARG_GUI)
+    set(ARG_QT ON)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    list(APPEND ARG_DEPS tonlark_test_qt)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)

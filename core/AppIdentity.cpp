@@ -11,14 +11,16 @@ namespace {
 
 constexpr std::array<std::string_view, 3> developmentVariants = {
     "com.brantel.Tonlark.Development", "com.brantel.Tonlark.Sandbox", "com.brantel.Tonlark.Debug"};
-constexpr std::array<std::string_view, 2> legacyIdentifiers = {"com.tonlark.Tonlark", "com.tonlark.Tonlark.Sandbox"};
+constexpr std::array<std::string_view, 2> legacyIdentifiers = {"com.tonlark.Tonlark",
+                                                               "com.tonlark.Tonlark.Sandbox"};
 
 constexpr std::string_view systemWebKitFramework = "/System/Library/Frameworks/WebKit.framework/";
 constexpr std::string_view cryptexPrefix = "/System/Volumes/Preboot/Cryptexes/";
 constexpr std::string_view systemHelperSuffix =
     "/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU";
 constexpr std::string_view developmentHelperLongSuffix =
-    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
+    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "com.apple.WebKit.GPU.Development";
 constexpr std::string_view developmentHelperShortSuffix =
     "/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
 constexpr std::string_view developmentMarker = ".Development";
@@ -85,7 +87,9 @@ bool hasAppExtension(std::string_view component) {
 
 }  // namespace
 
-bool AppIdentity::isProcessScoped(std::string_view sourceID) { return sourceID.starts_with(processScopePrefix); }
+bool AppIdentity::isProcessScoped(std::string_view sourceID) {
+    return sourceID.starts_with(processScopePrefix);
+}
 
 bool AppIdentity::isOwnDevelopmentVariant(std::optional<std::string_view> bundleID) {
     return bundleID && isOneOf(*bundleID, developmentVariants);
@@ -123,8 +127,9 @@ bool AppIdentity::isSharedSoundProcess(std::optional<std::string_view> path) {
     return path && (*path == afplayPath || *path == systemSoundServerPath);
 }
 
-std::optional<std::string> AppIdentity::transientSourceID(std::optional<std::string_view> path, std::uint32_t pid,
-                                                          std::uint64_t startTime, std::uint32_t processObject) {
+std::optional<std::string> AppIdentity::transientSourceID(std::optional<std::string_view> path,
+                                                          std::uint32_t pid, std::uint64_t startTime,
+                                                          std::uint32_t processObject) {
     if (pid == 0 || processObject == 0 || !path) return std::nullopt;
     if (!isSharedSoundProcess(path)) return std::nullopt;
     const std::string head = std::string(processScopePrefix) + std::to_string(pid) + ":";
@@ -133,7 +138,8 @@ std::optional<std::string> AppIdentity::transientSourceID(std::optional<std::str
     return std::nullopt;
 }
 
-bool AppIdentity::isWebKitGPUHelper(std::optional<std::string_view> bundleID, std::optional<std::string_view> path) {
+bool AppIdentity::isWebKitGPUHelper(std::optional<std::string_view> bundleID,
+                                    std::optional<std::string_view> path) {
     if (!bundleID || *bundleID != webKitGPUBundleIdentifier) return false;
     if (!path || !path->starts_with('/')) return false;
     const bool systemLocation =
@@ -145,11 +151,13 @@ bool AppIdentity::isWebKitGPUHelper(std::optional<std::string_view> bundleID, st
 }
 
 std::optional<std::string> AppIdentity::webKitHelperSourceID(std::optional<std::string_view> bundleID,
-                                                             std::optional<std::string_view> path, std::uint32_t pid,
-                                                             std::uint64_t startTime, std::uint32_t processObject) {
-    if (!isWebKitGPUHelper(bundleID, path) || pid == 0 || startTime == 0 || processObject == 0) return std::nullopt;
-    return std::string(processScopePrefix) + std::to_string(pid) + ":" + std::to_string(startTime) + ":audio:" +
-           std::to_string(processObject);
+                                                             std::optional<std::string_view> path,
+                                                             std::uint32_t pid, std::uint64_t startTime,
+                                                             std::uint32_t processObject) {
+    if (!isWebKitGPUHelper(bundleID, path) || pid == 0 || startTime == 0 || processObject == 0)
+        return std::nullopt;
+    return std::string(processScopePrefix) + std::to_string(pid) + ":" + std::to_string(startTime) +
+           ":audio:" + std::to_string(processObject);
 }
 
 bool AppIdentity::isEligibleWebKitHost(std::string_view helperPath, std::string_view hostPath,
@@ -160,7 +168,8 @@ bool AppIdentity::isEligibleWebKitHost(std::string_view helperPath, std::string_
     if (!hostPath.starts_with('/')) return false;
     if (hostPath.find(appExecutableMarker) == std::string_view::npos) return false;
     if (helperPath.ends_with(developmentMarker)) {
-        if (hostBundleID != playwrightBundleIdentifier || !hostPath.ends_with(playwrightExecutableSuffix)) return false;
+        if (hostBundleID != playwrightBundleIdentifier || !hostPath.ends_with(playwrightExecutableSuffix))
+            return false;
         const auto root = developmentBuildRoot(helperPath);
         return root && *root == hostPath.substr(0, hostPath.size() - playwrightExecutableSuffix.size());
     }

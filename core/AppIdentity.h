@@ -54,13 +54,16 @@ struct AppIdentity final {
     static bool isSystemSoundServer(std::optional<std::string_view> path);
     static bool isSharedSoundProcess(std::optional<std::string_view> path);
     // The process-scoped identifier of afplay or the system sound server.
-    static std::optional<std::string> transientSourceID(std::optional<std::string_view> path, std::uint32_t pid,
-                                                        std::uint64_t startTime, std::uint32_t processObject);
+    static std::optional<std::string> transientSourceID(std::optional<std::string_view> path,
+                                                        std::uint32_t pid, std::uint64_t startTime,
+                                                        std::uint32_t processObject);
 
-    static bool isWebKitGPUHelper(std::optional<std::string_view> bundleID, std::optional<std::string_view> path);
+    static bool isWebKitGPUHelper(std::optional<std::string_view> bundleID,
+                                  std::optional<std::string_view> path);
     static std::optional<std::string> webKitHelperSourceID(std::optional<std::string_view> bundleID,
-                                                           std::optional<std::string_view> path, std::uint32_t pid,
-                                                           std::uint64_t startTime, std::uint32_t processObject);
+                                                           std::optional<std::string_view> path,
+                                                           std::uint32_t pid, std::uint64_t startTime,
+                                                           std::uint32_t processObject);
     // May the application at hostPath (with hostBundleID) own the helper at helperPath?
     static bool isEligibleWebKitHost(std::string_view helperPath, std::string_view hostPath,
                                      std::string_view hostBundleID);

@@ -302,13 +302,18 @@ struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
+namespace json_detail {
+template <class Sequence>
+Json encodeArray(const Sequence& elements) {
+    Json a = Json::array();
+    for (const auto& e : elements) a.push_back(toJson(e));
+    return a;
+}
+}  // namespace json_detail
+
 template <class T>
 struct JsonCodec<std::vector<T>> {
-    static Json encode(const std::vector<T>& v) {
-        Json a = Json::array();
-        for (const auto& e : v) a.push_back(toJson(e));
-        return a;
-    }
+    static Json encode(const std::vector<T>& v) { return json_detail::encodeArray(v); }
     static std::vector<T> decode(const Json& j) {
         if (!j.is_array()) json_detail::mismatch("an array", j);
         std::vector<T> v;
@@ -322,11 +327,7 @@ struct JsonCodec<std::vector<T>> {
 
 template <class T>
 struct JsonCodec<std::set<T>> {
-    static Json encode(const std::set<T>& s) {
-        Json a = Json::array();
-        for (const auto& e : s) a.push_back(toJson(e));
-        return a;
-    }
+    static Json encode(const std::set<T>& s) { return json_detail::encodeArray(s); }
     static std::set<T> decode(const Json& j) {
         const auto v = JsonCodec<std::vector<T>>::decode(j);
         return std::set<T>(v.begin(), v.end());

@@ -50,8 +50,8 @@ bool isValidUtf8(std::string_view text) {
 
 // Horizontal white space: tab and the space separators, not line breaks.
 bool isHorizontalSpace(char32_t c) {
-    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Length in bytes of the UTF-8 sequence that ends text, when it is well formed.
@@ -80,7 +80,8 @@ std::string_view trimHorizontalSpace(std::string_view text) {
 }
 
 // The body lines that begin with prefix, each without it.
-std::vector<std::string_view> valuesAfter(std::string_view prefix, const std::vector<std::string_view>& body) {
+std::vector<std::string_view> valuesAfter(std::string_view prefix,
+                                          const std::vector<std::string_view>& body) {
     std::vector<std::string_view> values;
     for (std::string_view line : body) {
         if (line.starts_with(prefix)) values.push_back(line.substr(prefix.size()));
@@ -88,7 +89,8 @@ std::vector<std::string_view> valuesAfter(std::string_view prefix, const std::ve
     return values;
 }
 
-bool isTheOnlyValue(std::string_view prefix, std::string_view expected, const std::vector<std::string_view>& body) {
+bool isTheOnlyValue(std::string_view prefix, std::string_view expected,
+                    const std::vector<std::string_view>& body) {
     const auto values = valuesAfter(prefix, body);
     return values.size() == 1 && values.front() == expected;
 }
@@ -104,7 +106,8 @@ std::optional<LaunchCoalition> LaunchCoalition::fromOutput(std::string_view outp
 
 std::optional<LaunchCoalition> LaunchCoalition::parse(std::string_view text, std::int32_t pid,
                                                       std::string_view bundleID) {
-    if (bundleID.empty() || AppIdentity::isOwnApp(bundleID) || bundleID == AppIdentity::webKitGPUBundleIdentifier) {
+    if (bundleID.empty() || AppIdentity::isOwnApp(bundleID) ||
+        bundleID == AppIdentity::webKitGPUBundleIdentifier) {
         return std::nullopt;
     }
     std::vector<std::string_view> lines;
@@ -121,7 +124,8 @@ std::optional<LaunchCoalition> LaunchCoalition::parse(std::string_view text, std
     const auto jetsam = section("jetsam", lines);
     if (!jetsam) return std::nullopt;
     if (resource->bundleID != jetsam->bundleID) return std::nullopt;
-    if (resource->bundleID != bundleID && bundleID != AppIdentity::playwrightBundleIdentifier) return std::nullopt;
+    if (resource->bundleID != bundleID && bundleID != AppIdentity::playwrightBundleIdentifier)
+        return std::nullopt;
     return LaunchCoalition{resource->id, jetsam->id, resource->bundleID};
 }
 

@@ -33,7 +33,8 @@ struct LaunchCoalition final {
                                                      std::string_view bundleID);
     // The coalitions of the process pid as owned by bundleID, or nothing when the report does not
     // prove them.
-    static std::optional<LaunchCoalition> parse(std::string_view text, std::int32_t pid, std::string_view bundleID);
+    static std::optional<LaunchCoalition> parse(std::string_view text, std::int32_t pid,
+                                                std::string_view bundleID);
     // The block "<kind> coalition = {" ... "}" among the trimmed lines; kind is "resource" or "jetsam".
     static std::optional<Section> section(std::string_view kind, const std::vector<std::string_view>& lines);
 };

@@ -22,6 +22,8 @@ packages=(
   fonts-inter fontconfig
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
+  # a private session bus for the desktop-appearance tests
+  dbus-daemon
   # sanitizer runtimes
   libasan8 libubsan1 libtsan2
 )

@@ -1,6 +1,6 @@
-#include "core/AppIdentity.h"
-
 #include <gtest/gtest.h>
+
+#include "core/AppIdentity.h"
 
 namespace tonlark {
 namespace {
@@ -8,14 +8,17 @@ namespace {
 using std::nullopt;
 
 constexpr const char* systemHelper =
-    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
+    "MacOS/"
     "com.apple.WebKit.GPU";
 constexpr const char* cryptexHelper =
     "/System/Volumes/Preboot/Cryptexes/OS/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
     "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU";
 constexpr const char* longDevSuffix =
-    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
-constexpr const char* shortDevSuffix = "/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
+    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+    "com.apple.WebKit.GPU.Development";
+constexpr const char* shortDevSuffix =
+    "/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
 constexpr const char* playwrightRoot = "/Users/x/Library/Caches/ms-playwright/webkit-2104";
 
 std::string devHelper(std::string root, const char* suffix = longDevSuffix) { return root + suffix; }
@@ -84,7 +87,8 @@ TEST(AppIdentity, WebKitGPUHelperLocations) {
         {systemHelper, true},
         {cryptexHelper, true},
         // The framework must be the system's, not a copy under /Library.
-        {"/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
+        {"/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
+         "MacOS/"
          "com.apple.WebKit.GPU",
          false},
         // A cryptex path without the system framework inside it.
@@ -112,16 +116,19 @@ TEST(AppIdentity, WebKitGPUHelperLocations) {
 }
 
 TEST(AppIdentity, WebKitHelperSourceID) {
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 1718000000123456, 97),
-              "pid:812:1718000000123456:audio:97");
+    EXPECT_EQ(
+        AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 1718000000123456, 97),
+        "pid:812:1718000000123456:audio:97");
     EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 0, 97), nullopt);
     EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 0, 5, 97), nullopt);
     EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 5, 0), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", "/usr/bin/afplay", 812, 5, 97), nullopt);
+    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", "/usr/bin/afplay", 812, 5, 97),
+              nullopt);
 }
 
 TEST(AppIdentity, EligibleWebKitHosts) {
-    const std::string playwrightApp = std::string(playwrightRoot) + "/Playwright.app/Contents/MacOS/Playwright";
+    const std::string playwrightApp =
+        std::string(playwrightRoot) + "/Playwright.app/Contents/MacOS/Playwright";
     struct Case {
         std::string helper;
         std::string host;
@@ -140,7 +147,8 @@ TEST(AppIdentity, EligibleWebKitHosts) {
         {systemHelper, "Applications/Orion.app/Contents/MacOS/Orion", "com.kagi.orion", false},
         {systemHelper, "/Applications/Orion.app/Contents/MacOS/Orion", "", false},
         {systemHelper, "/Applications/Tonlark.app/Contents/MacOS/Tonlark", "com.brantel.Tonlark", false},
-        {systemHelper, "/Applications/Tonlark.app/Contents/MacOS/Tonlark", "com.brantel.Tonlark.Debug", false},
+        {systemHelper, "/Applications/Tonlark.app/Contents/MacOS/Tonlark", "com.brantel.Tonlark.Debug",
+         false},
         {systemHelper, "/Applications/Old.app/Contents/MacOS/Old", "com.tonlark.Tonlark", false},
         {systemHelper, "/Applications/X.app/Contents/MacOS/X", "com.apple.WebKit.GPU", false},
         // A system helper never belongs to the automation build.
@@ -148,45 +156,57 @@ TEST(AppIdentity, EligibleWebKitHosts) {
         // A development helper belongs only to the automation build of the same root.
         {devHelper(playwrightRoot), playwrightApp, "org.webkit.Playwright", true},
         {devHelper(playwrightRoot, shortDevSuffix), playwrightApp, "org.webkit.Playwright", true},
-        {devHelper("/Users/x/Library/Caches/ms-playwright/webkit-2105"), playwrightApp, "org.webkit.Playwright",
-         false},
+        {devHelper("/Users/x/Library/Caches/ms-playwright/webkit-2105"), playwrightApp,
+         "org.webkit.Playwright", false},
         {devHelper(playwrightRoot), playwrightApp, "com.kagi.orion", false},
-        {devHelper(playwrightRoot), "/Applications/Safari.app/Contents/MacOS/Safari", "org.webkit.Playwright", false},
+        {devHelper(playwrightRoot), "/Applications/Safari.app/Contents/MacOS/Safari", "org.webkit.Playwright",
+         false},
         {"/somewhere/else/helper.Development", playwrightApp, "org.webkit.Playwright", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AppIdentity::isEligibleWebKitHost(c.helper, c.host, c.id), c.eligible) << c.id << " at " << c.host;
+        EXPECT_EQ(AppIdentity::isEligibleWebKitHost(c.helper, c.host, c.id), c.eligible)
+            << c.id << " at " << c.host;
     }
 }
 
 TEST(AppIdentity, WebKitHostCandidateNeedsOneExactNameMatch) {
-    const std::vector<AppIdentity::Candidate> candidates = {
-        {"com.kagi.orion", "Orion"}, {"com.example.browser", "Browser"}, {"com.example.browser2", "Browser"},
-        {"com.example.noname", ""}};
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Graphics and Media", candidates),
-              "com.kagi.orion");
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.WebContent", "Orion Web Content", candidates),
-              "com.kagi.orion");
+    const std::vector<AppIdentity::Candidate> candidates = {{"com.kagi.orion", "Orion"},
+                                                            {"com.example.browser", "Browser"},
+                                                            {"com.example.browser2", "Browser"},
+                                                            {"com.example.noname", ""}};
+    EXPECT_EQ(
+        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Graphics and Media", candidates),
+        "com.kagi.orion");
+    EXPECT_EQ(
+        AppIdentity::webKitHostCandidate("com.apple.WebKit.WebContent", "Orion Web Content", candidates),
+        "com.kagi.orion");
     EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.Networking", "Orion Networking", candidates),
               "com.kagi.orion");
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Web Content", candidates), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "orion Graphics and Media", candidates),
+    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Web Content", candidates),
               nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Browser Graphics and Media", candidates),
-              nullopt);
+    EXPECT_EQ(
+        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "orion Graphics and Media", candidates),
+        nullopt);
+    EXPECT_EQ(
+        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Browser Graphics and Media", candidates),
+        nullopt);
     // A nameless candidate never matches the bare suffix.
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", " Graphics and Media", candidates), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.Other", "Orion Graphics and Media", candidates), nullopt);
+    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", " Graphics and Media", candidates),
+              nullopt);
+    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.Other", "Orion Graphics and Media", candidates),
+              nullopt);
     EXPECT_EQ(AppIdentity::webKitHostCandidate(nullopt, "Orion Graphics and Media", candidates), nullopt);
     EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", nullopt, candidates), nullopt);
 }
 
 TEST(AppIdentity, BundleOfAProcessIsTheOutermostApp) {
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner"),
+    EXPECT_EQ(AppIdentity::outermostAppBundle(
+                  "/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner"),
               "/Applications/Outer.app");
     EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/Outer.app/"), "/Applications/Outer.app");
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/Outer.app/Contents/../../Real.app/Contents/MacOS/x"),
-              "/Applications/Real.app");
+    EXPECT_EQ(
+        AppIdentity::outermostAppBundle("/Applications/Outer.app/Contents/../../Real.app/Contents/MacOS/x"),
+        "/Applications/Real.app");
     EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/./Tool.APP/x"), nullopt);
     EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/.app/x"), nullopt);
     EXPECT_EQ(AppIdentity::outermostAppBundle("/usr/local/bin/tool"), nullopt);
@@ -204,12 +224,15 @@ TEST(AppIdentity, BundleOfAProcessIsTheOutermostApp) {
 
 TEST(AppIdentity, AndroidEmulatorUnderTheSdkRoot) {
     const std::string sdk = "/Users/x/Library/Android/sdk";
-    EXPECT_TRUE(AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64", sdk));
+    EXPECT_TRUE(
+        AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64", sdk));
     EXPECT_TRUE(AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-x86_64/qemu-system-x86_64", sdk));
     EXPECT_TRUE(AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64",
                                                "/Users/x/./Library/Android/sdk/"));
-    EXPECT_FALSE(AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-aarch64/qemu-system-x86_64", sdk));
-    EXPECT_FALSE(AppIdentity::isAndroidEmulator("/opt/emulator/qemu/darwin-aarch64/qemu-system-aarch64", sdk));
+    EXPECT_FALSE(
+        AppIdentity::isAndroidEmulator(sdk + "/emulator/qemu/darwin-aarch64/qemu-system-x86_64", sdk));
+    EXPECT_FALSE(
+        AppIdentity::isAndroidEmulator("/opt/emulator/qemu/darwin-aarch64/qemu-system-aarch64", sdk));
     EXPECT_FALSE(AppIdentity::isAndroidEmulator(nullopt, sdk));
 }
 

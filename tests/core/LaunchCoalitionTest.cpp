@@ -1,8 +1,8 @@
-#include "core/LaunchCoalition.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/LaunchCoalition.h"
 
 namespace tonlark {
 namespace {
@@ -10,15 +10,17 @@ namespace {
 std::string block(const std::string& kind, const std::string& id, const std::string& owner,
                   const std::string& extra = "") {
     return "\t" + kind + " coalition = {\n\t\tID = " + id + "\n\t\ttype = " + kind +
-           "\n\t\tstate = active\n\t\tname = " + owner + "\n\t\tbundle ID = " + owner + "\n" + extra + "\t}\n";
+           "\n\t\tstate = active\n\t\tname = " + owner + "\n\t\tbundle ID = " + owner + "\n" + extra +
+           "\t}\n";
 }
 
 // A report in launchctl's layout, with the properties the parser skips around the two blocks.
-std::string report(int pid = 812, const std::string& owner = "com.kagi.orion", const std::string& resource = "",
-                   const std::string& jetsam = "") {
+std::string report(int pid = 812, const std::string& owner = "com.kagi.orion",
+                   const std::string& resource = "", const std::string& jetsam = "") {
     return "pid/" + std::to_string(pid) + " = {\n\tactive count = 1\n\tpath = /Applications/Orion.app\n\n" +
            (resource.empty() ? block("resource", "4411", owner) : resource) + "   \n" +
-           (jetsam.empty() ? block("jetsam", "4412", owner) : jetsam) + "\tenvironment = {\n\t\tHOME = /x\n\t}\n}\n";
+           (jetsam.empty() ? block("jetsam", "4412", owner) : jetsam) +
+           "\tenvironment = {\n\t\tHOME = /x\n\t}\n}\n";
 }
 
 TEST(LaunchCoalition, ParsesBothCoalitionsOfTheOwner) {
@@ -45,13 +47,14 @@ TEST(LaunchCoalition, RefusesOwnAndHelperOwners) {
 
 TEST(LaunchCoalition, OwnerMustMatchUnlessAutomationBuild) {
     EXPECT_FALSE(LaunchCoalition::parse(report(812, "com.kagi.orion"), 812, "com.apple.Safari"));
-    const auto automation = LaunchCoalition::parse(report(812, "com.apple.WebKit"), 812, "org.webkit.Playwright");
+    const auto automation =
+        LaunchCoalition::parse(report(812, "com.apple.WebKit"), 812, "org.webkit.Playwright");
     ASSERT_TRUE(automation);
     EXPECT_EQ(automation->owner, "com.apple.WebKit");
     // The two blocks must name the same owner.
-    EXPECT_FALSE(LaunchCoalition::parse(report(812, "x", block("resource", "1", "com.kagi.orion"),
-                                               block("jetsam", "2", "com.other")),
-                                        812, "com.kagi.orion"));
+    EXPECT_FALSE(LaunchCoalition::parse(
+        report(812, "x", block("resource", "1", "com.kagi.orion"), block("jetsam", "2", "com.other")), 812,
+        "com.kagi.orion"));
 }
 
 TEST(LaunchCoalition, MalformedSectionsFail) {
@@ -66,7 +69,8 @@ TEST(LaunchCoalition, MalformedSectionsFail) {
          "resource coalition = {\nID = 1\ntype = resource\nstate = active\nbundle ID = \n}\n"},
         {"no bundle ID", "resource coalition = {\nID = 1\ntype = resource\nstate = active\n}\n"},
         {"two types", block("resource", "4411", orion, "\t\ttype = jetsam\n")},
-        {"wrong type", "resource coalition = {\nID = 1\ntype = jetsam\nstate = active\nbundle ID = " + orion + "\n}\n"},
+        {"wrong type",
+         "resource coalition = {\nID = 1\ntype = jetsam\nstate = active\nbundle ID = " + orion + "\n}\n"},
         {"no type", "resource coalition = {\nID = 1\nstate = active\nbundle ID = " + orion + "\n}\n"},
         {"inactive",
          "resource coalition = {\nID = 1\ntype = resource\nstate = inactive\nbundle ID = " + orion + "\n}\n"},
@@ -76,34 +80,36 @@ TEST(LaunchCoalition, MalformedSectionsFail) {
         {"ID too large", block("resource", "9223372036854775808", orion)},
         {"two IDs", block("resource", "4411", orion, "\t\tID = 4413\n")},
         // A nested block closes the section early, leaving the bundle ID outside it.
-        {"nested block", "resource coalition = {\nID = 1\ntype = resource\nstate = active\nlimits = {\n}\nbundle ID = " +
-                             orion + "\n}\n"},
+        {"nested block",
+         "resource coalition = {\nID = 1\ntype = resource\nstate = active\nlimits = {\n}\nbundle ID = " +
+             orion + "\n}\n"},
         {"two headers", block("resource", "4411", orion) + block("resource", "4411", orion)},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(LaunchCoalition::parse(report(812, orion, c.resource), 812, orion)) << c.what;
     }
     // The ID keeps its written form.
-    const auto signedID = LaunchCoalition::parse(report(812, orion, block("resource", "+17", orion)), 812, orion);
+    const auto signedID =
+        LaunchCoalition::parse(report(812, orion, block("resource", "+17", orion)), 812, orion);
     ASSERT_TRUE(signedID);
     EXPECT_EQ(signedID->resource, "+17");
 }
 
 TEST(LaunchCoalition, SectionSkipsUnknownLinesAndTrimsOnlyHorizontalSpace) {
-    const std::vector<std::string_view> lines = {"jetsam coalition = {", "name = x", "ID = 9", "type = jetsam",
-                                                 "state = active",       "bundle ID = com.x", "}"};
+    const std::vector<std::string_view> lines = {
+        "jetsam coalition = {", "name = x",          "ID = 9", "type = jetsam",
+        "state = active",       "bundle ID = com.x", "}"};
     EXPECT_EQ(LaunchCoalition::section("jetsam", lines), (LaunchCoalition::Section{"9", "com.x"}));
     EXPECT_EQ(LaunchCoalition::section("resource", lines), std::nullopt);
     const std::vector<std::string_view> unclosed(lines.begin(), lines.end() - 1);
     EXPECT_EQ(LaunchCoalition::section("jetsam", unclosed), std::nullopt);
 
     // No-break and ideographic spaces are trimmed; a carriage return is not white space here.
-    const std::string spaced = "\xC2\xA0pid/5 = {\xE3\x80\x80\n" + block("resource", "1", "com.x") +
-                               block("jetsam", "2", "com.x");
+    const std::string spaced =
+        "\xC2\xA0pid/5 = {\xE3\x80\x80\n" + block("resource", "1", "com.x") + block("jetsam", "2", "com.x");
     EXPECT_TRUE(LaunchCoalition::parse(spaced, 5, "com.x"));
-    EXPECT_FALSE(LaunchCoalition::parse("pid/5 = {\r\n" + block("resource", "1", "com.x") +
-                                            block("jetsam", "2", "com.x"),
-                                        5, "com.x"));
+    EXPECT_FALSE(LaunchCoalition::parse(
+        "pid/5 = {\r\n" + block("resource", "1", "com.x") + block("jetsam", "2", "com.x"), 5, "com.x"));
 }
 
 TEST(LaunchCoalition, OutputSizeLimitAndEncoding) {

@@ -7,6 +7,7 @@
 #include "core/AudioSessionRecovery.h"
 #include "core/ControlRecovery.h"
 #include "platform/defaults/StandardFolders.h"
+#include "support/Files.h"
 #include "support/TemporaryFolder.h"
 
 namespace tonlark {
@@ -14,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
+using testing::readFile;
 class AudioSessionRecoveryTest : public ::testing::Test {
 protected:
     testing::TemporaryFolder folder_;

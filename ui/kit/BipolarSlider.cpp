@@ -189,6 +189,12 @@ void BipolarSlider::setPressed(bool pressed) {
     emit pressedChanged();
 }
 
+void BipolarSlider::setAppearance(Appearance* appearance) {
+    if (!m_theme.set(appearance, this, [this] { update(); })) return;
+    m_colors = [this] { return m_theme.colors(); };
+    emit appearanceChanged();
+}
+
 void BipolarSlider::setColorSource(std::function<FaderColors()> source) {
     m_colors = std::move(source);
     update();

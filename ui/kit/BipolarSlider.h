@@ -8,6 +8,7 @@
 
 #include "ui/kit/FaderAccessible.h"
 #include "ui/kit/FaderDrawing.h"
+#include "ui/kit/FaderPalette.h"
 #include "ui/kit/FaderInteraction.h"
 
 namespace tonlark {
@@ -22,6 +23,8 @@ namespace tonlark {
 class BipolarSlider : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(BipolarSliderControl)
+    // The appearance whose palette the fader draws in (the kit QML binds the Theme's).
+    Q_PROPERTY(tonlark::Appearance* appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(double controlValue READ controlValue NOTIFY controlValueChanged)
     Q_PROPERTY(double minimum READ minimum WRITE setMinimum NOTIFY rangeChanged)
@@ -84,6 +87,9 @@ public:
     bool isPressed() const { return m_cell.isPressed; }
 
     void setColorSource(std::function<fader::FaderColors()> source);
+    Appearance* appearance() const { return m_theme.appearance(); }
+    // Draws in the palette of `appearance` (replacing any colour source).
+    void setAppearance(Appearance* appearance);
 
     // Snaps the control's value to the step (a value within 0.0001 of zero becomes exactly 0),
     // clamps it to the range and reports it.
@@ -109,6 +115,7 @@ signals:
     void valueDescriptionChanged();
     void layoutDirectionChanged();
     void pressedChanged();
+    void appearanceChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -137,6 +144,7 @@ private:
     std::function<QString(double)> m_formatDescription;
     Qt::LayoutDirection m_direction;
     std::function<fader::FaderColors()> m_colors;
+    fader::FaderTheme m_theme;
     fader::AccessHooks m_access;
     fader::FaderInput m_input;
     quint64 m_paints = 0;

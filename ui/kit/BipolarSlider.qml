@@ -3,6 +3,7 @@ import Tonlark.Kit
 
 // The fader for a value around a neutral zero: bind `value`, write the model back in `onMoved`.
 BipolarSliderControl {
+    appearance: Theme.appearance
     activeFocusOnTab: true
     layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
 

@@ -223,6 +223,12 @@ void PercentVolumeSlider::setLayoutDirection(Qt::LayoutDirection direction) {
     emit layoutDirectionChanged();
 }
 
+void PercentVolumeSlider::setAppearance(Appearance* appearance) {
+    if (!m_theme.set(appearance, this, [this] { update(); })) return;
+    m_colors = [this] { return m_theme.colors(); };
+    emit appearanceChanged();
+}
+
 void PercentVolumeSlider::setColorSource(std::function<FaderColors()> source) {
     m_colors = std::move(source);
     update();

@@ -7,6 +7,7 @@
 #include "ui/kit/ControlSize.h"
 #include "ui/kit/FaderAccessible.h"
 #include "ui/kit/FaderDrawing.h"
+#include "ui/kit/FaderPalette.h"
 #include "ui/kit/FaderInteraction.h"
 
 namespace tonlark {
@@ -22,6 +23,8 @@ namespace tonlark {
 class PercentVolumeSlider : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(PercentVolumeSliderControl)
+    // The appearance whose palette the fader draws in (the kit QML binds the Theme's).
+    Q_PROPERTY(tonlark::Appearance* appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(double controlValue READ controlValue NOTIFY controlValueChanged)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY labelChanged)
@@ -85,6 +88,9 @@ public:
 
     // Installs how the fader finds its colours; it asks again on every paint.
     void setColorSource(std::function<fader::FaderColors()> source);
+    Appearance* appearance() const { return m_theme.appearance(); }
+    // Draws in the palette of `appearance` (replacing any colour source).
+    void setAppearance(Appearance* appearance);
 
     // Steps by whole percents from the current whole percent, clamped to 0…1, and reports the
     // result. Does nothing while disabled.
@@ -118,6 +124,7 @@ signals:
     void controlSizeChanged();
     void layoutDirectionChanged();
     void pressedChanged();
+    void appearanceChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -144,6 +151,7 @@ private:
     ControlSize::Value m_size = ControlSize::Regular;
     Qt::LayoutDirection m_direction;
     std::function<fader::FaderColors()> m_colors;
+    fader::FaderTheme m_theme;
     fader::AccessHooks m_access;
     fader::FaderInput m_input;
     quint64 m_paints = 0;

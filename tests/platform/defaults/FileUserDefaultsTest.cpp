@@ -12,6 +12,7 @@
 
 #include "platform/defaults/FileUserDefaults.h"
 #include "platform/defaults/StandardFolders.h"
+#include "support/Files.h"
 #include "support/TemporaryFolder.h"
 
 namespace tonlark {
@@ -19,15 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 int temporaryFilesIn(const fs::path& folder) {
     int n = 0;

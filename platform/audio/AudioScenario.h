@@ -1,0 +1,89 @@
+#pragma once
+
+// The description of a simulated audio world: its devices and its processes, with the sound
+// each process plays. SimulatedAudioSystem is built from one; the scenario loader reads one
+// from JSON.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioTypes.h"
+
+namespace tonlark {
+
+struct AudioStreamSpec {
+    std::uint32_t channels = 2;
+    BufferLayout layout = BufferLayout::interleaved;
+};
+
+// A volume control on one element of a device's output (0 = the whole device, 1.. = channels).
+struct AudioVolumeSpec {
+    std::uint32_t element = 0;
+    bool settable = true;
+    float value = 1.0f;
+};
+
+struct AudioDeviceSpec {
+    std::string uid;
+    std::string name;
+    double sampleRate = 48000;
+    std::vector<AudioStreamSpec> outputStreams{AudioStreamSpec{}};
+    std::vector<AudioStreamSpec> inputStreams;
+    std::vector<AudioVolumeSpec> volumes{AudioVolumeSpec{}};
+    bool isDefault = false;  // the system's default output at start
+};
+
+// What a process plays. Levels are peak levels in dBFS; a pattern switches the sound on and off
+// (the process stops and starts its output), starting `offset` seconds into the first period.
+struct SoundSpec {
+    enum class Kind { silence, tone, noise, file };
+    struct Pattern {
+        double on = 1;
+        double off = 0;
+        double offset = 0;
+    };
+
+    Kind kind = Kind::tone;
+    double frequency = 440;    // tone, Hz
+    double levelDB = -12;      // peak level of tone and noise; gain applied to a file
+    double pan = 0;            // -1 left ... +1 right
+    std::string file;          // WAV file (PCM 16, 24 or 32 bit, or 32-bit float; mono or stereo)
+    bool loop = true;          // file: start again at its end, else fall silent
+    std::optional<Pattern> pattern;
+    std::uint32_t seed = 1;    // noise
+};
+
+// One process of the machine. The audio system gives every process with hasAudioObject a
+// process object; the other fields describe the process for the process table and the list
+// of running applications.
+struct AudioProcessSpec {
+    std::int32_t pid = 0;
+    std::int32_t parentPid = 1;
+    std::string executablePath;
+    std::uint64_t startTime = 0;             // microseconds since 1970, 0 when unknown
+    std::optional<std::string> bundleID;     // what the audio system reports; absent: no string
+    bool bundleIDReadFails = false;          // reading the bundle id fails
+    std::string bundlePath;                  // the application bundle, empty when none
+    std::string localizedName;               // the running application's name, empty when none
+    std::string activationPolicy;            // "regular", "accessory", "prohibited" or empty
+    bool hasAudioObject = true;
+    bool isSelf = false;                     // this program's own process
+    std::vector<std::string> outputDeviceUIDs;  // empty: the system's default output
+    SoundSpec sound;
+};
+
+struct AudioScenario {
+    double sampleRate = 48000;              // the rate generators run at and cycles are timed by
+    std::uint32_t framesPerCycle = 512;
+    BufferLayout aggregateLayout = BufferLayout::interleaved;  // of new aggregate devices' streams
+    std::vector<AudioDeviceSpec> devices;
+    std::vector<AudioProcessSpec> processes;
+    // Adds this program's own process (its real pid, bundle id ownBundleID) unless a process
+    // above is marked isSelf.
+    bool addSelfProcess = true;
+    std::string ownBundleID = "com.brantel.Tonlark";
+};
+
+}  // namespace tonlark

@@ -1,0 +1,230 @@
+#include "platform/audio/AudioScenarioLoader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tonlark {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw AudioScenarioError(where.empty() ? what : where + ": " + what);
+}
+
+void onlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
+    if (!object.is_object()) fail(where, "expected an object");
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (const char* k : keys) known = known || key == k;
+        if (!known) fail(where, "unknown key \"" + key + "\"");
+    }
+}
+
+template <typename T>
+void read(const json& object, const char* key, T& out, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) return;
+    try {
+        out = it->get<T>();
+    } catch (const json::exception&) {
+        fail(where + "." + key, "wrong type");
+    }
+}
+
+double number(const json& object, const char* key, double fallback, const std::string& where) {
+    double value = fallback;
+    auto it = object.find(key);
+    if (it == object.end()) return value;
+    if (!it->is_number()) fail(where + "." + key, "expected a number");
+    return it->get<double>();
+}
+
+BufferLayout layout(const json& object, const char* key, BufferLayout fallback, const std::string& where) {
+    std::string text;
+    read(object, key, text, where);
+    if (text.empty()) return fallback;
+    if (text == "interleaved") return BufferLayout::interleaved;
+    if (text == "separate") return BufferLayout::separate;
+    fail(where + "." + key, "expected \"interleaved\" or \"separate\", not \"" + text + "\"");
+}
+
+std::vector<AudioStreamSpec> streams(const json& object, const char* key, std::vector<AudioStreamSpec> fallback,
+                                     const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    if (!it->is_array()) fail(where + "." + key, "expected a list");
+    std::vector<AudioStreamSpec> out;
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
+        const json& s = (*it)[i];
+        onlyKeys(s, at, {"channels", "layout"});
+        AudioStreamSpec spec;
+        read(s, "channels", spec.channels, at);
+        if (spec.channels > 64) fail(at + ".channels", "at most 64 channels");
+        spec.layout = layout(s, "layout", spec.layout, at);
+        out.push_back(spec);
+    }
+    return out;
+}
+
+AudioDeviceSpec device(const json& d, const std::string& where) {
+    onlyKeys(d, where, {"uid", "name", "sampleRate", "outputStreams", "inputStreams", "volumes", "isDefault"});
+    AudioDeviceSpec spec;
+    read(d, "uid", spec.uid, where);
+    read(d, "name", spec.name, where);
+    spec.sampleRate = number(d, "sampleRate", spec.sampleRate, where);
+    if (!(spec.sampleRate >= 8000 && spec.sampleRate <= 384000)) fail(where + ".sampleRate", "outside 8000 ... 384000");
+    spec.outputStreams = streams(d, "outputStreams", spec.outputStreams, where);
+    spec.inputStreams = streams(d, "inputStreams", spec.inputStreams, where);
+    read(d, "isDefault", spec.isDefault, where);
+    if (auto it = d.find("volumes"); it != d.end()) {
+        if (it->is_string()) {
+            const std::string v = it->get<std::string>();
+            if (v == "settable") spec.volumes = {AudioVolumeSpec{0, true, 1.0f}};
+            else if (v == "fixed") spec.volumes = {AudioVolumeSpec{0, false, 1.0f}};
+            else if (v == "none") spec.volumes.clear();
+            else fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
+        } else if (it->is_array()) {
+            spec.volumes.clear();
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const std::string at = where + ".volumes[" + std::to_string(i) + "]";
+                const json& v = (*it)[i];
+                onlyKeys(v, at, {"element", "settable", "value"});
+                AudioVolumeSpec vol;
+                read(v, "element", vol.element, at);
+                read(v, "settable", vol.settable, at);
+                vol.value = static_cast<float>(number(v, "value", vol.value, at));
+                if (!(vol.value >= 0 && vol.value <= 1)) fail(at + ".value", "outside 0 ... 1");
+                spec.volumes.push_back(vol);
+            }
+        } else {
+            fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
+        }
+    }
+    return spec;
+}
+
+SoundSpec sound(const json& s, const std::string& where, const std::filesystem::path& base) {
+    onlyKeys(s, where, {"kind", "frequency", "levelDB", "pan", "file", "loop", "pattern", "seed"});
+    SoundSpec spec;
+    std::string kind = "tone";
+    read(s, "kind", kind, where);
+    if (kind == "silence") spec.kind = SoundSpec::Kind::silence;
+    else if (kind == "tone") spec.kind = SoundSpec::Kind::tone;
+    else if (kind == "noise") spec.kind = SoundSpec::Kind::noise;
+    else if (kind == "file") {
+        spec.kind = SoundSpec::Kind::file;
+        spec.levelDB = 0;
+    } else
+        fail(where + ".kind", "expected \"silence\", \"tone\", \"noise\" or \"file\", not \"" + kind + "\"");
+    spec.frequency = number(s, "frequency", spec.frequency, where);
+    spec.levelDB = number(s, "levelDB", spec.levelDB, where);
+    spec.pan = number(s, "pan", spec.pan, where);
+    read(s, "loop", spec.loop, where);
+    read(s, "seed", spec.seed, where);
+    read(s, "file", spec.file, where);
+    if (spec.kind == SoundSpec::Kind::file) {
+        if (spec.file.empty()) fail(where + ".file", "a file sound needs a file");
+        std::filesystem::path file(spec.file);
+        if (file.is_relative() && !base.empty()) spec.file = (base / file).string();
+    }
+    if (auto it = s.find("pattern"); it != s.end()) {
+        const std::string at = where + ".pattern";
+        onlyKeys(*it, at, {"on", "off", "offset"});
+        SoundSpec::Pattern p;
+        p.on = number(*it, "on", p.on, at);
+        p.off = number(*it, "off", p.off, at);
+        p.offset = number(*it, "offset", p.offset, at);
+        if (!(p.on >= 0) || !(p.off >= 0)) fail(at, "on and off must be at least 0 seconds");
+        spec.pattern = p;
+    }
+    return spec;
+}
+
+AudioProcessSpec process(const json& p, const std::string& where, const std::filesystem::path& base) {
+    onlyKeys(p, where, {"pid", "parentPid", "executablePath", "startTime", "bundleID", "bundleIDReadFails", "bundlePath",
+                        "localizedName", "activationPolicy", "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
+    AudioProcessSpec spec;
+    read(p, "pid", spec.pid, where);
+    read(p, "parentPid", spec.parentPid, where);
+    read(p, "executablePath", spec.executablePath, where);
+    read(p, "startTime", spec.startTime, where);
+    if (auto it = p.find("bundleID"); it != p.end()) {
+        if (it->is_string()) spec.bundleID = it->get<std::string>();
+        else if (!it->is_null()) fail(where + ".bundleID", "expected a string or null");
+    }
+    read(p, "bundleIDReadFails", spec.bundleIDReadFails, where);
+    read(p, "bundlePath", spec.bundlePath, where);
+    read(p, "localizedName", spec.localizedName, where);
+    read(p, "activationPolicy", spec.activationPolicy, where);
+    if (!spec.activationPolicy.empty() && spec.activationPolicy != "regular" && spec.activationPolicy != "accessory" &&
+        spec.activationPolicy != "prohibited")
+        fail(where + ".activationPolicy", "expected \"regular\", \"accessory\" or \"prohibited\"");
+    read(p, "hasAudioObject", spec.hasAudioObject, where);
+    read(p, "isSelf", spec.isSelf, where);
+    read(p, "outputDeviceUIDs", spec.outputDeviceUIDs, where);
+    if (auto it = p.find("sound"); it != p.end()) spec.sound = sound(*it, where + ".sound", base);
+    if (spec.pid <= 0 && !spec.isSelf) fail(where + ".pid", "a process needs a pid above 0");
+    return spec;
+}
+
+}  // namespace
+
+AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::path& baseDirectory) {
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        fail("", std::string("not valid JSON (") + e.what() + ")");
+    }
+    onlyKeys(root, "scenario",
+             {"sampleRate", "framesPerCycle", "aggregateLayout", "devices", "processes", "addSelfProcess", "ownBundleID"});
+    AudioScenario scenario;
+    scenario.sampleRate = number(root, "sampleRate", scenario.sampleRate, "scenario");
+    if (!(scenario.sampleRate >= 8000 && scenario.sampleRate <= 384000))
+        fail("scenario.sampleRate", "outside 8000 ... 384000");
+    read(root, "framesPerCycle", scenario.framesPerCycle, "scenario");
+    if (scenario.framesPerCycle < 16 || scenario.framesPerCycle > 8192)
+        fail("scenario.framesPerCycle", "outside 16 ... 8192");
+    scenario.aggregateLayout = layout(root, "aggregateLayout", scenario.aggregateLayout, "scenario");
+    read(root, "addSelfProcess", scenario.addSelfProcess, "scenario");
+    read(root, "ownBundleID", scenario.ownBundleID, "scenario");
+    if (auto it = root.find("devices"); it != root.end()) {
+        if (!it->is_array()) fail("devices", "expected a list");
+        for (std::size_t i = 0; i < it->size(); ++i)
+            scenario.devices.push_back(device((*it)[i], "devices[" + std::to_string(i) + "]"));
+    }
+    if (auto it = root.find("processes"); it != root.end()) {
+        if (!it->is_array()) fail("processes", "expected a list");
+        for (std::size_t i = 0; i < it->size(); ++i)
+            scenario.processes.push_back(process((*it)[i], "processes[" + std::to_string(i) + "]", baseDirectory));
+    }
+    return scenario;
+}
+
+AudioScenario loadAudioScenario(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AudioScenarioError("audio scenario " + path.string() + ": cannot be opened");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return parseAudioScenario(text, path.parent_path());
+    } catch (const AudioScenarioError& e) {
+        throw AudioScenarioError("audio scenario " + path.string() + ": " + e.what());
+    }
+}
+
+AudioScenario defaultAudioScenario() { return parseAudioScenario(defaultAudioScenarioJSON()); }
+
+AudioScenario audioScenarioFromEnvironment() {
+    const char* path = std::getenv("TONLARK_AUDIO_SCENARIO");
+    if (path == nullptr || *path == '\0') return defaultAudioScenario();
+    return loadAudioScenario(path);
+}
+
+}  // namespace tonlark

@@ -1,0 +1,198 @@
+#include "platform/speech/SpeechClassifier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/speech/Signals.h"
+
+namespace tonlark {
+namespace {
+
+constexpr double kRate = 48'000;
+
+std::vector<SpeechClassifier::Window> classify(const std::vector<float>& samples, double rate) {
+    SpeechClassifier classifier(rate);
+    std::vector<SpeechClassifier::Window> windows;
+    // Blocks of 100 ms, as the model drains the analysis ring every tick.
+    const auto block = static_cast<std::size_t>(rate / 10);
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        classifier.append(samples.data() + at, std::min(block, samples.size() - at),
+                          [&](const SpeechClassifier::Window& w) { windows.push_back(w); });
+    }
+    return windows;
+}
+
+test::Sound fixture(const std::string& name) {
+    auto sound = test::readWav(std::string(TONLARK_BINARY_DIR) + "/tests/platform/speech/fixtures/" + name + ".wav");
+    EXPECT_FALSE(sound.samples.empty()) << name << " (made by make_fixtures.sh at build time)";
+    return sound;
+}
+
+struct Figures {
+    std::size_t windows = 0, speech = 0;
+    double mean = 0, lowest = 1, highest = 0;
+};
+
+Figures measure(const std::vector<float>& samples, double rate) {
+    Figures f;
+    for (const auto& w : classify(samples, rate)) {
+        ++f.windows;
+        f.speech += w.confidence >= 0.5;
+        f.mean += w.confidence;
+        f.lowest = std::min(f.lowest, w.confidence);
+        f.highest = std::max(f.highest, w.confidence);
+    }
+    if (f.windows) f.mean /= double(f.windows);
+    return f;
+}
+
+void print(const std::string& name, const Figures& f) {
+    std::printf("  %-28s %3zu/%3zu windows speech (%5.1f %%), confidence mean %.2f, range %.2f ... %.2f\n",
+                name.c_str(), f.speech, f.windows, 100.0 * double(f.speech) / double(std::max<std::size_t>(f.windows, 1)),
+                f.mean, f.lowest, f.highest);
+}
+
+struct Signal {
+    std::string name;
+    std::vector<float> samples;
+    double rate = kRate;
+};
+
+std::vector<Signal> nonSpeech() {
+    using namespace test;
+    return {
+        {"chords", chords(kRate, 6)},
+        {"melody", melody(kRate, 6)},
+        {"melody with vibrato", melody(kRate, 6, 0.5)},
+        {"song (chords, melody, drums)", mix(mix(chords(kRate, 6), melody(kRate, 6)), drums(kRate, 6))},
+        {"drums", drums(kRate, 6)},
+        {"chords and drums", mix(chords(kRate, 8), drums(kRate, 8))},
+        {"tone 440 Hz", tone(kRate, 5, 440)},
+        {"tone 1 kHz", tone(kRate, 5, 1000)},
+        {"beeps 4 per second", beeps(kRate, 5, 1000, 0.15, 0.1)},
+        {"sweep 100 Hz-4 kHz", sweep(kRate, 5, 100, 4000)},
+        {"white noise", whiteNoise(kRate, 5)},
+        {"pink noise", pinkNoise(kRate, 5)},
+        {"pink noise swelling at 4 Hz", modulatedNoise(kRate, 5, 4)},
+        {"silence", std::vector<float>(static_cast<std::size_t>(kRate * 3))},
+        {"near silence (-90 dB noise)", whiteNoise(kRate, 3, 3e-5)},
+    };
+}
+
+// Signals the cues were not tuned on.
+std::vector<Signal> heldOutNonSpeech() {
+    using namespace test;
+    std::vector<Signal> out;
+    {
+        std::vector<float> piano(static_cast<std::size_t>(kRate * 10));
+        const int tune[] = {0, 4, 7, 11, 12, 7, 4, 2, 5, 9, 12, 9};
+        for (int n = 0; n * 0.33 < 10; ++n) addNote(piano, kRate, n * 0.33, 0.33, noteHz(tune[n % 12] - 5), 0.5, 12);
+        out.push_back({"piano notes, 3 per second", piano});
+    }
+    {
+        std::vector<float> organ(static_cast<std::size_t>(kRate * 10));
+        for (int bar = 0; bar < 5; ++bar) {
+            for (int note : {-9, -5, -2, 3}) {
+                for (int k = 0; k < 20; ++k) addNote(organ, kRate, bar * 2 + k * 0.1, 0.1, noteHz(note + (bar % 2) * 5), 0.15, 5);
+            }
+        }
+        out.push_back({"held organ chords", organ});
+    }
+    {
+        std::vector<float> bass(static_cast<std::size_t>(44'100 * 10));
+        for (int n = 0; n * 0.375 < 10; ++n) addNote(bass, 44'100, n * 0.375, 0.3, noteHz(-24 + (n % 3) * 5), 0.6, 10);
+        out.push_back({"bass and drums at 44.1 kHz", mix(bass, drums(44'100, 10, 17)), 44'100});
+    }
+    return out;
+}
+
+TEST(SpeechClassifier, SeparatesSpeechFromMusicTonesNoiseAndSilence) {
+    std::printf("Speech fixtures (synthesised speech):\n");
+    for (const char* name : {"speech-us-male-150", "speech-gb-female-120", "speech-us-fast-230", "speech-de-180",
+                             "speech-gb-female-high-175"}) {
+        const auto sound = fixture(name);
+        const Figures f = measure(sound.samples, sound.rate);
+        print(name, f);
+        EXPECT_GE(double(f.speech), 0.9 * double(f.windows)) << name;
+    }
+    std::printf("Other sounds:\n");
+    for (const auto& s : nonSpeech()) {
+        const Figures f = measure(s.samples, s.rate);
+        print(s.name, f);
+        EXPECT_EQ(f.speech, 0u) << s.name;
+        EXPECT_LT(f.highest, 0.5) << s.name;
+    }
+}
+
+TEST(SpeechClassifier, HoldsUpOnSoundsItWasNotTunedOn) {
+    std::printf("Held-out speech:\n");
+    for (const char* name : {"heldout-fr-200", "heldout-us-female-140", "heldout-gb-male-44k", "heldout-us-16k"}) {
+        const auto sound = fixture(name);
+        const Figures f = measure(sound.samples, sound.rate);
+        print(name, f);
+        EXPECT_GE(double(f.speech), 0.8 * double(f.windows)) << name;
+    }
+    std::printf("Held-out speech in other sound:\n");
+    const auto voice = fixture("speech-us-male-150");
+    {
+        const auto song = test::mix(test::mix(test::chords(kRate, 30), test::melody(kRate, 30)), test::drums(kRate, 30));
+        double speech = 0, music = 0;
+        for (std::size_t i = 0; i < voice.samples.size() && i < song.size(); ++i) {
+            speech += double(voice.samples[i]) * voice.samples[i];
+            music += 0.0625 * song[i] * song[i];
+        }
+        const Figures f = measure(test::mix(voice.samples, song, 0.25f), kRate);
+        print("speech over music, " + std::to_string(std::lround(10 * std::log10(speech / music))) + " dB above it", f);
+        EXPECT_GE(double(f.speech), 0.7 * double(f.windows));
+    }
+    {
+        const Figures f = measure(test::mix(voice.samples, test::pinkNoise(kRate, 30), 0.3f / 2.2f), kRate);
+        print("speech in pink noise, 10 dB SNR", f);
+        EXPECT_GE(double(f.speech), 0.7 * double(f.windows));
+    }
+    {
+        auto quiet = voice.samples;
+        for (float& v : quiet) v *= 0.03f;  // -30 dB
+        const Figures f = measure(quiet, kRate);
+        print("speech at -30 dB", f);
+        EXPECT_GE(double(f.speech), 0.9 * double(f.windows));
+    }
+    std::printf("Held-out other sounds:\n");
+    for (const auto& s : heldOutNonSpeech()) {
+        const Figures f = measure(s.samples, s.rate);
+        print(s.name, f);
+        EXPECT_LE(double(f.speech), 0.1 * double(f.windows)) << s.name;
+    }
+}
+
+TEST(SpeechClassifier, WindowsAreOneSecondEveryHalfSecond) {
+    SpeechClassifier classifier(48'000);
+    std::vector<SpeechClassifier::Window> windows;
+    const auto samples = test::tone(48'000, 3.2, 300);
+    classifier.append(samples.data(), samples.size(), [&](const auto& w) { windows.push_back(w); });
+    ASSERT_EQ(windows.size(), 5u);  // ending at 1.0, 1.5, 2.0, 2.5 and 3.0 s
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i].startFrame, static_cast<std::int64_t>(i * 24'000));
+        EXPECT_EQ(windows[i].frameCount, 48'000);
+    }
+    classifier.reset();
+    windows.clear();
+    classifier.append(samples.data(), 48'000, [&](const auto& w) { windows.push_back(w); });
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].startFrame, 0);
+}
+
+TEST(SpeechClassifier, SilenceAndNonFiniteSamplesScoreZero) {
+    std::vector<float> bad(48'000 * 2, std::numeric_limits<float>::quiet_NaN());
+    for (const auto& w : classify(bad, 48'000)) EXPECT_EQ(w.confidence, 0.0);
+    for (const auto& w : classify(std::vector<float>(8'000 * 2), 8'000)) EXPECT_EQ(w.confidence, 0.0);
+}
+
+}  // namespace
+}  // namespace tonlark

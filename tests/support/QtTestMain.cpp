@@ -1,0 +1,17 @@
+// The main() of GUI tests: GoogleTest inside a QGuiApplication on the offscreen platform with the
+// software renderer, failing the running test on any Qt warning.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "tests/support/QtWarnings.h"
+
+int main(int argc, char** argv) {
+    // CTest sets these; a test binary started by hand gets the same setting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    tonlark::test::installQtMessageGuard();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace tonlark {
+
+class Appearance;
+
+// The entry point of the UI kit, QML module "Tonlark.Kit".
+class Kit final {
+public:
+    // Makes the kit available to `engine`: the module's import path, its types, the symbol image
+    // provider ("image://symbol/…") and the type face (also made the application's default font), and
+    // draws every view of the engine in `appearance`, which must outlive the engine's views.
+    static void install(QQmlEngine& engine, Appearance& appearance);
+};
+
+}  // namespace tonlark

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/kit/KitPaintedItem.h"
+
+namespace tonlark {
+
+// The canvas that fills the panel and the windows behind their content: a base colour and, unless
+// transparency is reduced or contrast increased, a faint teal glow from the top centre.
+// Not final: QML creates its instances through a subclass of its own.
+class StudioCanvasBackground : public KitPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    struct Style {
+        Rgba base;
+        bool glow = false;
+        Rgba glowColor;  // the glow's inner colour; it fades to clear
+        qreal glowStartRadius = 10;
+        qreal glowEndRadius = 340;
+    };
+    static Style style(const AppearanceFlags& a);
+
+    explicit StudioCanvasBackground(QQuickItem* parent = nullptr) : KitPaintedItem(parent) {}
+    void paintContent(QPainter& p, const QRectF& box) const override;
+};
+
+}  // namespace tonlark
