@@ -23,7 +23,8 @@ public:
     const char* what() const noexcept override { return description_.c_str(); }
 
     friend bool operator==(const AudioFailure& a, const AudioFailure& b) {
-        return a.operation_ == b.operation_ && a.status_ == b.status_ && a.requiresRestart_ == b.requiresRestart_;
+        return a.operation_ == b.operation_ && a.status_ == b.status_ &&
+               a.requiresRestart_ == b.requiresRestart_;
     }
 
 private:

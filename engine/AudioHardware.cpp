@@ -25,7 +25,8 @@ std::string decodeUtf8Replacing(const unsigned char* bytes, std::size_t size) {
         }
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
         else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
             if (lead == 0xE0) low = 0xA0;
@@ -47,8 +48,10 @@ std::string decodeUtf8Replacing(const unsigned char* bytes, std::size_t size) {
             if (!ok) break;
             ++valid;
         }
-        if (valid == length) out.append(reinterpret_cast<const char*>(bytes + i), length);
-        else out += replacement;
+        if (valid == length)
+            out.append(reinterpret_cast<const char*>(bytes + i), length);
+        else
+            out += replacement;
         i += valid;
     }
     return out;
@@ -95,7 +98,8 @@ std::uint32_t AudioHardware::readUInt32Property(AudioObjectID object, std::uint3
 double AudioHardware::readNominalSampleRate(AudioObjectID device) const {
     double rate = 0;
     std::uint32_t size = sizeof rate;
-    if (const AudioStatus status = system_->getPropertyData(device, {AudioSelector::nominalSampleRate}, size, &rate))
+    if (const AudioStatus status =
+            system_->getPropertyData(device, {AudioSelector::nominalSampleRate}, size, &rate))
         throw AudioFailure("Read output sample rate", status);
     return rate;
 }
@@ -106,28 +110,34 @@ void AudioHardware::checkStereoFloatStreams(AudioObjectID device, std::uint32_t 
     for (AudioObjectID stream : streams) {
         AudioStreamDescription format;
         std::uint32_t size = sizeof format;
-        if (const AudioStatus status = system_->getPropertyData(stream, {AudioSelector::virtualFormat}, size, &format))
+        if (const AudioStatus status =
+                system_->getPropertyData(stream, {AudioSelector::virtualFormat}, size, &format))
             throw AudioFailure("Read playback format", status);
-        const std::uint32_t significant = AudioFormat::flagFloat | AudioFormat::flagBigEndian | AudioFormat::flagPacked;
+        const std::uint32_t significant =
+            AudioFormat::flagFloat | AudioFormat::flagBigEndian | AudioFormat::flagPacked;
         const bool nonInterleaved = (format.formatFlags & AudioFormat::flagNonInterleaved) != 0;
         const std::uint64_t bytesPerFrame = nonInterleaved ? 4 : 4ull * format.channelsPerFrame;
-        const bool passes = format.formatID == AudioFormat::linearPCM &&
-                            (format.formatFlags & significant) == (AudioFormat::flagFloat | AudioFormat::flagPacked) &&
-                            format.bitsPerChannel == 32 && format.sampleRate == rate && format.framesPerPacket == 1 &&
-                            format.bytesPerFrame == bytesPerFrame;
-        if (!passes) throw AudioFailure("Control requires matching stereo Float32 streams", unsupportedFormatStatus);
+        const bool passes =
+            format.formatID == AudioFormat::linearPCM &&
+            (format.formatFlags & significant) == (AudioFormat::flagFloat | AudioFormat::flagPacked) &&
+            format.bitsPerChannel == 32 && format.sampleRate == rate && format.framesPerPacket == 1 &&
+            format.bytesPerFrame == bytesPerFrame;
+        if (!passes)
+            throw AudioFailure("Control requires matching stereo Float32 streams", unsupportedFormatStatus);
         channels += format.channelsPerFrame;
     }
     if (channels != 2)
-        throw AudioFailure("Control requires exactly two channels and no microphone input", unsupportedFormatStatus);
+        throw AudioFailure("Control requires exactly two channels and no microphone input",
+                           unsupportedFormatStatus);
 }
 
-void AudioHardware::checkProcessOutput(const std::vector<AudioObjectID>& processes, AudioObjectID device) const {
+void AudioHardware::checkProcessOutput(const std::vector<AudioObjectID>& processes,
+                                       AudioObjectID device) const {
     if (processes.empty()) throw AudioFailure("No app audio processes", -1);
     for (AudioObjectID process : processes) {
         const auto devices = readAudioObjectIDs(process, AudioSelector::processDevices, AudioScope::output);
-        const bool onlyDevice =
-            !devices.empty() && std::all_of(devices.begin(), devices.end(), [&](AudioObjectID d) { return d == device; });
+        const bool onlyDevice = !devices.empty() && std::all_of(devices.begin(), devices.end(),
+                                                                [&](AudioObjectID d) { return d == device; });
         if (!onlyDevice)
             throw AudioFailure(
                 "This app uses a separate audio output; control supports the system default output only", -1);
@@ -136,7 +146,8 @@ void AudioHardware::checkProcessOutput(const std::vector<AudioObjectID>& process
 
 std::optional<std::string> AudioHardware::processPath(std::int32_t pid) {
     std::array<char, 4096> buffer{};
-    if (readProcessPath(pid, buffer.data(), static_cast<std::uint32_t>(buffer.size())) < 1) return std::nullopt;
+    if (readProcessPath(pid, buffer.data(), static_cast<std::uint32_t>(buffer.size())) < 1)
+        return std::nullopt;
     const void* zero = std::memchr(buffer.data(), 0, buffer.size());
     const std::size_t length = zero ? static_cast<const char*>(zero) - buffer.data() : buffer.size();
     return decodeUtf8Replacing(reinterpret_cast<const unsigned char*>(buffer.data()), length);

@@ -27,14 +27,15 @@ Retained& retained() {
 
 ProcessMonitor::ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> processes,
                                std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
-                               std::optional<std::vector<AudioObjectID>> excludedProcesses, float gain, float balance,
-                               double low, double mid, double high, double ceilingDB, double releaseMS)
+                               std::optional<std::vector<AudioObjectID>> excludedProcesses, float gain,
+                               float balance, double low, double mid, double high, double ceilingDB,
+                               double releaseMS)
     : audio_(audio), hardware_(audio), processes_(std::move(processes)), self_(this, [](ProcessMonitor*) {}) {
     meter_ = meterCreate();
     if (meter_ == nullptr) throw AudioFailure("Allocate meter", -1);
     try {
-        start(outputDevice, limiterEnabled, leveling, excludedProcesses, gain, balance, low, mid, high, ceilingDB,
-              releaseMS);
+        start(outputDevice, limiterEnabled, leveling, excludedProcesses, gain, balance, low, mid, high,
+              ceilingDB, releaseMS);
     } catch (const AudioFailure& failure) {
         const auto message = stop();
         if (!message) throw;
@@ -52,7 +53,8 @@ ProcessMonitor::~ProcessMonitor() {
 
 void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
                            const std::optional<std::vector<AudioObjectID>>& excludedProcesses, float gain,
-                           float balance, double low, double mid, double high, double ceilingDB, double releaseMS) {
+                           float balance, double low, double mid, double high, double ceilingDB,
+                           double releaseMS) {
     const bool plays = outputDevice.has_value();
     if (plays) sourceOutput_ = hardware_.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice);
 
@@ -83,8 +85,8 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
     if (const AudioStatus status = audio_.getPropertyData(tap_, {Sel::tapFormat}, size, &format))
         throw AudioFailure("Read tap format", status);
     const std::uint32_t endianness = AudioFormat::flagFloat | AudioFormat::flagBigEndian;
-    if (format.formatID != AudioFormat::linearPCM || (format.formatFlags & endianness) != AudioFormat::flagFloat ||
-        format.bitsPerChannel != 32)
+    if (format.formatID != AudioFormat::linearPCM ||
+        (format.formatFlags & endianness) != AudioFormat::flagFloat || format.bitsPerChannel != 32)
         throw AudioFailure("Unsupported audio sample format", AudioHardware::unsupportedFormatStatus);
 
     AggregateDeviceDescription aggregate;
@@ -135,7 +137,8 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
             throw AudioFailure("Create controlled playback", status);
     }
     ioProc_ = io;
-    if (const AudioStatus status = audio_.startDevice(aggregate_, io)) throw AudioFailure("Start audio meter", status);
+    if (const AudioStatus status = audio_.startDevice(aggregate_, io))
+        throw AudioFailure("Start audio meter", status);
     if (!plays) return;
 
     watch(kAudioSystemObject, Sel::defaultOutputDevice);
@@ -149,9 +152,10 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
 void ProcessMonitor::watch(AudioObjectID object, std::uint32_t selector) {
     const AudioPropertyAddress address{selector, AudioScope::global, kAudioElementMain};
     std::weak_ptr<ProcessMonitor> session = self_;
-    auto block = makeAudioPropertyListenerBlock([session](AudioObjectID, const std::vector<AudioPropertyAddress>&) {
-        if (auto monitor = session.lock()) monitor->markRouteChanged();
-    });
+    auto block =
+        makeAudioPropertyListenerBlock([session](AudioObjectID, const std::vector<AudioPropertyAddress>&) {
+            if (auto monitor = session.lock()) monitor->markRouteChanged();
+        });
     if (const AudioStatus status = audio_.addPropertyListenerBlock(object, address, block))
         throw AudioFailure("Watch controlled output", status);
     routeListeners_.push_back({object, address, std::move(block)});

@@ -47,10 +47,10 @@ public:
     // Starts the session or throws AudioFailure. A failed start leaves nothing behind: the session
     // is stopped first; when that stop could not release everything, the failure thrown instead
     // carries the original text, a space and the cleanup message, status -1, requiring a restart.
-    ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> processes, std::optional<AudioObjectID> outputDevice,
-                   bool limiterEnabled, bool leveling, std::optional<std::vector<AudioObjectID>> excludedProcesses,
-                   float gain, float balance, double low, double mid, double high, double ceilingDB,
-                   double releaseMS);
+    ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> processes,
+                   std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
+                   std::optional<std::vector<AudioObjectID>> excludedProcesses, float gain, float balance,
+                   double low, double mid, double high, double ceilingDB, double releaseMS);
     ~ProcessMonitor();
     ProcessMonitor(const ProcessMonitor&) = delete;
     ProcessMonitor& operator=(const ProcessMonitor&) = delete;

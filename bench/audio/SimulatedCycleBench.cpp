@@ -15,12 +15,13 @@ namespace {
 
 std::atomic<float> sink{0};
 
-std::int32_t peakIOProc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* in, const AudioTimeStamp*,
-                        AudioBufferList* out, const AudioTimeStamp*, void*) {
+std::int32_t peakIOProc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* in,
+                        const AudioTimeStamp*, AudioBufferList* out, const AudioTimeStamp*, void*) {
     float peak = 0;
     for (std::uint32_t b = 0; b < in->numberBuffers; ++b) {
         const float* s = static_cast<const float*>(in->buffers[b].data);
-        for (std::uint32_t i = 0; i < in->buffers[b].dataByteSize / 4; ++i) peak = std::max(peak, std::fabs(s[i]));
+        for (std::uint32_t i = 0; i < in->buffers[b].dataByteSize / 4; ++i)
+            peak = std::max(peak, std::fabs(s[i]));
     }
     for (std::uint32_t b = 0; b < out->numberBuffers && b < in->numberBuffers; ++b)
         if (out->buffers[b].dataByteSize == in->buffers[b].dataByteSize)
@@ -72,7 +73,10 @@ void cycle(benchmark::State& state) {
     state.counters["core%"] = 100.0 * cpu / (static_cast<double>(state.iterations()) * cycleSeconds);
 }
 
-BENCHMARK(cycle)->ArgsProduct({{50}, {0, 1}})->ArgNames({"processes", "sessions"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(cycle)
+    ->ArgsProduct({{50}, {0, 1}})
+    ->ArgNames({"processes", "sessions"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tonlark

@@ -15,9 +15,9 @@ struct AggregateDeviceDescription {
         bool drift = false;  // "drift": drift compensation
     };
     struct SubDevice {
-        std::string uid;                          // "uid": the device's unique id
-        std::optional<std::uint32_t> channelsIn;  // "channels-in": input channels taken (all when absent)
-        std::optional<std::uint32_t> channelsOut; // "channels-out": output channels taken (all when absent)
+        std::string uid;                           // "uid": the device's unique id
+        std::optional<std::uint32_t> channelsIn;   // "channels-in": input channels taken (all when absent)
+        std::optional<std::uint32_t> channelsOut;  // "channels-out": output channels taken (all when absent)
     };
 
     std::string name;                   // "name"

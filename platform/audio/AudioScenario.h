@@ -46,13 +46,13 @@ struct SoundSpec {
     };
 
     Kind kind = Kind::tone;
-    double frequency = 440;    // tone, Hz
-    double levelDB = -12;      // peak level of tone and noise; gain applied to a file
-    double pan = 0;            // -1 left ... +1 right
-    std::string file;          // WAV file (PCM 16, 24 or 32 bit, or 32-bit float; mono or stereo)
-    bool loop = true;          // file: start again at its end, else fall silent
+    double frequency = 440;  // tone, Hz
+    double levelDB = -12;    // peak level of tone and noise; gain applied to a file
+    double pan = 0;          // -1 left ... +1 right
+    std::string file;        // WAV file (PCM 16, 24 or 32 bit, or 32-bit float; mono or stereo)
+    bool loop = true;        // file: start again at its end, else fall silent
     std::optional<Pattern> pattern;
-    std::uint32_t seed = 1;    // noise
+    std::uint32_t seed = 1;  // noise
 };
 
 // One process of the machine. The audio system gives every process with hasAudioObject a
@@ -62,20 +62,20 @@ struct AudioProcessSpec {
     std::int32_t pid = 0;
     std::int32_t parentPid = 1;
     std::string executablePath;
-    std::uint64_t startTime = 0;             // microseconds since 1970, 0 when unknown
-    std::optional<std::string> bundleID;     // what the audio system reports; absent: no string
-    bool bundleIDReadFails = false;          // reading the bundle id fails
-    std::string bundlePath;                  // the application bundle, empty when none
-    std::string localizedName;               // the running application's name, empty when none
-    std::string activationPolicy;            // "regular", "accessory", "prohibited" or empty
+    std::uint64_t startTime = 0;          // microseconds since 1970, 0 when unknown
+    std::optional<std::string> bundleID;  // what the audio system reports; absent: no string
+    bool bundleIDReadFails = false;       // reading the bundle id fails
+    std::string bundlePath;               // the application bundle, empty when none
+    std::string localizedName;            // the running application's name, empty when none
+    std::string activationPolicy;         // "regular", "accessory", "prohibited" or empty
     bool hasAudioObject = true;
-    bool isSelf = false;                     // this program's own process
+    bool isSelf = false;                        // this program's own process
     std::vector<std::string> outputDeviceUIDs;  // empty: the system's default output
     SoundSpec sound;
 };
 
 struct AudioScenario {
-    double sampleRate = 48000;              // the rate generators run at and cycles are timed by
+    double sampleRate = 48000;  // the rate generators run at and cycles are timed by
     std::uint32_t framesPerCycle = 512;
     BufferLayout aggregateLayout = BufferLayout::interleaved;  // of new aggregate devices' streams
     std::vector<AudioDeviceSpec> devices;

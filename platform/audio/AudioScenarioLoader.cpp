@@ -54,8 +54,8 @@ BufferLayout layout(const json& object, const char* key, BufferLayout fallback, 
     fail(where + "." + key, "expected \"interleaved\" or \"separate\", not \"" + text + "\"");
 }
 
-std::vector<AudioStreamSpec> streams(const json& object, const char* key, std::vector<AudioStreamSpec> fallback,
-                                     const std::string& where) {
+std::vector<AudioStreamSpec> streams(const json& object, const char* key,
+                                     std::vector<AudioStreamSpec> fallback, const std::string& where) {
     auto it = object.find(key);
     if (it == object.end()) return fallback;
     if (!it->is_array()) fail(where + "." + key, "expected a list");
@@ -74,22 +74,28 @@ std::vector<AudioStreamSpec> streams(const json& object, const char* key, std::v
 }
 
 AudioDeviceSpec device(const json& d, const std::string& where) {
-    onlyKeys(d, where, {"uid", "name", "sampleRate", "outputStreams", "inputStreams", "volumes", "isDefault"});
+    onlyKeys(d, where,
+             {"uid", "name", "sampleRate", "outputStreams", "inputStreams", "volumes", "isDefault"});
     AudioDeviceSpec spec;
     read(d, "uid", spec.uid, where);
     read(d, "name", spec.name, where);
     spec.sampleRate = number(d, "sampleRate", spec.sampleRate, where);
-    if (!(spec.sampleRate >= 8000 && spec.sampleRate <= 384000)) fail(where + ".sampleRate", "outside 8000 ... 384000");
+    if (!(spec.sampleRate >= 8000 && spec.sampleRate <= 384000))
+        fail(where + ".sampleRate", "outside 8000 ... 384000");
     spec.outputStreams = streams(d, "outputStreams", spec.outputStreams, where);
     spec.inputStreams = streams(d, "inputStreams", spec.inputStreams, where);
     read(d, "isDefault", spec.isDefault, where);
     if (auto it = d.find("volumes"); it != d.end()) {
         if (it->is_string()) {
             const std::string v = it->get<std::string>();
-            if (v == "settable") spec.volumes = {AudioVolumeSpec{0, true, 1.0f}};
-            else if (v == "fixed") spec.volumes = {AudioVolumeSpec{0, false, 1.0f}};
-            else if (v == "none") spec.volumes.clear();
-            else fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
+            if (v == "settable")
+                spec.volumes = {AudioVolumeSpec{0, true, 1.0f}};
+            else if (v == "fixed")
+                spec.volumes = {AudioVolumeSpec{0, false, 1.0f}};
+            else if (v == "none")
+                spec.volumes.clear();
+            else
+                fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
         } else if (it->is_array()) {
             spec.volumes.clear();
             for (std::size_t i = 0; i < it->size(); ++i) {
@@ -115,9 +121,12 @@ SoundSpec sound(const json& s, const std::string& where, const std::filesystem::
     SoundSpec spec;
     std::string kind = "tone";
     read(s, "kind", kind, where);
-    if (kind == "silence") spec.kind = SoundSpec::Kind::silence;
-    else if (kind == "tone") spec.kind = SoundSpec::Kind::tone;
-    else if (kind == "noise") spec.kind = SoundSpec::Kind::noise;
+    if (kind == "silence")
+        spec.kind = SoundSpec::Kind::silence;
+    else if (kind == "tone")
+        spec.kind = SoundSpec::Kind::tone;
+    else if (kind == "noise")
+        spec.kind = SoundSpec::Kind::noise;
     else if (kind == "file") {
         spec.kind = SoundSpec::Kind::file;
         spec.levelDB = 0;
@@ -148,23 +157,27 @@ SoundSpec sound(const json& s, const std::string& where, const std::filesystem::
 }
 
 AudioProcessSpec process(const json& p, const std::string& where, const std::filesystem::path& base) {
-    onlyKeys(p, where, {"pid", "parentPid", "executablePath", "startTime", "bundleID", "bundleIDReadFails", "bundlePath",
-                        "localizedName", "activationPolicy", "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
+    onlyKeys(
+        p, where,
+        {"pid", "parentPid", "executablePath", "startTime", "bundleID", "bundleIDReadFails", "bundlePath",
+         "localizedName", "activationPolicy", "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
     AudioProcessSpec spec;
     read(p, "pid", spec.pid, where);
     read(p, "parentPid", spec.parentPid, where);
     read(p, "executablePath", spec.executablePath, where);
     read(p, "startTime", spec.startTime, where);
     if (auto it = p.find("bundleID"); it != p.end()) {
-        if (it->is_string()) spec.bundleID = it->get<std::string>();
-        else if (!it->is_null()) fail(where + ".bundleID", "expected a string or null");
+        if (it->is_string())
+            spec.bundleID = it->get<std::string>();
+        else if (!it->is_null())
+            fail(where + ".bundleID", "expected a string or null");
     }
     read(p, "bundleIDReadFails", spec.bundleIDReadFails, where);
     read(p, "bundlePath", spec.bundlePath, where);
     read(p, "localizedName", spec.localizedName, where);
     read(p, "activationPolicy", spec.activationPolicy, where);
-    if (!spec.activationPolicy.empty() && spec.activationPolicy != "regular" && spec.activationPolicy != "accessory" &&
-        spec.activationPolicy != "prohibited")
+    if (!spec.activationPolicy.empty() && spec.activationPolicy != "regular" &&
+        spec.activationPolicy != "accessory" && spec.activationPolicy != "prohibited")
         fail(where + ".activationPolicy", "expected \"regular\", \"accessory\" or \"prohibited\"");
     read(p, "hasAudioObject", spec.hasAudioObject, where);
     read(p, "isSelf", spec.isSelf, where);
@@ -184,7 +197,8 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
         fail("", std::string("not valid JSON (") + e.what() + ")");
     }
     onlyKeys(root, "scenario",
-             {"sampleRate", "framesPerCycle", "aggregateLayout", "devices", "processes", "addSelfProcess", "ownBundleID"});
+             {"sampleRate", "framesPerCycle", "aggregateLayout", "devices", "processes", "addSelfProcess",
+              "ownBundleID"});
     AudioScenario scenario;
     scenario.sampleRate = number(root, "sampleRate", scenario.sampleRate, "scenario");
     if (!(scenario.sampleRate >= 8000 && scenario.sampleRate <= 384000))
@@ -203,7 +217,8 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
     if (auto it = root.find("processes"); it != root.end()) {
         if (!it->is_array()) fail("processes", "expected a list");
         for (std::size_t i = 0; i < it->size(); ++i)
-            scenario.processes.push_back(process((*it)[i], "processes[" + std::to_string(i) + "]", baseDirectory));
+            scenario.processes.push_back(
+                process((*it)[i], "processes[" + std::to_string(i) + "]", baseDirectory));
     }
     return scenario;
 }

@@ -1,8 +1,9 @@
+#include "platform/audio/AudioTypes.h"
+
 #include <mutex>
 #include <random>
 
 #include "platform/audio/AudioString.h"
-#include "platform/audio/AudioTypes.h"
 #include "platform/audio/ProcessTapDescription.h"
 
 namespace tonlark {
@@ -17,7 +18,8 @@ std::string fourCharText(std::uint32_t code) {
     return text;
 }
 
-AudioStreamDescription AudioStreamDescription::float32(double rate, std::uint32_t channels, bool interleaved) {
+AudioStreamDescription AudioStreamDescription::float32(double rate, std::uint32_t channels,
+                                                       bool interleaved) {
     AudioStreamDescription d;
     d.sampleRate = rate;
     d.formatID = AudioFormat::linearPCM;
@@ -42,8 +44,8 @@ ProcessTapDescription ProcessTapDescription::stereoMixdown(std::vector<AudioObje
     return d;
 }
 
-ProcessTapDescription ProcessTapDescription::excluding(std::vector<AudioObjectID> processes, std::string deviceUID,
-                                                       std::uint32_t stream) {
+ProcessTapDescription ProcessTapDescription::excluding(std::vector<AudioObjectID> processes,
+                                                       std::string deviceUID, std::uint32_t stream) {
     ProcessTapDescription d;
     d.uuid = makeAudioUUID();
     d.processes = std::move(processes);
@@ -62,8 +64,8 @@ std::string makeAudioUUID() {
         high = random();
         low = random();
     }
-    high = (high & ~0xF000ull) | 0x4000ull;                    // version 4
-    low = (low & ~(0xC0ull << 56)) | (0x80ull << 56);          // variant 1
+    high = (high & ~0xF000ull) | 0x4000ull;            // version 4
+    low = (low & ~(0xC0ull << 56)) | (0x80ull << 56);  // variant 1
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);

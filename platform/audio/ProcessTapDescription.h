@@ -19,16 +19,16 @@ enum class TapMuteBehavior : std::int32_t {
 // The description a process tap is created from.
 struct ProcessTapDescription {
     std::string name;
-    std::string uuid;                       // upper-case text form; a new one for every description
-    std::vector<AudioObjectID> processes;   // the tapped processes, or the ones left out
-    bool isExclusive = false;               // processes names the ones left out
-    bool isMixdown = true;                  // mixed down to the channels below
-    bool isMono = false;                    // one channel instead of two
-    std::string deviceUID;                  // with isExclusive: the device whose stream is tapped
-    std::optional<std::uint32_t> stream;    // the stream index on that device
-    bool isPrivate = false;                 // visible to this process only
+    std::string uuid;                      // upper-case text form; a new one for every description
+    std::vector<AudioObjectID> processes;  // the tapped processes, or the ones left out
+    bool isExclusive = false;              // processes names the ones left out
+    bool isMixdown = true;                 // mixed down to the channels below
+    bool isMono = false;                   // one channel instead of two
+    std::string deviceUID;                 // with isExclusive: the device whose stream is tapped
+    std::optional<std::uint32_t> stream;   // the stream index on that device
+    bool isPrivate = false;                // visible to this process only
     TapMuteBehavior muteBehavior = TapMuteBehavior::unmuted;
-    bool processRestore = true;             // the tapped processes keep their routing when it ends
+    bool processRestore = true;  // the tapped processes keep their routing when it ends
 
     // A stereo mixdown of the given processes' output, wherever it plays.
     static ProcessTapDescription stereoMixdown(std::vector<AudioObjectID> processes);

@@ -53,10 +53,12 @@ struct IOSide {
 
     AudioBufferList list() {
         std::copy(layout.begin(), layout.end(), working.begin());
-        return AudioBufferList{static_cast<std::uint32_t>(working.size()), working.empty() ? nullptr : working.data()};
+        return AudioBufferList{static_cast<std::uint32_t>(working.size()),
+                               working.empty() ? nullptr : working.data()};
     }
     float sample(const StreamBuffers& s, std::uint32_t frame, std::uint32_t channel) const {
-        const float* d = static_cast<const float*>(layout[s.firstBuffer + (s.interleaved ? 0 : channel)].data);
+        const float* d =
+            static_cast<const float*>(layout[s.firstBuffer + (s.interleaved ? 0 : channel)].data);
         return s.interleaved ? d[frame * s.channels + channel] : d[frame];
     }
     void setSample(const StreamBuffers& s, std::uint32_t frame, std::uint32_t channel, float value) {
@@ -129,7 +131,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         ProcessTapDescription description;
         AudioStreamDescription format;
         AudioObjectID device = kAudioNoObject;  // the tapped device of an exclusive tap
-        std::vector<float> buffer;               // interleaved stereo
+        std::vector<float> buffer;              // interleaved stereo
     };
     struct Listener {
         std::uint64_t token = 0;
@@ -204,8 +206,10 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     bool matches(const AudioFaultTarget& target, AudioObjectID id) const {
         using K = AudioFaultTarget::Kind;
         switch (target.kind) {
-            case K::anyObject: return true;
-            case K::object: return target.object == id;
+            case K::anyObject:
+                return true;
+            case K::object:
+                return target.object == id;
             case K::anyHardwareDevice: {
                 auto it = devices.find(id);
                 return it != devices.end() && !it->second.isAggregate;
@@ -214,9 +218,12 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
                 auto it = devices.find(id);
                 return it != devices.end() && it->second.isAggregate;
             }
-            case K::anyTap: return taps.count(id) > 0;
-            case K::anyProcess: return processes.count(id) > 0;
-            case K::anyStream: return streams.count(id) > 0;
+            case K::anyTap:
+                return taps.count(id) > 0;
+            case K::anyProcess:
+                return processes.count(id) > 0;
+            case K::anyStream:
+                return streams.count(id) > 0;
         }
         return false;
     }
@@ -258,7 +265,9 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             pending.push_back({l.token, object, address});
         }
     }
-    void notify(AudioObjectID object, std::uint32_t selector) { notify(object, AudioPropertyAddress{selector}); }
+    void notify(AudioObjectID object, std::uint32_t selector) {
+        notify(object, AudioPropertyAddress{selector});
+    }
 
     Device* device(AudioObjectID id) {
         auto it = devices.find(id);
@@ -342,7 +351,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         std::uint32_t channel = 0;
         for (const auto& s : spec.outputStreams) {
             const AudioObjectID sid = makeStream(
-                id, false, AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved));
+                id, false,
+                AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved));
             streams[sid].targetDevice = id;
             streams[sid].targetChannel = channel;
             channel += s.channels;
@@ -351,7 +361,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         }
         for (const auto& s : spec.inputStreams)
             d.inputStreams.push_back(makeStream(
-                id, true, AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved)));
+                id, true,
+                AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved)));
         d.channels = channel;
         d.mix.assign(std::size_t(frames) * channel, 0.0f);
         d.ownOutput.assign(std::size_t(frames) * channel, 0.0f);
@@ -369,7 +380,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         defaultOutput = id;
         for (auto& [pid, p] : processes)
             if (p.followsDefault && !p.spec.isSelf)
-                p.devices = id == kAudioNoObject ? std::vector<AudioObjectID>{} : std::vector<AudioObjectID>{id};
+                p.devices =
+                    id == kAudioNoObject ? std::vector<AudioObjectID>{} : std::vector<AudioObjectID>{id};
         notify(kAudioSystemObject, Sel::defaultOutputDevice);
     }
 
@@ -406,12 +418,18 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
 
         std::uint32_t size() const {
             switch (type) {
-                case Type::ids: return static_cast<std::uint32_t>(ids.size() * sizeof(AudioObjectID));
-                case Type::u32: return 4;
-                case Type::f64: return 8;
-                case Type::f32: return 4;
-                case Type::format: return sizeof(AudioStreamDescription);
-                case Type::string: return sizeof(AudioStringRef);
+                case Type::ids:
+                    return static_cast<std::uint32_t>(ids.size() * sizeof(AudioObjectID));
+                case Type::u32:
+                    return 4;
+                case Type::f64:
+                    return 8;
+                case Type::f32:
+                    return 4;
+                case Type::format:
+                    return sizeof(AudioStreamDescription);
+                case Type::string:
+                    return sizeof(AudioStringRef);
             }
             return 0;
         }
@@ -459,7 +477,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         std::vector<AudioObjectID> out;
         for (const auto& [id, d] : devices) {
             if (!d.alive) continue;
-            const bool running = std::any_of(d.ioProcs.begin(), d.ioProcs.end(), [](auto& io) { return io.running; });
+            const bool running =
+                std::any_of(d.ioProcs.begin(), d.ioProcs.end(), [](auto& io) { return io.running; });
             if (!running) continue;
             for (AudioObjectID sid : d.outputStreams) {
                 const AudioObjectID target = streams.at(sid).targetDevice;
@@ -478,7 +497,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     Status read(AudioObjectID object, const AudioPropertyAddress& a, Value& v) const {
         const std::uint32_t s = a.selector;
         switch (kindOf(object)) {
-            case Kind::none: return Code::badObject;
+            case Kind::none:
+                return Code::badObject;
             case Kind::system:
                 if (s == Sel::processObjectList) {
                     std::vector<AudioObjectID> ids;
@@ -499,16 +519,22 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             case Kind::device: {
                 const Device& d = devices.at(object);
                 if (!d.alive && !d.isAggregate) return Code::badObject;
-                if (s == Sel::name) v = Value::str(d.name);
-                else if (s == Sel::deviceUID) v = Value::str(d.uid);
-                else if (s == Sel::nominalSampleRate) v = Value::f(d.rate);
-                else if (s == Sel::isAlive) v = Value::u(d.alive ? 1 : 0);
+                if (s == Sel::name)
+                    v = Value::str(d.name);
+                else if (s == Sel::deviceUID)
+                    v = Value::str(d.uid);
+                else if (s == Sel::nominalSampleRate)
+                    v = Value::f(d.rate);
+                else if (s == Sel::isAlive)
+                    v = Value::u(d.alive ? 1 : 0);
                 else if (s == Sel::isRunning)
-                    v = Value::u(std::any_of(d.ioProcs.begin(), d.ioProcs.end(), [](auto& io) { return io.running; }));
+                    v = Value::u(
+                        std::any_of(d.ioProcs.begin(), d.ioProcs.end(), [](auto& io) { return io.running; }));
                 else if (s == Sel::streams) {
                     std::vector<AudioObjectID> ids;
                     if (a.scope != AudioScope::output) ids = d.inputStreams;
-                    if (a.scope != AudioScope::input) ids.insert(ids.end(), d.outputStreams.begin(), d.outputStreams.end());
+                    if (a.scope != AudioScope::input)
+                        ids.insert(ids.end(), d.outputStreams.begin(), d.outputStreams.end());
                     v = Value::list(std::move(ids));
                 } else if (s == Sel::volumeScalar && a.scope == AudioScope::output) {
                     auto it = std::find_if(d.volumes.begin(), d.volumes.end(),
@@ -534,23 +560,30 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             case Kind::process: {
                 const Process& p = processes.at(object);
                 if (p.exited) return Code::badObject;
-                if (s == Sel::processPID) v = Value::u(static_cast<std::uint32_t>(p.spec.pid));
-                else if (s == Sel::processIsRunningOutput) v = Value::u(processRunningOutput(p) ? 1 : 0);
+                if (s == Sel::processPID)
+                    v = Value::u(static_cast<std::uint32_t>(p.spec.pid));
+                else if (s == Sel::processIsRunningOutput)
+                    v = Value::u(processRunningOutput(p) ? 1 : 0);
                 else if (s == Sel::processBundleID) {
                     if (p.spec.bundleIDReadFails) return Code::unknownProperty;
                     v = Value::str(p.spec.bundleID);
                 } else if (s == Sel::processDevices) {
-                    if (a.scope == AudioScope::input) v = Value::list({});
-                    else v = Value::list(p.spec.isSelf ? ownDevices() : p.devices);
+                    if (a.scope == AudioScope::input)
+                        v = Value::list({});
+                    else
+                        v = Value::list(p.spec.isSelf ? ownDevices() : p.devices);
                 } else
                     return Code::unknownProperty;
                 return Code::ok;
             }
             case Kind::tap: {
                 const Tap& t = taps.at(object);
-                if (s == Sel::tapFormat) v = Value::fmt(t.format);
-                else if (s == Sel::tapUID) v = Value::str(t.description.uuid);
-                else if (s == Sel::name) v = Value::str(t.description.name);
+                if (s == Sel::tapFormat)
+                    v = Value::fmt(t.format);
+                else if (s == Sel::tapUID)
+                    v = Value::str(t.description.uuid);
+                else if (s == Sel::name)
+                    v = Value::str(t.description.name);
                 else
                     return Code::unknownProperty;
                 return Code::ok;
@@ -563,7 +596,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         Value v;
         if (const Status st = read(object, a, v)) return st;
         out = false;
-        if (object == kAudioSystemObject) out = a.selector == Sel::defaultOutputDevice;
+        if (object == kAudioSystemObject)
+            out = a.selector == Sel::defaultOutputDevice;
         else if (const Device* d = device(object); d && !d->isAggregate) {
             if (a.selector == Sel::nominalSampleRate) out = true;
             if (a.selector == Sel::volumeScalar)
@@ -641,16 +675,20 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
 
     // ------------------------------------------------------------------ the cycle
 
-    bool mutedOn(const Process& p, AudioObjectID d) const { return p.mutedEverywhere || contains(p.mutedOn, d); }
+    bool mutedOn(const Process& p, AudioObjectID d) const {
+        return p.mutedEverywhere || contains(p.mutedOn, d);
+    }
 
     bool isMuting(const Tap& t) const {
         const auto behaviour = t.description.muteBehavior;
-        return behaviour == TapMuteBehavior::muted || (behaviour == TapMuteBehavior::mutedWhenTapped && isTapped(t));
+        return behaviour == TapMuteBehavior::muted ||
+               (behaviour == TapMuteBehavior::mutedWhenTapped && isTapped(t));
     }
     // The device on which a muting tap silences a process: none when it does not cover it, the
     // tapped device for a tap of a device's stream, kAudioSystemObject for everywhere.
     AudioObjectID silencedOn(const Tap& t, const Process& p) const {
-        if (!t.description.isExclusive) return contains(t.description.processes, p.id) ? kAudioSystemObject : 0;
+        if (!t.description.isExclusive)
+            return contains(t.description.processes, p.id) ? kAudioSystemObject : 0;
         if (t.device == kAudioNoObject || contains(t.description.processes, p.id)) return kAudioNoObject;
         return p.spec.isSelf || contains(p.devices, t.device) ? t.device : kAudioNoObject;
     }
@@ -664,8 +702,10 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             if (!isMuting(t)) continue;
             for (auto& [pid, p] : processes) {
                 const AudioObjectID on = silencedOn(t, p);
-                if (on == kAudioSystemObject) p.mutedEverywhere = true;
-                else if (on != kAudioNoObject && !contains(p.mutedOn, on)) p.mutedOn.push_back(on);
+                if (on == kAudioSystemObject)
+                    p.mutedEverywhere = true;
+                else if (on != kAudioNoObject && !contains(p.mutedOn, on))
+                    p.mutedOn.push_back(on);
             }
         }
     }
@@ -676,7 +716,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         std::uint32_t frames;
         bool empty = true;
         void add(const float* src) {
-            if (empty) std::memcpy(dst, src, sizeof(float) * 2 * frames);
+            if (empty)
+                std::memcpy(dst, src, sizeof(float) * 2 * frames);
             else
                 addInto(dst, src, std::size_t(2) * frames);
             empty = false;
@@ -714,8 +755,10 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         } else if (const Device* d = device(t.device); d && d->alive) {
             for (const auto& [pid, p] : processes) {
                 if (contains(desc.processes, pid)) continue;
-                if (p.spec.isSelf) sum.addDevice(d->ownPrevious.data(), d->channels);
-                else if (p.active && contains(p.devices, t.device)) sum.add(p.block.data());
+                if (p.spec.isSelf)
+                    sum.addDevice(d->ownPrevious.data(), d->channels);
+                else if (p.active && contains(p.devices, t.device))
+                    sum.add(p.block.data());
             }
         }
         sum.finish();
@@ -739,7 +782,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             }
         } else {
             for (std::uint32_t f = 0; f < frames; ++f)
-                for (std::uint32_t c = 0; c < s.channels; ++c) side.setSample(s, f, c, c < 2 ? stereo[2 * f + c] : 0.0f);
+                for (std::uint32_t c = 0; c < s.channels; ++c)
+                    side.setSample(s, f, c, c < 2 ? stereo[2 * f + c] : 0.0f);
         }
     }
 
@@ -780,13 +824,15 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             } else {
                 const std::uint32_t count = s.interleaved ? (s.channels ? 1 : 0) : s.channels;
                 for (std::uint32_t b = 0; b < count; ++b)
-                    std::memset(d.in.layout[s.firstBuffer + b].data, 0, d.in.layout[s.firstBuffer + b].dataByteSize);
+                    std::memset(d.in.layout[s.firstBuffer + b].data, 0,
+                                d.in.layout[s.firstBuffer + b].dataByteSize);
             }
         }
         AudioTimeStamp now{static_cast<double>(cycle * frames), hostTime};
         for (auto& io : d.ioProcs) {
             if (!io.running) continue;
-            if (!d.out.storage.empty()) std::memset(d.out.storage.data(), 0, sizeof(float) * d.out.storage.size());
+            if (!d.out.storage.empty())
+                std::memset(d.out.storage.data(), 0, sizeof(float) * d.out.storage.size());
             const AudioBufferList input = d.in.list();
             AudioBufferList output = d.out.list();
             io.proc(d.id, &now, &input, &now, &output, &now, io.clientData);
@@ -801,7 +847,8 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         float* mix = d.mix.data();
         bool empty = true;
         auto add = [&](const float* src) {  // src has the device's channels
-            if (empty) std::memcpy(mix, src, sizeof(float) * frames * c);
+            if (empty)
+                std::memcpy(mix, src, sizeof(float) * frames * c);
             else
                 addInto(mix, src, std::size_t(frames) * c);
             empty = false;
@@ -829,8 +876,10 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         float main = 1.0f;
         std::array<float, 2> channel{1.0f, 1.0f};
         for (const auto& v : d.volumes) {
-            if (v.element == 0) main = v.value;
-            else if (v.element <= 2) channel[v.element - 1] = v.value;
+            if (v.element == 0)
+                main = v.value;
+            else if (v.element <= 2)
+                channel[v.element - 1] = v.value;
         }
         for (std::uint32_t k = 0; k < c; ++k) {
             const float g = main * (k < 2 ? channel[k] : 1.0f);
@@ -874,9 +923,9 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         }
         computeMutes();
         for (auto& [id, t] : taps) fillTap(t);
-        const auto host = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+        const auto host = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                         std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count());
         for (AudioObjectID id : deviceOrder) runIO(devices.at(id), host);
         for (auto& [id, d] : devices)
             if (!d.isAggregate && d.alive) play(d);
@@ -970,22 +1019,24 @@ bool SimulatedAudioSystem::hasProperty(AudioObjectID object, const AudioProperty
     return impl_->read(object, address, v) == AudioStatusCode::ok;
 }
 
-AudioStatus SimulatedAudioSystem::isPropertySettable(AudioObjectID object, const AudioPropertyAddress& address,
-                                                     bool& settable) {
+AudioStatus SimulatedAudioSystem::isPropertySettable(AudioObjectID object,
+                                                     const AudioPropertyAddress& address, bool& settable) {
     impl_->runHooks(AudioOperation::isPropertySettable);
     std::lock_guard lock(impl_->mutex);
     if (auto f = impl_->fault(AudioOperation::isPropertySettable, object, address.selector)) return *f;
     return impl_->settable(object, address, settable);
 }
 
-AudioStatus SimulatedAudioSystem::getPropertyDataSize(AudioObjectID object, const AudioPropertyAddress& address,
+AudioStatus SimulatedAudioSystem::getPropertyDataSize(AudioObjectID object,
+                                                      const AudioPropertyAddress& address,
                                                       std::uint32_t& size) {
     impl_->runHooks(AudioOperation::getPropertyDataSize);
     std::lock_guard lock(impl_->mutex);
     if (auto f = impl_->fault(AudioOperation::getPropertyDataSize, object, address.selector)) return *f;
     Impl::Value v;
     if (const AudioStatus st = impl_->read(object, address, v)) return st;
-    size = impl_->shortening(object, address.selector, AudioOperation::getPropertyDataSize).value_or(v.size());
+    size =
+        impl_->shortening(object, address.selector, AudioOperation::getPropertyDataSize).value_or(v.size());
     return AudioStatusCode::ok;
 }
 
@@ -1008,16 +1059,25 @@ AudioStatus SimulatedAudioSystem::getPropertyData(AudioObjectID object, const Au
     }
     if (ioSize < v.size()) return AudioStatusCode::badPropertySize;
     switch (v.type) {
-        case T::u32: std::memcpy(data, &v.u32, 4); break;
-        case T::f64: std::memcpy(data, &v.f64, 8); break;
-        case T::f32: std::memcpy(data, &v.f32, 4); break;
-        case T::format: std::memcpy(data, &v.format, sizeof v.format); break;
+        case T::u32:
+            std::memcpy(data, &v.u32, 4);
+            break;
+        case T::f64:
+            std::memcpy(data, &v.f64, 8);
+            break;
+        case T::f32:
+            std::memcpy(data, &v.f32, 4);
+            break;
+        case T::format:
+            std::memcpy(data, &v.format, sizeof v.format);
+            break;
         case T::string: {
             AudioStringRef ref = v.string ? AudioString::create(*v.string) : nullptr;
             std::memcpy(data, &ref, sizeof ref);
             break;
         }
-        case T::ids: break;
+        case T::ids:
+            break;
     }
     ioSize = std::min(v.size(), capacity);
     return AudioStatusCode::ok;
@@ -1036,7 +1096,8 @@ AudioStatus SimulatedAudioSystem::setPropertyData(AudioObjectID object, const Au
     return status;
 }
 
-AudioStatus SimulatedAudioSystem::addPropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
+AudioStatus SimulatedAudioSystem::addPropertyListenerBlock(AudioObjectID object,
+                                                           const AudioPropertyAddress& address,
                                                            const AudioPropertyListenerBlock& block) {
     impl_->runHooks(AudioOperation::addPropertyListener);
     std::lock_guard lock(impl_->mutex);
@@ -1072,7 +1133,8 @@ void SimulatedAudioSystem::setMainDispatcher(AudioMainDispatcher dispatcher) {
     for (auto& work : waiting) impl_->post(std::move(work));
 }
 
-AudioStatus SimulatedAudioSystem::createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) {
+AudioStatus SimulatedAudioSystem::createProcessTap(const ProcessTapDescription& description,
+                                                   AudioObjectID& tap) {
     impl_->runHooks(AudioOperation::createProcessTap);
     Impl& w = *impl_;
     std::lock_guard lock(w.mutex);
@@ -1087,16 +1149,20 @@ AudioStatus SimulatedAudioSystem::createProcessTap(const ProcessTapDescription& 
         t.device = w.hardwareWithUID(description.deviceUID);
         const Impl::Device* d = w.device(t.device);
         if (!d) return AudioStatusCode::badDevice;
-        if (description.stream && *description.stream >= d->outputStreams.size()) return AudioStatusCode::badStream;
+        if (description.stream && *description.stream >= d->outputStreams.size())
+            return AudioStatusCode::badStream;
         tapRate = d->rate;
     } else {
         for (AudioObjectID pid : description.processes) {
             const Impl::Process* p = w.process(pid);
             if (!p || p->exited) return AudioStatusCode::badObject;
         }
-        const Impl::Process* first = description.processes.empty() ? nullptr : w.process(description.processes[0]);
-        if (first && !first->devices.empty()) tapRate = w.devices.at(first->devices.front()).rate;
-        else if (const Impl::Device* d = w.device(w.defaultOutput)) tapRate = d->rate;
+        const Impl::Process* first =
+            description.processes.empty() ? nullptr : w.process(description.processes[0]);
+        if (first && !first->devices.empty())
+            tapRate = w.devices.at(first->devices.front()).rate;
+        else if (const Impl::Device* d = w.device(w.defaultOutput))
+            tapRate = d->rate;
     }
     t.format = w.tapFormatOverride.value_or(
         AudioStreamDescription::float32(tapRate, description.isMono ? 1 : 2, true));
@@ -1124,7 +1190,8 @@ AudioStatus SimulatedAudioSystem::createAggregateDevice(const AggregateDeviceDes
         if (auto f = w.fault(AudioOperation::createAggregateDevice, kAudioNoObject)) return *f;
         if (description.uid.empty()) return AudioStatusCode::illegalOperation;
         for (const auto& [id, d] : w.devices)
-            if (d.uid == description.uid && (d.alive || d.isAggregate)) return AudioStatusCode::illegalOperation;
+            if (d.uid == description.uid && (d.alive || d.isAggregate))
+                return AudioStatusCode::illegalOperation;
         Impl::Device agg;
         agg.isAggregate = true;
         agg.name = description.name;
@@ -1150,29 +1217,35 @@ AudioStatus SimulatedAudioSystem::createAggregateDevice(const AggregateDeviceDes
             if (!known) return AudioStatusCode::illegalOperation;
         }
         agg.id = w.nextID++;
-        if (AudioObjectID clock = w.aggregateClock(agg)) agg.rate = w.devices.at(clock).rate;
-        else if (!agg.taps.empty()) agg.rate = w.taps.at(agg.taps.front()).format.sampleRate;
-        else agg.rate = w.rate;
+        if (AudioObjectID clock = w.aggregateClock(agg))
+            agg.rate = w.devices.at(clock).rate;
+        else if (!agg.taps.empty())
+            agg.rate = w.taps.at(agg.taps.front()).format.sampleRate;
+        else
+            agg.rate = w.rate;
         const bool interleaved = agg.layout == BufferLayout::interleaved;
         for (AudioObjectID tid : agg.taps) {
-            const AudioObjectID sid = w.makeStream(
-                agg.id, true, AudioStreamDescription::float32(agg.rate, w.taps.at(tid).format.channelsPerFrame, interleaved));
+            const AudioObjectID sid =
+                w.makeStream(agg.id, true,
+                             AudioStreamDescription::float32(agg.rate, w.taps.at(tid).format.channelsPerFrame,
+                                                             interleaved));
             w.streams[sid].sourceTap = tid;
             agg.inputStreams.push_back(sid);
         }
         for (std::size_t i = 0; i < agg.subDevices.size(); ++i) {
             const Impl::Device& sub = w.devices.at(agg.subDevices[i]);
             std::uint32_t inChannels = 0;
-            for (AudioObjectID sid : sub.inputStreams) inChannels += w.streams.at(sid).format.channelsPerFrame;
+            for (AudioObjectID sid : sub.inputStreams)
+                inChannels += w.streams.at(sid).format.channelsPerFrame;
             inChannels = std::min(inChannels, description.subDevices[i].channelsIn.value_or(inChannels));
             const std::uint32_t outChannels =
                 std::min(sub.channels, description.subDevices[i].channelsOut.value_or(sub.channels));
             if (inChannels > 0)
-                agg.inputStreams.push_back(
-                    w.makeStream(agg.id, true, AudioStreamDescription::float32(agg.rate, inChannels, interleaved)));
+                agg.inputStreams.push_back(w.makeStream(
+                    agg.id, true, AudioStreamDescription::float32(agg.rate, inChannels, interleaved)));
             if (outChannels > 0) {
-                const AudioObjectID sid =
-                    w.makeStream(agg.id, false, AudioStreamDescription::float32(agg.rate, outChannels, interleaved));
+                const AudioObjectID sid = w.makeStream(
+                    agg.id, false, AudioStreamDescription::float32(agg.rate, outChannels, interleaved));
                 w.streams[sid].targetDevice = sub.id;
                 agg.outputStreams.push_back(sid);
             }
@@ -1206,8 +1279,8 @@ AudioStatus SimulatedAudioSystem::destroyAggregateDevice(AudioObjectID device) {
     return AudioStatusCode::ok;
 }
 
-AudioStatus SimulatedAudioSystem::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
-                                                 AudioDeviceIOProcID& id) {
+AudioStatus SimulatedAudioSystem::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc,
+                                                 void* clientData, AudioDeviceIOProcID& id) {
     impl_->runHooks(AudioOperation::createIOProcID);
     std::lock_guard lock(impl_->mutex);
     if (auto f = impl_->fault(AudioOperation::createIOProcID, device)) return *f;
@@ -1224,43 +1297,39 @@ AudioStatus SimulatedAudioSystem::createIOProcID(AudioObjectID device, AudioDevi
     return AudioStatusCode::ok;
 }
 
-AudioStatus SimulatedAudioSystem::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID id) {
-    impl_->runHooks(AudioOperation::destroyIOProcID);
-    std::lock_guard lock(impl_->mutex);
-    if (auto f = impl_->fault(AudioOperation::destroyIOProcID, device)) return *f;
-    Impl::Device* d = impl_->device(device);
+namespace {
+
+// Runs `change` on the IO procedure `id` of a live device, or says why it cannot.
+template <typename Impl, typename Change>
+AudioStatus onIOProc(Impl& w, AudioOperation op, AudioObjectID device, AudioDeviceIOProcID id,
+                     Change change) {
+    w.runHooks(op);
+    std::lock_guard lock(w.mutex);
+    if (auto f = w.fault(op, device)) return *f;
+    auto* d = w.device(device);
     if (!d) return AudioStatusCode::badObject;
     if (!d->alive) return AudioStatusCode::badDevice;
     auto it = std::find_if(d->ioProcs.begin(), d->ioProcs.end(), [&](auto& io) { return io.id == id; });
     if (it == d->ioProcs.end()) return AudioStatusCode::illegalOperation;
-    d->ioProcs.erase(it);
+    change(*d, it);
     return AudioStatusCode::ok;
+}
+
+}  // namespace
+
+AudioStatus SimulatedAudioSystem::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID id) {
+    return onIOProc(*impl_, AudioOperation::destroyIOProcID, device, id,
+                    [](auto& d, auto it) { d.ioProcs.erase(it); });
 }
 
 AudioStatus SimulatedAudioSystem::startDevice(AudioObjectID device, AudioDeviceIOProcID id) {
-    impl_->runHooks(AudioOperation::startDevice);
-    std::lock_guard lock(impl_->mutex);
-    if (auto f = impl_->fault(AudioOperation::startDevice, device)) return *f;
-    Impl::Device* d = impl_->device(device);
-    if (!d) return AudioStatusCode::badObject;
-    if (!d->alive) return AudioStatusCode::badDevice;
-    auto it = std::find_if(d->ioProcs.begin(), d->ioProcs.end(), [&](auto& io) { return io.id == id; });
-    if (it == d->ioProcs.end()) return AudioStatusCode::illegalOperation;
-    it->running = true;
-    return AudioStatusCode::ok;
+    return onIOProc(*impl_, AudioOperation::startDevice, device, id,
+                    [](auto&, auto it) { it->running = true; });
 }
 
 AudioStatus SimulatedAudioSystem::stopDevice(AudioObjectID device, AudioDeviceIOProcID id) {
-    impl_->runHooks(AudioOperation::stopDevice);
-    std::lock_guard lock(impl_->mutex);
-    if (auto f = impl_->fault(AudioOperation::stopDevice, device)) return *f;
-    Impl::Device* d = impl_->device(device);
-    if (!d) return AudioStatusCode::badObject;
-    if (!d->alive) return AudioStatusCode::badDevice;
-    auto it = std::find_if(d->ioProcs.begin(), d->ioProcs.end(), [&](auto& io) { return io.id == id; });
-    if (it == d->ioProcs.end()) return AudioStatusCode::illegalOperation;
-    it->running = false;
-    return AudioStatusCode::ok;
+    return onIOProc(*impl_, AudioOperation::stopDevice, device, id,
+                    [](auto&, auto it) { it->running = false; });
 }
 
 // ---------------------------------------------------------------------- running
@@ -1291,7 +1360,8 @@ void SimulatedAudioSystem::startRealtime() {
     if (w.realtime.exchange(true)) return;
     w.ioThread = std::thread([&w] {
         using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(w.frames / w.rate));
+        const auto period =
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(w.frames / w.rate));
         auto next = clock::now();
         while (w.realtime.load()) {
             {
@@ -1414,7 +1484,8 @@ void SimulatedAudioSystem::setDefaultOutput(AudioObjectID device) {
 void SimulatedAudioSystem::setNominalSampleRate(AudioObjectID device, double rate) {
     {
         std::lock_guard lock(impl_->mutex);
-        if (Impl::Device* d = impl_->device(device); d && !d->isAggregate && d->alive) impl_->changeRate(*d, rate);
+        if (Impl::Device* d = impl_->device(device); d && !d->isAggregate && d->alive)
+            impl_->changeRate(*d, rate);
     }
     impl_->flush();
 }
@@ -1440,7 +1511,8 @@ void SimulatedAudioSystem::setDeviceLayout(AudioObjectID device, BufferLayout la
         for (const auto* ids : {&d->inputStreams, &d->outputStreams})
             for (AudioObjectID sid : *ids) {
                 auto& f = impl_->streams.at(sid).format;
-                f = AudioStreamDescription::float32(f.sampleRate, f.channelsPerFrame, layout == BufferLayout::interleaved);
+                f = AudioStreamDescription::float32(f.sampleRate, f.channelsPerFrame,
+                                                    layout == BufferLayout::interleaved);
                 impl_->notify(sid, AudioSelector::virtualFormat);
             }
         impl_->layoutIO(*d);
@@ -1457,7 +1529,8 @@ void SimulatedAudioSystem::setProcessSound(AudioObjectID process, const SoundSpe
     }
 }
 
-void SimulatedAudioSystem::setProcessOutputDevices(AudioObjectID process, const std::vector<AudioObjectID>& devices) {
+void SimulatedAudioSystem::setProcessOutputDevices(AudioObjectID process,
+                                                   const std::vector<AudioObjectID>& devices) {
     std::lock_guard lock(impl_->mutex);
     Impl::Process* p = impl_->process(process);
     if (!p || p->spec.isSelf) return;
@@ -1521,30 +1594,33 @@ std::vector<AudioProcessSpec> SimulatedAudioSystem::processTable() const {
 void SimulatedAudioSystem::failOperation(AudioOperation operation, AudioStatus status, FaultRepeat repeat,
                                          AudioFaultTarget target, unsigned skip) {
     std::lock_guard lock(impl_->mutex);
-    impl_->faults.push_back({operation, target, std::nullopt, status, std::nullopt, repeat == FaultRepeat::once, skip});
+    impl_->faults.push_back(
+        {operation, target, std::nullopt, status, std::nullopt, repeat == FaultRepeat::once, skip});
 }
 
 void SimulatedAudioSystem::failProperty(AudioFaultTarget target, std::uint32_t selector, AudioStatus status,
                                         FaultRepeat repeat, unsigned skip, AudioOperation operation) {
     std::lock_guard lock(impl_->mutex);
-    impl_->faults.push_back({operation, target, selector, status, std::nullopt, repeat == FaultRepeat::once, skip});
+    impl_->faults.push_back(
+        {operation, target, selector, status, std::nullopt, repeat == FaultRepeat::once, skip});
 }
 
-void SimulatedAudioSystem::shortenProperty(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
-                                           FaultRepeat repeat) {
+void SimulatedAudioSystem::shortenProperty(AudioFaultTarget target, std::uint32_t selector,
+                                           std::uint32_t bytes, FaultRepeat repeat) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back(
         {AudioOperation::getPropertyData, target, selector, 0, bytes, repeat == FaultRepeat::once, 0});
 }
 
-void SimulatedAudioSystem::misreportPropertySize(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
-                                                 FaultRepeat repeat) {
+void SimulatedAudioSystem::misreportPropertySize(AudioFaultTarget target, std::uint32_t selector,
+                                                 std::uint32_t bytes, FaultRepeat repeat) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back(
         {AudioOperation::getPropertyDataSize, target, selector, 0, bytes, repeat == FaultRepeat::once, 0});
 }
 
-void SimulatedAudioSystem::onOperation(AudioOperation operation, std::function<void()> hook, FaultRepeat repeat) {
+void SimulatedAudioSystem::onOperation(AudioOperation operation, std::function<void()> hook,
+                                       FaultRepeat repeat) {
     std::lock_guard lock(impl_->mutex);
     impl_->hooks.push_back({operation, std::move(hook), repeat == FaultRepeat::once});
 }
@@ -1565,7 +1641,8 @@ SimulatedAudioSystem::PlayedSound SimulatedAudioSystem::takePlayed(AudioObjectID
     played.frames = d->frames;
     for (int k = 0; k < 2; ++k) {
         played.peak[k] = d->peak[k];
-        played.rms[k] = d->frames ? static_cast<float>(std::sqrt(d->sumSquares[k] / double(d->frames))) : 0.0f;
+        played.rms[k] =
+            d->frames ? static_cast<float>(std::sqrt(d->sumSquares[k] / double(d->frames))) : 0.0f;
     }
     d->peak = {};
     d->sumSquares = {};
@@ -1586,7 +1663,8 @@ std::vector<float> SimulatedAudioSystem::capturedOutput(AudioObjectID device) co
     std::lock_guard lock(impl_->mutex);
     const Impl::Device* d = impl_->device(device);
     if (!d || d->capture.empty()) return {};
-    if (!d->captureFull) return {d->capture.begin(), d->capture.begin() + static_cast<std::ptrdiff_t>(d->captureAt)};
+    if (!d->captureFull)
+        return {d->capture.begin(), d->capture.begin() + static_cast<std::ptrdiff_t>(d->captureAt)};
     std::vector<float> out(d->capture.begin() + static_cast<std::ptrdiff_t>(d->captureAt), d->capture.end());
     out.insert(out.end(), d->capture.begin(), d->capture.begin() + static_cast<std::ptrdiff_t>(d->captureAt));
     return out;
@@ -1628,7 +1706,8 @@ std::optional<ProcessTapDescription> SimulatedAudioSystem::tapDescription(AudioO
     return it->second.description;
 }
 
-std::optional<AggregateDeviceDescription> SimulatedAudioSystem::aggregateDescription(AudioObjectID device) const {
+std::optional<AggregateDeviceDescription> SimulatedAudioSystem::aggregateDescription(
+    AudioObjectID device) const {
     std::lock_guard lock(impl_->mutex);
     const Impl::Device* d = impl_->device(device);
     if (!d || !d->isAggregate) return std::nullopt;
@@ -1642,7 +1721,8 @@ std::vector<AudioObjectID> SimulatedAudioSystem::mutedProcesses() const {
     for (AudioObjectID id : w.processOrder) {
         const Impl::Process& p = w.processes.at(id);
         bool muted = false;
-        for (const auto& [tid, t] : w.taps) muted = muted || (w.isMuting(t) && w.silencedOn(t, p) != kAudioNoObject);
+        for (const auto& [tid, t] : w.taps)
+            muted = muted || (w.isMuting(t) && w.silencedOn(t, p) != kAudioNoObject);
         if (muted) out.push_back(id);
     }
     return out;

@@ -34,7 +34,15 @@ enum class AudioOperation {
 
 // Which objects a fault applies to.
 struct AudioFaultTarget {
-    enum class Kind { anyObject, object, anyHardwareDevice, anyAggregateDevice, anyTap, anyProcess, anyStream };
+    enum class Kind {
+        anyObject,
+        object,
+        anyHardwareDevice,
+        anyAggregateDevice,
+        anyTap,
+        anyProcess,
+        anyStream
+    };
     Kind kind = Kind::anyObject;
     AudioObjectID object = kAudioNoObject;
 
@@ -75,8 +83,8 @@ public:
                                    bool& settable) override;
     AudioStatus getPropertyDataSize(AudioObjectID object, const AudioPropertyAddress& address,
                                     std::uint32_t& size) override;
-    AudioStatus getPropertyData(AudioObjectID object, const AudioPropertyAddress& address, std::uint32_t& ioSize,
-                                void* data) override;
+    AudioStatus getPropertyData(AudioObjectID object, const AudioPropertyAddress& address,
+                                std::uint32_t& ioSize, void* data) override;
     AudioStatus setPropertyData(AudioObjectID object, const AudioPropertyAddress& address, std::uint32_t size,
                                 const void* data) override;
     AudioStatus addPropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
@@ -160,7 +168,8 @@ public:
     void misreportPropertySize(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
                                FaultRepeat repeat = FaultRepeat::always);
     // Runs the hook on the caller's thread just before the operation does anything.
-    void onOperation(AudioOperation operation, std::function<void()> hook, FaultRepeat repeat = FaultRepeat::once);
+    void onOperation(AudioOperation operation, std::function<void()> hook,
+                     FaultRepeat repeat = FaultRepeat::once);
     void clearFaults();
 
     // --- probes

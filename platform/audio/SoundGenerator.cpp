@@ -129,7 +129,8 @@ void SoundGenerator::render(float* out, std::uint32_t frames) {
                     out[2 * i] = out[2 * i + 1] = 0;
                     continue;
                 }
-                if (position_ >= static_cast<double>(length)) position_ = std::fmod(position_, static_cast<double>(length));
+                if (position_ >= static_cast<double>(length))
+                    position_ = std::fmod(position_, static_cast<double>(length));
                 const std::size_t at = static_cast<std::size_t>(position_);
                 const std::size_t next = at + 1 < length ? at + 1 : (spec_.loop ? 0 : at);
                 const float frac = static_cast<float>(position_ - static_cast<double>(at));

@@ -1,15 +1,13 @@
-#include "engine/AudioHardware.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "engine/AudioFailureTesting.h"
+#include "engine/AudioHardware.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 
 namespace tonlark {
-
-void PrintTo(const AudioFailure& f, std::ostream* os) { *os << '"' << f.errorDescription() << '"' << (f.requiresRestart() ? " (restart)" : ""); }
 
 namespace {
 
@@ -22,18 +20,23 @@ public:
     explicit RecordingAudioSystem(AudioSystem& inner) : inner_(inner) {}
     std::vector<std::uint32_t> readCapacities;
 
-    bool hasProperty(AudioObjectID o, const AudioPropertyAddress& a) override { return inner_.hasProperty(o, a); }
+    bool hasProperty(AudioObjectID o, const AudioPropertyAddress& a) override {
+        return inner_.hasProperty(o, a);
+    }
     AudioStatus isPropertySettable(AudioObjectID o, const AudioPropertyAddress& a, bool& s) override {
         return inner_.isPropertySettable(o, a, s);
     }
-    AudioStatus getPropertyDataSize(AudioObjectID o, const AudioPropertyAddress& a, std::uint32_t& s) override {
+    AudioStatus getPropertyDataSize(AudioObjectID o, const AudioPropertyAddress& a,
+                                    std::uint32_t& s) override {
         return inner_.getPropertyDataSize(o, a, s);
     }
-    AudioStatus getPropertyData(AudioObjectID o, const AudioPropertyAddress& a, std::uint32_t& s, void* d) override {
+    AudioStatus getPropertyData(AudioObjectID o, const AudioPropertyAddress& a, std::uint32_t& s,
+                                void* d) override {
         readCapacities.push_back(s);
         return inner_.getPropertyData(o, a, s, d);
     }
-    AudioStatus setPropertyData(AudioObjectID o, const AudioPropertyAddress& a, std::uint32_t s, const void* d) override {
+    AudioStatus setPropertyData(AudioObjectID o, const AudioPropertyAddress& a, std::uint32_t s,
+                                const void* d) override {
         return inner_.setPropertyData(o, a, s, d);
     }
     AudioStatus addPropertyListenerBlock(AudioObjectID o, const AudioPropertyAddress& a,
@@ -53,12 +56,19 @@ public:
         return inner_.createAggregateDevice(d, o);
     }
     AudioStatus destroyAggregateDevice(AudioObjectID d) override { return inner_.destroyAggregateDevice(d); }
-    AudioStatus createIOProcID(AudioObjectID d, AudioDeviceIOProc p, void* c, AudioDeviceIOProcID& i) override {
+    AudioStatus createIOProcID(AudioObjectID d, AudioDeviceIOProc p, void* c,
+                               AudioDeviceIOProcID& i) override {
         return inner_.createIOProcID(d, p, c, i);
     }
-    AudioStatus destroyIOProcID(AudioObjectID d, AudioDeviceIOProcID i) override { return inner_.destroyIOProcID(d, i); }
-    AudioStatus startDevice(AudioObjectID d, AudioDeviceIOProcID i) override { return inner_.startDevice(d, i); }
-    AudioStatus stopDevice(AudioObjectID d, AudioDeviceIOProcID i) override { return inner_.stopDevice(d, i); }
+    AudioStatus destroyIOProcID(AudioObjectID d, AudioDeviceIOProcID i) override {
+        return inner_.destroyIOProcID(d, i);
+    }
+    AudioStatus startDevice(AudioObjectID d, AudioDeviceIOProcID i) override {
+        return inner_.startDevice(d, i);
+    }
+    AudioStatus stopDevice(AudioObjectID d, AudioDeviceIOProcID i) override {
+        return inner_.stopDevice(d, i);
+    }
 
 private:
     AudioSystem& inner_;
@@ -87,17 +97,6 @@ protected:
         return s;
     }
 
-    template <typename F>
-    AudioFailure failure(F call) {
-        try {
-            call();
-        } catch (const AudioFailure& f) {
-            return f;
-        }
-        ADD_FAILURE() << "no failure";
-        return AudioFailure("none", 0);
-    }
-
     SimulatedAudioSystem audio;
     RecordingAudioSystem recording;
     AudioHardware hardware;
@@ -111,17 +110,24 @@ TEST(AudioFailure, DescribesTheStepAndTheStatus) {
                  "Control requires matching stereo Float32 streams failed (Core Audio 560226676).");
     const AudioFailure restart("Audio cleanup failed (tap: 5). Quit and reopen Tonlark.", -1, true);
     EXPECT_TRUE(restart.requiresRestart());
-    EXPECT_EQ(restart.errorDescription(), "Audio cleanup failed (tap: 5). Quit and reopen Tonlark. failed (Core Audio -1).");
+    EXPECT_EQ(restart.errorDescription(),
+              "Audio cleanup failed (tap: 5). Quit and reopen Tonlark. failed (Core Audio -1).");
 }
 
 TEST_F(Readers, ObjectListsComeInOrderAndOnlyAsFarAsReturned) {
-    const auto processes = hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global);
+    const auto processes =
+        hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global);
     EXPECT_EQ(processes, (std::vector<AudioObjectID>{app, audio.processWithPID(200), audio.selfProcess()}));
 
-    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 8, FaultRepeat::once);
-    EXPECT_EQ(hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global).size(), 2u);
-    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 3, FaultRepeat::once);
-    EXPECT_TRUE(hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global).empty());
+    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 8,
+                          FaultRepeat::once);
+    EXPECT_EQ(
+        hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global).size(),
+        2u);
+    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 3,
+                          FaultRepeat::once);
+    EXPECT_TRUE(
+        hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global).empty());
 
     // A size of 0 makes no second call: a failing read is never reached.
     audio.failProperty(AudioFaultTarget::of(speakers), Sel::streams, -50);
@@ -137,10 +143,11 @@ TEST_F(Readers, AnOddSizeIsReadWithTheSizeOfTheSlots) {
         std::size_t ids;
     } cases[] = {{6, 4, 1}, {3, 0, 0}, {12, 12, 3}};
     for (const auto& c : cases) {
-        audio.misreportPropertySize(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, c.reported,
-                                    FaultRepeat::once);
+        audio.misreportPropertySize(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList,
+                                    c.reported, FaultRepeat::once);
         recording.readCapacities.clear();
-        EXPECT_EQ(hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global).size(),
+        EXPECT_EQ(hardware.readAudioObjectIDs(kAudioSystemObject, Sel::processObjectList, AudioScope::global)
+                      .size(),
                   c.ids);
         EXPECT_EQ(recording.readCapacities, std::vector<std::uint32_t>{c.capacity});
     }
@@ -173,7 +180,7 @@ TEST_F(Readers, FailuresNameTheStep) {
     for (const auto& c : cases) {
         audio.clearFaults();
         audio.failProperty(AudioFaultTarget::any(), c.selector, -50, FaultRepeat::always, 0, c.operation);
-        EXPECT_EQ(failure([&] { c.read(hardware); }), AudioFailure(c.text, -50)) << c.text;
+        EXPECT_EQ(testing::failureOf([&] { c.read(hardware); }), AudioFailure(c.text, -50)) << c.text;
     }
     audio.clearFaults();
     EXPECT_EQ(hardware.readStringProperty(speakers, Sel::deviceUID), "spk");
@@ -183,10 +190,10 @@ TEST_F(Readers, FailuresNameTheStep) {
     AudioProcessSpec nameless;
     nameless.pid = 300;
     const AudioObjectID process = audio.addProcess(nameless);
-    EXPECT_EQ(failure([&] { hardware.readStringProperty(process, Sel::processBundleID); }),
+    EXPECT_EQ(testing::failureOf([&] { hardware.readStringProperty(process, Sel::processBundleID); }),
               AudioFailure("Read empty audio name", -1));
     std::uint32_t pid = 0;
-    EXPECT_EQ(failure([&] { pid = hardware.readUInt32Property(4242, Sel::processPID); }).status(),
+    EXPECT_EQ(testing::failureOf([&] { pid = hardware.readUInt32Property(4242, Sel::processPID); }).status(),
               AudioStatusCode::badObject);
 }
 
@@ -209,8 +216,11 @@ TEST_F(Readers, StereoFloatStreamsMustMatchExactly) {
         {"two mono non-interleaved streams",
          {AudioStreamDescription::float32(48000, 1, false), AudioStreamDescription::float32(48000, 1, false)},
          nullptr},
-        {"other flag bits are not looked at", {with(interleaved, [](auto& f) { f.formatFlags |= 16 | 64; })}, nullptr},
-        {"interleaved stereo with 4 bytes a frame", {with(interleaved, [](auto& f) { f.bytesPerFrame = 4; })},
+        {"other flag bits are not looked at",
+         {with(interleaved, [](auto& f) { f.formatFlags |= 16 | 64; })},
+         nullptr},
+        {"interleaved stereo with 4 bytes a frame",
+         {with(interleaved, [](auto& f) { f.bytesPerFrame = 4; })},
          matching},
         {"another rate", {with(interleaved, [](auto& f) { f.sampleRate = 44100; })}, matching},
         {"big-endian", {with(interleaved, [](auto& f) { f.formatFlags |= 2; })}, matching},
@@ -230,7 +240,8 @@ TEST_F(Readers, StereoFloatStreamsMustMatchExactly) {
         const auto ids = audio.streams(device, AudioScope::output);
         for (std::size_t i = 0; i < ids.size(); ++i) audio.setStreamFormat(ids[i], c.streams[i]);
         if (c.failure)
-            EXPECT_EQ(failure([&] { hardware.checkStereoFloatStreams(device, AudioScope::output, 48000); }),
+            EXPECT_EQ(testing::failureOf(
+                          [&] { hardware.checkStereoFloatStreams(device, AudioScope::output, 48000); }),
                       AudioFailure(c.failure, kDat))
                 << c.name;
         else
@@ -246,23 +257,31 @@ TEST_F(Readers, TheFirstFailingStreamStopsTheCheck) {
     const auto ids = audio.streams(device, AudioScope::output);
     audio.setStreamFormat(ids[0], AudioStreamDescription::float32(44100, 2, true));
     audio.failProperty(AudioFaultTarget::of(ids[1]), Sel::virtualFormat, -50);
-    EXPECT_EQ(failure([&] { hardware.checkStereoFloatStreams(device, AudioScope::output, 48000); }).operation(),
+    EXPECT_EQ(testing::failureOf([&] {
+                  hardware.checkStereoFloatStreams(device, AudioScope::output, 48000);
+              }).operation(),
               "Control requires matching stereo Float32 streams");
 }
 
 TEST_F(Readers, ProcessesMustPlayToTheDeviceAlone) {
     const AudioObjectID other = audio.deviceWithUID("other");
     const AudioObjectID second = audio.processWithPID(200);
-    const char* separate = "This app uses a separate audio output; control supports the system default output only";
+    const char* separate =
+        "This app uses a separate audio output; control supports the system default output only";
     EXPECT_NO_THROW(hardware.checkProcessOutput({app, second}, speakers));
-    EXPECT_EQ(failure([&] { hardware.checkProcessOutput({}, speakers); }), AudioFailure("No app audio processes", -1));
+    EXPECT_EQ(testing::failureOf([&] { hardware.checkProcessOutput({}, speakers); }),
+              AudioFailure("No app audio processes", -1));
     audio.setProcessOutputDevices(second, {speakers, other});
-    EXPECT_EQ(failure([&] { hardware.checkProcessOutput({app, second}, speakers); }), AudioFailure(separate, -1));
+    EXPECT_EQ(testing::failureOf([&] {
+                  hardware.checkProcessOutput({app, second}, speakers);
+              }),
+              AudioFailure(separate, -1));
     audio.unplugDevice(other);
     audio.unplugDevice(speakers);  // the process now plays nowhere
-    EXPECT_EQ(failure([&] { hardware.checkProcessOutput({second}, speakers); }), AudioFailure(separate, -1));
+    EXPECT_EQ(testing::failureOf([&] { hardware.checkProcessOutput({second}, speakers); }),
+              AudioFailure(separate, -1));
     audio.exitProcess(app);
-    EXPECT_EQ(failure([&] { hardware.checkProcessOutput({app}, speakers); }),
+    EXPECT_EQ(testing::failureOf([&] { hardware.checkProcessOutput({app}, speakers); }),
               AudioFailure("List audio objects", AudioStatusCode::badObject));
 }
 
@@ -290,8 +309,14 @@ TEST(ProcessPath, DecodesThePathAndReplacesInvalidBytes) {
     } cases[] = {
         {"/usr/bin/afplay", "/usr/bin/afplay"},
         {"/Apps/Caf\xC3\xA9.app", "/Apps/Caf\xC3\xA9.app"},
-        {"/a\xFF" "b", "/a\xEF\xBF\xBD" "b"},
-        {"/a\xE2\x82" "b", "/a\xEF\xBF\xBD" "b"},        // truncated sequence: one replacement
+        {"/a\xFF"
+         "b",
+         "/a\xEF\xBF\xBD"
+         "b"},
+        {"/a\xE2\x82"
+         "b",
+         "/a\xEF\xBF\xBD"
+         "b"},                                                         // truncated sequence: one replacement
         {"/a\xED\xA0\x80", "/a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is three
         {std::string("/x\0tail", 7), "/x"},
     };

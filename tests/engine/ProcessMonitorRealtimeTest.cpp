@@ -43,20 +43,21 @@ TEST(ProcessMonitorRealtime, SessionsRunStopAndRestartWhileTheIOThreadPlays) {
         }
         for (auto& work : run) work();
     };
-    const AudioObjectID a = audio.processWithPID(100), b = audio.processWithPID(200), c = audio.processWithPID(300);
+    const AudioObjectID a = audio.processWithPID(100), b = audio.processWithPID(200),
+                        c = audio.processWithPID(300);
     const AudioObjectID spk = audio.deviceWithUID("spk"), dsp = audio.deviceWithUID("dsp");
     auto controlled = [&](AudioObjectID device) {
-        return std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{a}, device, true, true, std::nullopt,
-                                                0.5f, 0.0f, 2, 0, -2, -3, 200);
+        return std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{a}, device, true, true,
+                                                std::nullopt, 0.5f, 0.0f, 2, 0, -2, -3, 200);
     };
 
     audio.startRealtime();
-    auto meter = std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{b}, std::nullopt, false, false,
-                                                  std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
+    auto meter = std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{b}, std::nullopt, false,
+                                                  false, std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
     auto control = controlled(spk);
-    auto masterSession = std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{}, spk, false, false,
-                                                          std::vector<AudioObjectID>{a, audio.selfProcess()}, 0.8f,
-                                                          0.0f, 0, 0, 0, -1, 250);
+    auto masterSession = std::make_unique<ProcessMonitor>(
+        audio, std::vector<AudioObjectID>{}, spk, false, false,
+        std::vector<AudioObjectID>{a, audio.selfProcess()}, 0.8f, 0.0f, 0, 0, 0, -1, 250);
     enableRenderAnalysis(control->gain());
     std::vector<float> analysis(4096);
     float meterPeak = 0, renderPeak = 0;

@@ -1,17 +1,13 @@
-#include "engine/ProcessMonitor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
+#include "engine/AudioFailureTesting.h"
+#include "engine/ProcessMonitor.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 
 namespace tonlark {
-
-void PrintTo(const AudioFailure& f, std::ostream* os) {
-    *os << '"' << f.errorDescription() << '"' << (f.requiresRestart() ? " (restart)" : "");
-}
 
 namespace {
 
@@ -59,28 +55,18 @@ protected:
     }
 
     std::unique_ptr<ProcessMonitor> metering(std::vector<AudioObjectID> processes) {
-        return std::make_unique<ProcessMonitor>(audio, std::move(processes), std::nullopt, false, false, std::nullopt,
-                                                1.0f, 0.0f, 0, 0, 0, -1, 250);
+        return std::make_unique<ProcessMonitor>(audio, std::move(processes), std::nullopt, false, false,
+                                                std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
     }
     std::unique_ptr<ProcessMonitor> controlled(std::vector<AudioObjectID> processes, AudioObjectID device,
                                                float gain = 1.0f, float balance = 0.0f) {
-        return std::make_unique<ProcessMonitor>(audio, std::move(processes), device, false, false, std::nullopt, gain,
-                                                balance, 0, 0, 0, -1, 250);
+        return std::make_unique<ProcessMonitor>(audio, std::move(processes), device, false, false,
+                                                std::nullopt, gain, balance, 0, 0, 0, -1, 250);
     }
-    std::unique_ptr<ProcessMonitor> master(AudioObjectID device, std::vector<AudioObjectID> excluded, float gain) {
+    std::unique_ptr<ProcessMonitor> master(AudioObjectID device, std::vector<AudioObjectID> excluded,
+                                           float gain) {
         return std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{}, device, false, false,
                                                 std::move(excluded), gain, 0.0f, 0, 0, 0, -1, 250);
-    }
-
-    template <typename F>
-    AudioFailure failure(F start) {
-        try {
-            start();
-        } catch (const AudioFailure& f) {
-            return f;
-        }
-        ADD_FAILURE() << "the start did not fail";
-        return AudioFailure("none", 0);
     }
 
     SimulatedAudioSystem::PlayedSound play(AudioObjectID device, int cycles = 40) {
@@ -152,7 +138,8 @@ TEST_F(Sessions, AControlledSessionPlaysTheRenderedSignalInPlaceOfTheApplication
     for (const BufferLayout layout : {BufferLayout::interleaved, BufferLayout::separate}) {
         SimulatedAudioSystem world(scenario(layout));
         SimulatedAudioSystem& w = world;
-        const AudioObjectID spk = w.deviceWithUID("spk"), appA = w.processWithPID(100), appB = w.processWithPID(200);
+        const AudioObjectID spk = w.deviceWithUID("spk"), appA = w.processWithPID(100),
+                            appB = w.processWithPID(200);
         w.setProcessOutputDevices(appB, {w.deviceWithUID("dsp")});
         ProcessMonitor session(w, {appA}, spk, false, false, std::nullopt, 0.25f, 0.5f, 0, 0, 0, -1, 250);
         EXPECT_EQ(w.mutedProcesses(), std::vector<AudioObjectID>{appA});
@@ -160,7 +147,8 @@ TEST_F(Sessions, AControlledSessionPlaysTheRenderedSignalInPlaceOfTheApplication
         w.takePlayed(spk);
         w.advance(40);
         const auto played = w.takePlayed(spk);
-        EXPECT_NEAR(played.peak[0], kLoud * 0.25f * 0.5f, 1e-3) << int(layout);  // balance right halves the left
+        EXPECT_NEAR(played.peak[0], kLoud * 0.25f * 0.5f, 1e-3)
+            << int(layout);  // balance right halves the left
         EXPECT_NEAR(played.peak[1], kLoud * 0.25f, 1e-3) << int(layout);
         EXPECT_NEAR(readRenderInputPeak(session.gain()), kLoud, 1e-3);
         EXPECT_GT(readRenderCallCount(session.gain()), 40u);
@@ -240,7 +228,7 @@ TEST_F(Sessions, TheSoftwareMasterRendersEverythingButTheExcludedProcesses) {
     EXPECT_EQ(session->routeListeners().size(), 5u);
     EXPECT_NO_THROW(session->validateRoute());
 
-    EXPECT_EQ(failure([&] { master(audio.deviceWithUID("two"), {}, 1); }),
+    EXPECT_EQ(testing::failureOf([&] { master(audio.deviceWithUID("two"), {}, 1); }),
               AudioFailure("Software master requires a single stereo output stream", -1));
     EXPECT_EQ(audio.liveTaps().size(), 1u);  // no tap was made for the failed one
 }
@@ -258,13 +246,19 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
     AudioStreamDescription integer = AudioStreamDescription::float32(48000, 2, true);
     integer.formatFlags = AudioFormat::flagSignedInteger | AudioFormat::flagPacked;
     const AudioObjectID dsp = display;
-    const auto separate = "This app uses a separate audio output; control supports the system default output only";
+    const auto separate =
+        "This app uses a separate audio output; control supports the system default output only";
     const Case cases[] = {
         {"default output unreadable", Mode::controlled,
-         [](auto& w) { w.failProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::defaultOutputDevice, -50); },
+         [](auto& w) {
+             w.failProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::defaultOutputDevice, -50);
+         },
          AudioFailure("Read audio property", -50)},
         {"app plays elsewhere", Mode::controlled,
-         [this, dsp](auto& w) { w.setProcessOutputDevices(a, {speakers, dsp}); }, AudioFailure(separate, -1)},
+         [this, dsp](auto& w) {
+             w.setProcessOutputDevices(a, {speakers, dsp});
+         },
+         AudioFailure(separate, -1)},
         {"tap refused", Mode::metering,
          [](auto& w) { w.failOperation(AudioOperation::createProcessTap, Code::permissions); },
          AudioFailure("Access app audio", Code::permissions)},
@@ -277,7 +271,8 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
          [](auto& w) { w.failOperation(AudioOperation::createAggregateDevice, -66); },
          AudioFailure("Create activity device", -66)},
         {"meter procedure refused", Mode::metering,
-         [](auto& w) { w.failOperation(AudioOperation::createIOProcID, -67); }, AudioFailure("Create audio meter", -67)},
+         [](auto& w) { w.failOperation(AudioOperation::createIOProcID, -67); },
+         AudioFailure("Create audio meter", -67)},
         {"mono tap", Mode::controlled, [mono](auto& w) { w.setTapFormatOverride(mono); },
          AudioFailure("Control requires exactly two channels and no microphone input", kDat)},
         {"aggregate stream unreadable", Mode::master,
@@ -286,7 +281,9 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
          },
          AudioFailure("Read playback format", -50)},
         {"output changed meanwhile", Mode::controlled,
-         [dsp](auto& w) { w.onOperation(AudioOperation::createAggregateDevice, [&w, dsp] { w.setDefaultOutput(dsp); }); },
+         [dsp](auto& w) {
+             w.onOperation(AudioOperation::createAggregateDevice, [&w, dsp] { w.setDefaultOutput(dsp); });
+         },
          AudioFailure("Output changed while preparing control", -1)},
         {"rate the render cannot run at", Mode::controlled,
          [this](auto& w) { w.setNominalSampleRate(speakers, 352800); },
@@ -307,7 +304,7 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
         audio.setDefaultOutput(speakers);
         audio.setNominalSampleRate(speakers, 48000);
         c.fault(audio);
-        const AudioFailure f = failure([&] {
+        const AudioFailure f = testing::failureOf([&] {
             if (c.mode == Mode::metering) {
                 metering({a});
             } else if (c.mode == Mode::controlled) {
@@ -326,10 +323,11 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
 TEST_F(Sessions, AStartWhoseCleanupFailsAsksForARestart) {
     audio.failOperation(AudioOperation::createIOProcID, -67);
     audio.failOperation(AudioOperation::destroyAggregateDevice, -50, FaultRepeat::once);
-    const AudioFailure f = failure([&] { metering({a}); });
-    EXPECT_EQ(f, AudioFailure("Create audio meter failed (Core Audio -67). Audio cleanup failed (device: -50). "
-                              "Quit and reopen Tonlark.",
-                              -1, true));
+    const AudioFailure f = testing::failureOf([&] { metering({a}); });
+    EXPECT_EQ(f,
+              AudioFailure("Create audio meter failed (Core Audio -67). Audio cleanup failed (device: -50). "
+                           "Quit and reopen Tonlark.",
+                           -1, true));
     EXPECT_EQ(ProcessMonitor::retainedRecordCount(), 0u);  // no procedure existed: the meter was freed
     audio.clearFaults();
     for (AudioObjectID agg : audio.aggregateDevices()) audio.destroyAggregateDevice(agg);
@@ -405,9 +403,11 @@ TEST_F(Sessions, ValidateRouteNamesAChangedOutputBeforeAnythingElse) {
         // process check: the changed output is the reason given.
         {"default output", [dsp](auto& w, auto&) { w.setDefaultOutput(dsp); }, AudioFailure(changed, -1)},
         // The aggregate's streams follow the new rate, which alone would fail the stream check.
-        {"output rate", [this](auto& w, auto&) { w.setNominalSampleRate(speakers, 44100); }, AudioFailure(changed, -1)},
+        {"output rate", [this](auto& w, auto&) { w.setNominalSampleRate(speakers, 44100); },
+         AudioFailure(changed, -1)},
         {"application moved", [this, dsp](auto& w, auto&) { w.setProcessOutputDevices(a, {dsp}); },
-         AudioFailure("This app uses a separate audio output; control supports the system default output only", -1)},
+         AudioFailure(
+             "This app uses a separate audio output; control supports the system default output only", -1)},
         {"stream format",
          [](auto& w, ProcessMonitor& s) {
              w.setStreamFormat(w.streams(s.aggregate(), AudioScope::output)[0],

@@ -25,7 +25,8 @@ inline std::vector<AudioObjectID> readIDs(AudioSystem& audio, AudioObjectID obje
     return ids;
 }
 
-inline std::optional<std::uint32_t> readU32(AudioSystem& audio, AudioObjectID object, std::uint32_t selector) {
+inline std::optional<std::uint32_t> readU32(AudioSystem& audio, AudioObjectID object,
+                                            std::uint32_t selector) {
     std::uint32_t value = 0, size = 4;
     if (audio.getPropertyData(object, {selector}, size, &value) != 0) return std::nullopt;
     return value;
@@ -39,7 +40,8 @@ inline std::optional<double> readF64(AudioSystem& audio, AudioObjectID object, s
 }
 
 // The string, "<null>" for a null reference, nothing when the read fails.
-inline std::optional<std::string> readString(AudioSystem& audio, AudioObjectID object, std::uint32_t selector) {
+inline std::optional<std::string> readString(AudioSystem& audio, AudioObjectID object,
+                                             std::uint32_t selector) {
     AudioStringRef ref = nullptr;
     std::uint32_t size = sizeof ref;
     if (audio.getPropertyData(object, {selector}, size, &ref) != 0) return std::nullopt;
@@ -47,8 +49,8 @@ inline std::optional<std::string> readString(AudioSystem& audio, AudioObjectID o
     return held ? held->value() : std::string("<null>");
 }
 
-inline std::optional<AudioStreamDescription> readFormat(AudioSystem& audio, AudioObjectID object,
-                                                        std::uint32_t selector = AudioSelector::virtualFormat) {
+inline std::optional<AudioStreamDescription> readFormat(
+    AudioSystem& audio, AudioObjectID object, std::uint32_t selector = AudioSelector::virtualFormat) {
     AudioStreamDescription f;
     std::uint32_t size = sizeof f;
     if (audio.getPropertyData(object, {selector}, size, &f) != 0) return std::nullopt;
@@ -67,7 +69,8 @@ struct PassThrough {
 
 // Copies input buffer i into output buffer i (where their shapes match) times the gain.
 inline std::int32_t passThroughIOProc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* in,
-                                      const AudioTimeStamp*, AudioBufferList* out, const AudioTimeStamp*, void* client) {
+                                      const AudioTimeStamp*, AudioBufferList* out, const AudioTimeStamp*,
+                                      void* client) {
     auto* p = static_cast<PassThrough*>(client);
     float peak = 0;
     for (std::uint32_t b = 0; b < in->numberBuffers; ++b) {

@@ -1,11 +1,11 @@
-#include "platform/audio/SimulatedAudioSystem.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/AudioProbe.h"
+#include "platform/audio/SimulatedAudioSystem.h"
 
 namespace tonlark {
 namespace {
@@ -48,7 +48,8 @@ protected:
     static AudioScenario scenario(BufferLayout layout = BufferLayout::interleaved) {
         AudioScenario s;
         s.aggregateLayout = layout;
-        s.devices = {device("spk", "Speakers", {AudioVolumeSpec{0, true, 1.0f}}), device("dsp", "Display", {})};
+        s.devices = {device("spk", "Speakers", {AudioVolumeSpec{0, true, 1.0f}}),
+                     device("dsp", "Display", {})};
         s.processes = {tone(100, "com.example.a", 1000, -6), tone(200, "com.example.b", 250, -12)};
         return s;
     }
@@ -59,7 +60,8 @@ protected:
         AudioObjectID tap = 0, aggregate = 0;
         AudioDeviceIOProcID io{};
     };
-    Session open(ProcessTapDescription tapDescription, PassThrough& client, std::optional<std::string> output = {}) {
+    Session open(ProcessTapDescription tapDescription, PassThrough& client,
+                 std::optional<std::string> output = {}) {
         Session s;
         tapDescription.name = "test tap";
         EXPECT_EQ(audio.createProcessTap(tapDescription, s.tap), 0);
@@ -98,7 +100,8 @@ protected:
 TEST_F(World, AnswersTheSystemDeviceAndProcessProperties) {
     EXPECT_EQ(readIDs(audio, kAudioSystemObject, Sel::processObjectList),
               (std::vector<AudioObjectID>{a, b, audio.selfProcess()}));
-    EXPECT_EQ(readIDs(audio, kAudioSystemObject, Sel::devices), (std::vector<AudioObjectID>{speakers, display}));
+    EXPECT_EQ(readIDs(audio, kAudioSystemObject, Sel::devices),
+              (std::vector<AudioObjectID>{speakers, display}));
     EXPECT_EQ(readU32(audio, kAudioSystemObject, Sel::defaultOutputDevice), speakers);
 
     EXPECT_EQ(readString(audio, speakers, Sel::deviceUID), "spk");
@@ -113,7 +116,8 @@ TEST_F(World, AnswersTheSystemDeviceAndProcessProperties) {
     EXPECT_EQ(readU32(audio, a, Sel::processPID), 100u);
     EXPECT_EQ(readU32(audio, a, Sel::processIsRunningOutput), 1u);
     EXPECT_EQ(readString(audio, a, Sel::processBundleID), "com.example.a");
-    EXPECT_EQ(readIDs(audio, a, Sel::processDevices, AudioScope::output), std::vector<AudioObjectID>{speakers});
+    EXPECT_EQ(readIDs(audio, a, Sel::processDevices, AudioScope::output),
+              std::vector<AudioObjectID>{speakers});
     EXPECT_EQ(readU32(audio, audio.selfProcess(), Sel::processPID), static_cast<std::uint32_t>(::getpid()));
 
     std::uint32_t value = 0, size = 4;
@@ -128,7 +132,8 @@ TEST_F(World, BundleIdentifiersCanBeMissingFailingOrEmpty) {
         std::optional<std::string> bundle;
         bool fails;
         std::optional<std::string> read;
-    } cases[] = {{"com.x", false, "com.x"}, {std::nullopt, false, "<null>"}, {"", false, ""}, {"com.x", true, {}}};
+    } cases[] = {
+        {"com.x", false, "com.x"}, {std::nullopt, false, "<null>"}, {"", false, ""}, {"com.x", true, {}}};
     std::int32_t pid = 300;
     for (const auto& c : cases) {
         AudioProcessSpec p = tone(++pid, "", 100, -20);
@@ -148,7 +153,8 @@ TEST_F(World, ReadsReturnWhatFitsAndMayComeBackShorter) {
     std::uint32_t needed = 0;
     ASSERT_EQ(audio.getPropertyDataSize(kAudioSystemObject, {Sel::processObjectList}, needed), 0);
     EXPECT_EQ(needed, 12u);
-    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 6, FaultRepeat::once);
+    audio.shortenProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::processObjectList, 6,
+                          FaultRepeat::once);
     size = needed;
     ASSERT_EQ(audio.getPropertyData(kAudioSystemObject, {Sel::processObjectList}, size, ids), 0);
     EXPECT_EQ(size, 4u);  // whole ids only
@@ -160,7 +166,12 @@ TEST_F(World, ReadsReturnWhatFitsAndMayComeBackShorter) {
 
 TEST_F(World, ProcessesPlayToTheirDevicesThroughTheDeviceVolume) {
     audio.setProcessOutputDevices(b, {display});
+    audio.captureOutput(speakers, 1000);
     auto played = play(speakers);
+    const auto captured = audio.capturedOutput(speakers);
+    ASSERT_EQ(captured.size(), 2000u);  // the last 1000 frames, left and right
+    EXPECT_NEAR(*std::max_element(captured.begin(), captured.end()), kLoud, 1e-3);
+    EXPECT_EQ(captured[0], captured[1]);  // a centred tone
     EXPECT_NEAR(played.peak[0], kLoud, 1e-3);
     EXPECT_NEAR(played.rms[1], kLoud * kSineRms, 2e-3);
     EXPECT_EQ(played.frames, 40u * audio.framesPerCycle());
@@ -176,7 +187,8 @@ TEST_F(World, ProcessesPlayToTheirDevicesThroughTheDeviceVolume) {
     const AudioObjectID f = audio.addDevice(fixed);
     ASSERT_EQ(audio.isPropertySettable(f, {Sel::volumeScalar, AudioScope::output, 1}, settable), 0);
     EXPECT_FALSE(settable);
-    EXPECT_EQ(audio.setPropertyData(f, {Sel::volumeScalar, AudioScope::output, 1}, 4, &half), Code::illegalOperation);
+    EXPECT_EQ(audio.setPropertyData(f, {Sel::volumeScalar, AudioScope::output, 1}, 4, &half),
+              Code::illegalOperation);
 }
 
 TEST_F(World, AnUnmutedTapHearsItsProcessesAndChangesNothing) {
@@ -200,7 +212,7 @@ TEST_F(World, MutedWhenTappedSilencesTheSourceWhileTheTapIsRead) {
     const Session s = open(description, client, "spk");
     EXPECT_EQ(audio.mutedProcesses(), std::vector<AudioObjectID>{a});
     const auto played = play(speakers, 20);
-    EXPECT_NEAR(played.peak[0], kLoud * 0.5f, 1e-3);  // only the rendered sound
+    EXPECT_NEAR(played.peak[0], kLoud * 0.5f, 1e-3);    // only the rendered sound
     EXPECT_NEAR(client.inputPeak.load(), kLoud, 1e-3);  // the tap hears it before the mute
     EXPECT_EQ(readIDs(audio, audio.selfProcess(), Sel::processDevices, AudioScope::output),
               std::vector<AudioObjectID>{speakers});
@@ -312,14 +324,17 @@ TEST_F(World, UnpluggingRemovesTheDeviceAndStopsAggregatesBuiltOnIt) {
     EXPECT_EQ(alive, 1);
     EXPECT_EQ(defaults, 1);
     EXPECT_EQ(audio.defaultOutput(), display);
-    EXPECT_EQ(readIDs(audio, kAudioSystemObject, Sel::devices), (std::vector<AudioObjectID>{display, s.aggregate}));
+    EXPECT_EQ(readIDs(audio, kAudioSystemObject, Sel::devices),
+              (std::vector<AudioObjectID>{display, s.aggregate}));
     EXPECT_FALSE(readString(audio, speakers, Sel::deviceUID).has_value());
-    EXPECT_EQ(readIDs(audio, a, Sel::processDevices, AudioScope::output), std::vector<AudioObjectID>{display});
+    EXPECT_EQ(readIDs(audio, a, Sel::processDevices, AudioScope::output),
+              std::vector<AudioObjectID>{display});
 
     audio.advance(3);
     EXPECT_EQ(client.calls.load(), 3u);  // the aggregate device no longer runs...
     EXPECT_TRUE(audio.mutedProcesses().empty());
-    EXPECT_NEAR(play(display).rms[0], std::sqrt(kLoud * kLoud + kQuiet * kQuiet) * kSineRms, 3e-3);  // nothing muted
+    EXPECT_NEAR(play(display).rms[0], std::sqrt(kLoud * kLoud + kQuiet * kQuiet) * kSineRms,
+                3e-3);  // nothing muted
     EXPECT_EQ(audio.stopDevice(s.aggregate, s.io), Code::badDevice);
     EXPECT_EQ(audio.destroyIOProcID(s.aggregate, s.io), Code::badDevice);
     EXPECT_EQ(audio.destroyAggregateDevice(s.aggregate), 0);
@@ -347,9 +362,9 @@ TEST_F(World, SoundPatternsSwitchTheRunningOutputFlag) {
     audio.setProcessSound(a, pattern);
     audio.setProcessOutputDevices(b, {display});
     EXPECT_EQ(readU32(audio, a, Sel::processIsRunningOutput), 1u);
-    EXPECT_GT(play(speakers, 50).peak[0], 0.4f);  // on until 0.5 s
+    EXPECT_GT(play(speakers, 50).peak[0], 0.4f);                    // on until 0.5 s
     EXPECT_EQ(readU32(audio, a, Sel::processIsRunningOutput), 0u);  // at 0.53 s
-    EXPECT_EQ(play(speakers, 40).peak[0], 0.0f);  // 0.53 ... 0.96 s: off
+    EXPECT_EQ(play(speakers, 40).peak[0], 0.0f);                    // 0.53 ... 0.96 s: off
     audio.setProcessRunningOutput(a, true);
     EXPECT_EQ(readU32(audio, a, Sel::processIsRunningOutput), 1u);
 }

@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
 protected:
-    TempDir() : dir(fs::temp_directory_path() / ("tonlark-audio-" + makeAudioUUID())) { fs::create_directories(dir); }
+    TempDir() : dir(fs::temp_directory_path() / ("tonlark-audio-" + makeAudioUUID())) {
+        fs::create_directories(dir);
+    }
     ~TempDir() override { fs::remove_all(dir); }
     fs::path write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
@@ -40,7 +42,8 @@ TEST(DefaultAudioScenario, StartsAWorldWithOutputsAndPlayingApplications) {
     const auto table = audio.processTable();
     EXPECT_GT(table.size(), processes.size());  // parents and apps without audio objects too
     EXPECT_GE(processes.size(), 8u);
-    EXPECT_EQ(testing::readString(audio, audio.processWithPID(560), AudioSelector::processBundleID), "<null>");
+    EXPECT_EQ(testing::readString(audio, audio.processWithPID(560), AudioSelector::processBundleID),
+              "<null>");
 
     audio.advanceSeconds(1.0);
     EXPECT_GT(audio.takePlayed(audio.defaultOutput()).peak[0], 0.1f);
@@ -53,7 +56,8 @@ TEST_F(TempDir, ScenarioErrorsNameTheEntry) {
     } cases[] = {
         {R"({"devices": [{"uid": "x", "volumez": "none"}]})", "devices[0]: unknown key \"volumez\""},
         {R"({"devices": [{"name": 5}]})", "devices[0].name: wrong type"},
-        {R"({"devices": [{"outputStreams": [{"layout": "diagonal"}]}]})", "devices[0].outputStreams[0].layout"},
+        {R"({"devices": [{"outputStreams": [{"layout": "diagonal"}]}]})",
+         "devices[0].outputStreams[0].layout"},
         {R"({"processes": [{"pid": 4, "sound": {"kind": "whistle"}}]})", "processes[0].sound.kind"},
         {R"({"processes": [{"pid": 4, "sound": {"kind": "file"}}]})", "processes[0].sound.file"},
         {R"({"processes": [{"sound": {}}]})", "processes[0].pid"},
