@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,19 @@ using namespace tonlark;
 constexpr std::uint32_t kFrames = 512;
 constexpr double kRate = 48'000;
 
-// An interleaved stereo buffer list over its own samples.
+// An interleaved stereo buffer list over its own samples. Output buffers start `offset` floats
+// into their storage, so that input and output never sit a multiple of 4 KiB apart (which would
+// measure the processor's address aliasing instead of the code).
 struct Interleaved {
-    std::vector<float> samples = std::vector<float>(kFrames * 2);
+    explicit Interleaved(std::size_t offset = 0)
+        : storage(kFrames * 2 + offset), samples(storage.data() + offset, kFrames * 2) {}
+    Interleaved(const Interleaved&) = delete;
+    std::vector<float> storage;
+    std::span<float> samples;
     AudioBuffer buffer{2, kFrames * 8, samples.data()};
     AudioBufferList list{1, &buffer};
 };
+constexpr std::size_t kOutputOffset = 48;
 
 void fillSignal(Interleaved& b) {
     for (std::uint32_t i = 0; i < kFrames; ++i) {
@@ -46,18 +55,15 @@ enum class Mode { passThrough, equalizer, everything, ramp, afterSilence };
 
 void BM_Render(benchmark::State& state, Mode mode) {
     RenderState* s = renderCreate(kRate, 1.0f);
-    Interleaved in, out;
+    Interleaved in, out(kOutputOffset);
     fillSignal(in);
     if (mode == Mode::equalizer) setRenderEqualizer(s, 4, -2, 3);
     if (mode == Mode::everything || mode == Mode::afterSilence || mode == Mode::ramp) everythingOn(s);
     for (int i = 0; i < 200; ++i) renderProcess(s, &in.list, &out.list);  // settle
     if (mode == Mode::afterSilence) {
         // Loud signal, then a minute of digital silence: every filter has decayed as far as it can.
-        Interleaved silence;
-        for (int i = 0; i < 60 * 48'000 / 512; ++i) renderProcess(s, &silence.list, &out.list);
-        in = Interleaved{};
-        in.buffer.data = in.samples.data();
-        in.list.buffers = &in.buffer;
+        std::fill(in.samples.begin(), in.samples.end(), 0.0f);
+        for (int i = 0; i < 60 * 48'000 / 512; ++i) renderProcess(s, &in.list, &out.list);
     }
     bool high = false;
     for (auto _ : state) {
@@ -79,13 +85,13 @@ void BM_Render(benchmark::State& state, Mode mode) {
 }
 
 void BM_FloorCopy(benchmark::State& state) {
-    Interleaved in, out;
+    Interleaved in, out(kOutputOffset);
     fillSignal(in);
     for (auto _ : state) {
         const float* src = in.samples.data();
         float* dst = out.samples.data();
         benchmark::DoNotOptimize(src);
-        for (std::uint32_t i = 0; i < kFrames * 2; ++i) dst[i] = src[i];
+        std::memcpy(dst, src, kFrames * 2 * sizeof(float));
         benchmark::DoNotOptimize(dst);
         benchmark::ClobberMemory();
     }
@@ -94,7 +100,7 @@ void BM_FloorCopy(benchmark::State& state) {
 // One one-pole low-pass per channel, carried across buffers like the render's filters.
 // `silence`: the input is zero after a loud start, and nothing flushes the decaying state.
 void onePoleFloor(benchmark::State& state, bool silence) {
-    Interleaved in, out;
+    Interleaved in, out(kOutputOffset);
     fillSignal(in);
     const float a = static_cast<float>(1 - std::exp(-2 * M_PI * 200 / kRate));
     float y[2] = {0.5f, -0.5f};

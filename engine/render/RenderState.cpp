@@ -29,6 +29,9 @@ inline float towards(float from, float to) {
     return std::bit_cast<float>(to > from ? bits + 1 : bits - 1);
 }
 
+// The next float below the positive `x`.
+inline float below(float x) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) - 1); }
+
 // 1 - e^(-x), accurate also for the tiny x of long time constants.
 inline float oneMinusExpNeg(double x) { return static_cast<float>(-std::expm1(-x)); }
 
@@ -86,6 +89,10 @@ std::uint32_t pickUpParameters(RenderState* s) {
     return s->levelingWord.load(std::memory_order_relaxed);
 }
 
+// Four floats that the compiler keeps in one vector register: the four one-pole splits (two
+// frequencies, two channels) run side by side as single vector operations.
+using Vec4 = float __attribute__((vector_size(16)));
+
 // What the limiter does in a stretch of frames.
 enum class Limit {
     off,      // not limiting and the limiter gain is at 1: the step is skipped
@@ -99,16 +106,18 @@ struct Frame {
     float balanceCurrent, balanceTarget, balanceStep;
     std::uint32_t gainRampLeft, balanceRampLeft, bandRampLeft;
     float band[3], bandTarget[3], bandStep[3];
-    float split[4];             // low-pass states: 200 Hz left, right; 4 kHz left, right
-    float splitCoefficient[4];  // their coefficients, in the same order
+    Vec4 split;             // low-pass states: 200 Hz left, right; 4 kHz left, right
+    Vec4 splitCoefficient;  // their coefficients, in the same order
     float levelMeanSquare, levelGain, levelSmoothing, levelAttack, levelRelease;
     float limiterGain, ceiling, releaseStep;
 };
 
 // Renders frames [begin, end). `Ramp`: a ramp may run; otherwise the bands are constant and
 // `Flat` says whether they are all at unity. `Level`: leveling is on or its gain is still away from
-// 1 (otherwise the leveling gain is exactly 1 and stays there). The leveling detector always runs.
-template <bool Ramp, bool Flat, bool Level, Limit Lim>
+// 1 (otherwise the leveling gain is exactly 1 and stays there). `Unity`: no ramp, flat, no
+// leveling or limiter, gain exactly 1 and balance exactly 0, so each sample passes unchanged.
+// The splits and the leveling detector always run.
+template <bool Ramp, bool Flat, bool Level, Limit Lim, bool Unity = false>
 void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, const StereoBufferView& output,
                   std::uint32_t begin, std::uint32_t end) {
     // Local copies: the output samples cannot alias them, so they stay in registers.
@@ -118,6 +127,8 @@ void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, 
     float* const outLeft = output.left;
     float* const outRight = output.right;
     const std::size_t inStride = input.stride, outStride = output.stride;
+    const Vec4 kLowest = {-8, -8, -8, -8}, kHighest = {8, 8, 8, 8}, kZero = {0, 0, 0, 0};
+    const Vec4 kFloor = {kSplitFloor, kSplitFloor, kSplitFloor, kSplitFloor};
     float norm = 1.0f;
     if constexpr (!Ramp && !Flat) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -149,12 +160,12 @@ void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, 
 
         const std::size_t at = i * inStride;
         const float x[2] = {finiteOrZero(inLeft[at]), finiteOrZero(inRight[at])};
-        const float xc[4] = {clampSample(x[0]), clampSample(x[1]), clampSample(x[0]), clampSample(x[1])};
-        // The four one-pole splits side by side, so that they run as one vector operation.
-        for (int k = 0; k < 4; ++k) {
-            const float v = f.split[k] + f.splitCoefficient[k] * (xc[k] - f.split[k]);
-            f.split[k] = std::fabs(v) < kSplitFloor ? 0.0f : v;
-        }
+        Vec4 xc = {x[0], x[1], x[0], x[1]};
+        xc = xc < kLowest ? kLowest : xc;
+        xc = xc > kHighest ? kHighest : xc;
+        const Vec4 v = f.split + f.splitCoefficient * (xc - f.split);
+        const Vec4 magnitude = v < kZero ? -v : v;
+        f.split = magnitude < kFloor ? kZero : v;
         float y[2];
         for (int c = 0; c < 2; ++c) {
             y[c] = flat ? x[c] : norm * (lowWeight * f.split[c] + midWeight * f.split[2 + c] + highWeight * xc[c]);
@@ -177,6 +188,12 @@ void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, 
             if (std::fabs(1.0f - f.levelGain) < 0.000001f) f.levelGain = 1.0f;
         }
 
+        if constexpr (Unity) {
+            const std::size_t to = i * outStride;
+            outLeft[to] = y[0];
+            outRight[to] = y[1];
+            continue;
+        }
         const float g = Level ? f.gainCurrent * f.levelGain : f.gainCurrent;
         float left = y[0] * g * (1.0f - std::max(f.balanceCurrent, 0.0f));
         float right = y[1] * g * (1.0f + std::min(f.balanceCurrent, 0.0f));
@@ -186,6 +203,9 @@ void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, 
             if constexpr (Lim == Limit::on) {
                 const float peak = std::max(std::fabs(left), std::fabs(right));
                 t = peak > f.ceiling ? f.ceiling / peak : 1.0f;
+                // The rounded quotient can bring the peak one unit in the last place above the
+                // ceiling; one unit less never does.
+                t = peak * t > f.ceiling ? below(t) : t;
             }
             // An instant attack when t is below the gain, else a rise of at most one release step:
             // both are this minimum, since t < gain < gain + step.
@@ -219,8 +239,9 @@ StretchRenderer pickLevel(bool level, Limit lim) {
     return level ? pickLimit<Ramp, Flat, true>(lim) : pickLimit<Ramp, Flat, false>(lim);
 }
 
-StretchRenderer pick(bool ramp, bool flat, bool level, Limit lim) {
+StretchRenderer pick(bool ramp, bool flat, bool level, Limit lim, bool unity) {
     if (ramp) return pickLevel<true, false>(level, lim);
+    if (unity && flat && !level && lim == Limit::off) return &renderFrames<false, true, false, Limit::off, true>;
     return flat ? pickLevel<false, true>(level, lim) : pickLevel<false, false>(level, lim);
 }
 
@@ -339,8 +360,8 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
             {s->bandCurrent[0], s->bandCurrent[1], s->bandCurrent[2]},
             {s->bandTarget[0], s->bandTarget[1], s->bandTarget[2]},
             {s->bandStep[0], s->bandStep[1], s->bandStep[2]},
-            {s->lowSplit[0], s->lowSplit[1], s->highSplit[0], s->highSplit[1]},
-            {s->lowSplitCoefficient, s->lowSplitCoefficient, s->highSplitCoefficient, s->highSplitCoefficient},
+            Vec4{s->lowSplit[0], s->lowSplit[1], s->highSplit[0], s->highSplit[1]},
+            Vec4{s->lowSplitCoefficient, s->lowSplitCoefficient, s->highSplitCoefficient, s->highSplitCoefficient},
             s->levelMeanSquare,     s->levelGain,     s->levelSmoothing, s->levelAttack, s->levelRelease,
             s->limiterGain,
             s->limiterEnabled != 0 ? s->limiterCeiling : kLevelingSafetyCeiling,
@@ -351,10 +372,11 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
         std::min(in.frames, std::max({f.gainRampLeft, f.balanceRampLeft, f.bandRampLeft}));
     auto limitMode = [&] { return limiting ? Limit::on : f.limiterGain < 1.0f ? Limit::release : Limit::off; };
     auto levelActive = [&] { return levelingOn || f.levelGain != 1.0f; };
-    if (rampFrames != 0) pick(true, false, levelActive(), limitMode())(f, levelingOn, in, out, 0, rampFrames);
+    if (rampFrames != 0) pick(true, false, levelActive(), limitMode(), false)(f, levelingOn, in, out, 0, rampFrames);
     if (rampFrames != in.frames) {
         const bool flat = f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
-        pick(false, flat, levelActive(), limitMode())(f, levelingOn, in, out, rampFrames, in.frames);
+        const bool unity = f.gainCurrent == 1.0f && f.balanceCurrent == 0.0f;
+        pick(false, flat, levelActive(), limitMode(), unity)(f, levelingOn, in, out, rampFrames, in.frames);
     }
 
     s->gainCurrent = f.gainCurrent;

@@ -328,7 +328,12 @@ TEST(RenderLeveling, SettlesNearTheTargetAndReturnsToUnityInSilence) {
     EXPECT_GT(s->levelGain, 0.5f);
     run(s.get(), 48'000 * 28, constant(0.0f), ignore);
     EXPECT_EQ(s->levelGain, 1.0f);
+    // Every decaying state has reached exactly 0 instead of lingering among subnormal numbers.
     EXPECT_EQ(s->levelMeanSquare, 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(s->lowSplit[c], 0.0f);
+        EXPECT_EQ(s->highSplit[c], 0.0f);
+    }
 }
 
 TEST(RenderLeveling, QuietSignalIsBoostedAtMost6dB) {
@@ -357,6 +362,22 @@ TEST(RenderLimiter, NeverExceedsTheDecodedCeilingAndReleasesInTheReleaseTime) {
     EXPECT_NEAR(s->limiterGain, start + (releaseFrames - 50) / 12'000.0f, 1e-3);
     run(s.get(), 100, constant(0.0f), ignore);
     EXPECT_EQ(s->limiterGain, 1.0f);
+}
+
+TEST(RenderLimiter, RisingPeaksStayAtOrBelowEveryCeiling) {
+    // Each frame is louder than the last, so each one meets a fresh attack at ceiling / peak,
+    // whose rounding could otherwise lift the peak a hair above the ceiling.
+    for (float dB : {-1.0f, -3.0f, -6.0f, -9.5f, -12.0f}) {
+        auto s = make();
+        setRenderLimiter(s.get(), true, dB, 1000);
+        const float ceiling = static_cast<float>(renderLimiterWord(true, dB, 1000) & 0x3FF) / 1024.0f;
+        float largest = 0;
+        run(s.get(), 96'000, [&](std::uint32_t i) {
+            const float v = ceiling * (1.0f + static_cast<float>(i) / 24'000.0f);
+            return std::pair{v, -0.5f * v};
+        }, [&](std::uint32_t, float l, float r) { largest = std::max({largest, std::fabs(l), std::fabs(r)}); });
+        EXPECT_LE(largest, ceiling) << dB;
+    }
 }
 
 TEST(RenderLimiter, RandomPeaksStayAtOrBelowEveryCeiling) {
