@@ -74,12 +74,24 @@ struct AudioProcessSpec {
     SoundSpec sound;
 };
 
+// An application bundle on the simulated machine's disk, as its information file describes it.
+// Every process with a bundle path implies one (its bundle id and executable) unless a bundle
+// at that path is declared here; declare one for a bundle without an identifier, or for an
+// outer bundle around a helper's.
+struct AppBundleSpec {
+    std::string path;                     // the bundle folder, an absolute path ending in ".app"
+    std::optional<std::string> bundleID;  // absent: the bundle has no identifier
+    std::string executablePath;           // empty: none
+    std::string shortVersion;             // empty: none
+};
+
 struct AudioScenario {
     double sampleRate = 48000;  // the rate generators run at and cycles are timed by
     std::uint32_t framesPerCycle = 512;
     BufferLayout aggregateLayout = BufferLayout::interleaved;  // of new aggregate devices' streams
     std::vector<AudioDeviceSpec> devices;
     std::vector<AudioProcessSpec> processes;
+    std::vector<AppBundleSpec> bundles;
     // Adds this program's own process (its real pid, bundle id ownBundleID) unless a process
     // above is marked isSelf.
     bool addSelfProcess = true;

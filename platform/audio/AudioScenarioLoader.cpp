@@ -187,6 +187,20 @@ AudioProcessSpec process(const json& p, const std::string& where, const std::fil
     return spec;
 }
 
+AppBundleSpec bundle(const json& b, const std::string& where) {
+    onlyKeys(b, where, {"path", "bundleID", "executablePath", "shortVersion"});
+    AppBundleSpec spec;
+    read(b, "path", spec.path, where);
+    if (spec.path.empty() || spec.path.front() != '/') fail(where + ".path", "a bundle needs an absolute path");
+    if (auto it = b.find("bundleID"); it != b.end()) {
+        if (it->is_string()) spec.bundleID = it->get<std::string>();
+        else if (!it->is_null()) fail(where + ".bundleID", "expected a string or null");
+    }
+    read(b, "executablePath", spec.executablePath, where);
+    read(b, "shortVersion", spec.shortVersion, where);
+    return spec;
+}
+
 }  // namespace
 
 AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::path& baseDirectory) {
@@ -197,7 +211,7 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
         fail("", std::string("not valid JSON (") + e.what() + ")");
     }
     onlyKeys(root, "scenario",
-             {"sampleRate", "framesPerCycle", "aggregateLayout", "devices", "processes", "addSelfProcess",
+             {"sampleRate", "framesPerCycle", "aggregateLayout", "devices", "processes", "bundles", "addSelfProcess",
               "ownBundleID"});
     AudioScenario scenario;
     scenario.sampleRate = number(root, "sampleRate", scenario.sampleRate, "scenario");
@@ -219,6 +233,11 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
         for (std::size_t i = 0; i < it->size(); ++i)
             scenario.processes.push_back(
                 process((*it)[i], "processes[" + std::to_string(i) + "]", baseDirectory));
+    }
+    if (auto it = root.find("bundles"); it != root.end()) {
+        if (!it->is_array()) fail("bundles", "expected a list");
+        for (std::size_t i = 0; i < it->size(); ++i)
+            scenario.bundles.push_back(bundle((*it)[i], "bundles[" + std::to_string(i) + "]"));
     }
     return scenario;
 }

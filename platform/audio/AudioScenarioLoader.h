@@ -16,7 +16,7 @@ public:
 };
 
 // Reads a scenario from JSON text. Keys are the field names of AudioScenario, AudioDeviceSpec,
-// AudioStreamSpec, AudioVolumeSpec, AudioProcessSpec and SoundSpec; every key is optional and
+// AudioStreamSpec, AudioVolumeSpec, AudioProcessSpec, AppBundleSpec and SoundSpec; every key is optional and
 // takes the field's default; an unknown key, a wrong type or a bad enumeration value is an
 // error. Enumerations are strings: layouts "interleaved"/"separate", sound kinds
 // "silence"/"tone"/"noise"/"file". A device's "volumes" may also be "settable", "fixed" or

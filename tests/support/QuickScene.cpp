@@ -22,7 +22,7 @@ QuickScene::~QuickScene() {
 }
 
 QQuickItem* QuickScene::load(const QString& qml, QSize windowSize) {
-    const QString text = QStringLiteral("import QtQuick\nimport Tonlark.Kit\n") + qml;
+    const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Layouts\nimport Tonlark.Kit\n") + qml;
     QQmlComponent component(engine_.get());
     component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/tests/Scene.qml")));
     if (component.isError()) {

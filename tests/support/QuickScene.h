@@ -31,7 +31,8 @@ public:
     QQmlEngine& engine() { return *engine_; }
     QQuickWindow& window() { return *window_; }
 
-    // Loads QML text; "import QtQuick" and "import Tonlark.Kit" are added before it. The root item goes
+    // Loads QML text; "import QtQuick", "import QtQuick.Layouts" and "import Tonlark.Kit" are added
+    // before it. The root item goes
     // into the window, which takes `windowSize`, or else the root's size (its implicit size when it
     // has none), and is shown. Returns null (after failing the test) when the text does not load.
     QQuickItem* load(const QString& qml, QSize windowSize = {});

@@ -158,9 +158,14 @@ void DisabledInputShield::refresh() {
         setParentItem(nullptr);
         return;
     }
+    // The host is the nearest enabled ancestor that does not place its children itself: inside a
+    // Row, Column or layout the shield would take a place of its own and push the fader's siblings.
+    auto arranges = [](const QQuickItem* item) {
+        return item->inherits("QQuickBasePositioner") || item->inherits("QQuickLayout");
+    };
     QQuickItem* child = fader;
     QQuickItem* host = fader->parentItem();
-    while (host && !host->isEnabled()) {
+    while (host && (!host->isEnabled() || arranges(host))) {
         child = host;
         host = host->parentItem();
     }

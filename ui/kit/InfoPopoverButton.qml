@@ -30,6 +30,10 @@ T.AbstractButton {
     background: Item {}
 
     onClicked: root.showing = !root.showing
+    Component.onCompleted: {
+        if (root.showing)
+            popover.open()
+    }
     onShowingChanged: {
         if (root.showing)
             popover.open()
@@ -43,6 +47,7 @@ T.AbstractButton {
         x: (root.width - width) / 2
         y: root.height + 2
         width: 280
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 14
         topPadding: 14 + frame.arrowHeight
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent

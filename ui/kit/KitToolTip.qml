@@ -7,6 +7,8 @@ T.ToolTip {
     id: root
 
     delay: 700
+    implicitWidth: Math.min(implicitContentWidth + leftPadding + rightPadding, 320)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 6
     leftPadding: 8
     rightPadding: 8

@@ -5,8 +5,8 @@ import Tonlark.Kit
 // A titled card on the raised surface holding any content. The header (an optional icon badge, the
 // title and subtitle, and an optional trailing item at the far end) shows when there is a `title` or a
 // `trailing` item. Children of the card stack below the header, 12 apart; give them
-// Layout.fillWidth to take the card's width. The card's implicit width is its content's; owners
-// usually give it the full width available.
+// Layout.fillWidth to take the card's width. In a layout the card fills the width it is offered;
+// elsewhere give it a width (its implicit width is its content's).
 Item {
     id: root
 
@@ -18,6 +18,8 @@ Item {
 
     readonly property bool showsHeader: KitRules.settingsCardShowsHeader(title !== "", trailing !== null)
 
+    // In a layout the card takes the full width it is offered.
+    Layout.fillWidth: true
     implicitWidth: column.implicitWidth + 2 * 14
     implicitHeight: column.implicitHeight + 2 * 14
 
@@ -25,8 +27,16 @@ Item {
     Component.onCompleted: placeTrailing()
 
     function placeTrailing() {
+        if (placed.item && placed.item !== root.trailing)
+            placed.item.parent = null
         if (root.trailing)
             root.trailing.parent = trailingSlot
+        placed.item = root.trailing
+    }
+
+    QtObject {
+        id: placed
+        property Item item: null
     }
 
     TonlarkSurfaceModifier {

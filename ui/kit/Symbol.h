@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QQuickImageProvider>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,9 @@ public:
     // The image address of a symbol drawn in `color`.
     Q_INVOKABLE QString source(const QString& symbolName, const QColor& color) const;
 
-    // Every name in the table, sorted.
+    // Every name in the table, sorted (for QML: Symbol.allNames()).
     static const std::vector<QString>& names();
+    Q_INVOKABLE QStringList allNames() const { return QStringList(names().begin(), names().end()); }
     static bool contains(const QString& symbolName);
     // The SVG resource of a symbol in the table.
     static QString resourcePath(const QString& symbolName);

@@ -7,6 +7,9 @@
 #include "ui/kit/PercentVolumeSlider.h"
 #include "ui/kit/StudioPalette.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/Typography.h"
+
+#include <QFontInfo>
 
 namespace tonlark {
 namespace {
@@ -137,6 +140,25 @@ TEST(FaderPalette, TheFadersDrawInThePaletteOfTheTheme) {
     // The track in the dark scheme is the dark track fill over the window.
     const QColor track = scene.pixel({150, root->height() / 2});
     EXPECT_TRUE(test::colorNear(track, test::over(StudioPalette::color(Name::trackFill, dark), Qt::white), 3));
+}
+
+TEST(Typography, OneFaceInTheTextStylesOfTheInterface) {
+    using S = Typography::TextStyle;
+    // The project installs the face (scripts/setup.sh); without it the desktop's font stands in.
+    ASSERT_TRUE(Typography::preferredFaceAvailable());
+    EXPECT_EQ(Typography::family(), QStringLiteral("Inter"));
+    for (int weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+        const QFont f = Typography::font(S::body, weight);
+        const QFontInfo info(f);
+        EXPECT_EQ(info.family(), QStringLiteral("Inter"));
+        EXPECT_EQ(info.weight(), weight);
+    }
+    EXPECT_EQ(Typography::font(S::caption2).pixelSize(), 10);
+    EXPECT_EQ(Typography::font(S::callout).pixelSize(), 12);
+    EXPECT_EQ(Typography::font(S::body).pixelSize(), 13);
+    EXPECT_EQ(Typography::font(S::headline).weight(), QFont::DemiBold);
+    EXPECT_EQ(Typography::font(S::caption).weight(), QFont::Normal);
+    EXPECT_EQ(Typography::font(S::caption, QFont::Medium).weight(), QFont::Medium);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/AudioHardware.h"
+#include "engine/SafariOwnership.h"
+#include "platform/workspace/Workspace.h"
+
+namespace tonlark {
+
+// One audio source as the user sees it: an application, or one process run where no
+// application can be named safely.
+struct AudioSource final {
+    std::string id;    // the source identifier: a bundle identifier or a "pid:" identifier
+    std::string name;  // the display name
+    // The application bundle the row takes its icon from; nothing for afplay, system sounds, the
+    // emulator, unverified helpers and other bare processes.
+    std::optional<std::string> applicationURL;
+    std::vector<AudioObjectID> processes;  // the process objects whose sound it is, ascending
+    std::string fallbackSymbol;            // the icon without an application: "app", "bell.fill", "iphone"
+    bool canControl = false;               // false: monitor only
+    std::optional<std::string> detail;     // why an unusual source is shown as it is
+
+    friend bool operator==(const AudioSource&, const AudioSource&) = default;
+};
+
+// Turns the audio system's playing processes into audio sources: helpers are joined to the
+// application that owns them, everything that cannot be verified stays visible as a source of
+// its own that can only be monitored. Every fact is read fresh on every call; only the helper
+// ownership evidence survives between calls. Main thread; never waits for an ownership check.
+class AudioSourceDiscovery final {
+public:
+    // What discovery knows about the program itself and the user.
+    struct Environment final {
+        std::int32_t ownPID = 0;
+        std::optional<std::string> ownExecutablePath;  // the main executable
+        std::string androidSDKRoot;                    // the user's Android SDK folder
+        // This process, and the SDK under the user's home folder ("Library/Android/sdk").
+        static Environment current();
+    };
+
+    static constexpr std::string_view appSymbol = "app";
+    static constexpr std::string_view systemSoundsSymbol = "bell.fill";
+    static constexpr std::string_view emulatorSymbol = "iphone";
+
+    // The objects must outlive the discovery.
+    AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace,
+                         WebKitOwnership& ownership, Environment environment = Environment::current());
+
+    // The sources playing right now, ordered by name (as people read names) and then by
+    // identifier. A WebKit helper whose process-scoped identifier is in keepingIDs keeps it even
+    // when its browser could now be verified. Throws the AudioFailure of reading the process list.
+    std::vector<AudioSource> discoverAudioSources(const std::set<std::string>& keepingIDs = {}) const;
+
+    // The application that started a process (its afplay run), looking at most 12 ancestors up;
+    // every step is checked against pid reuse. Nothing when none can be named safely.
+    std::optional<std::string> appInProcessAncestry(std::int32_t pid, std::uint64_t startTime) const;
+
+    // An ordinary application (or the browser-automation build) with a bundle identifier and an
+    // ".app" bundle: one that may host a helper.
+    static bool isEligibleRunningApp(const RunningApplication& application);
+    static std::string afplayDetail(std::string_view applicationName, std::int32_t pid);
+    // The sources with their process lists ascending, ordered by name and then by identifier.
+    static std::vector<AudioSource> sortedSources(std::map<std::string, AudioSource> sources);
+
+private:
+    const AudioHardware& hardware_;
+    const Workspace& workspace_;
+    WebKitOwnership& ownership_;
+    Environment environment_;
+};
+
+}  // namespace tonlark

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include "DiscoveryWorld.h"
+#include "engine/AudioSourceDiscovery.h"
+
+namespace tonlark {
+
+void PrintTo(const AudioSource& s, std::ostream* os) {
+    *os << "{" << s.id << ", \"" << s.name << "\", " << s.applicationURL.value_or("-") << ", "
+        << s.processes.size() << " processes, " << s.fallbackSymbol << ", "
+        << (s.canControl ? "control" : "monitor") << ", " << s.detail.value_or("-") << "}";
+}
+
+namespace {
+
+using testing::DiscoveryWorld;
+
+std::vector<std::string> ids(const std::vector<AudioSource>& sources) {
+    std::vector<std::string> out;
+    for (const auto& s : sources) out.push_back(s.id);
+    return out;
+}
+
+// One playing process as scenario JSON; `extra` adds fields.
+std::string process(int pid, const std::string& path, const std::string& extra = "", long long start = -1) {
+    const long long startTime = start >= 0 ? start : 1766000000000000LL + pid;
+    return R"({"pid": )" + std::to_string(pid) + R"(, "executablePath": ")" + path + R"(", "startTime": )" +
+           std::to_string(startTime) + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+std::string world(const std::vector<std::string>& processes, const std::string& bundles = "[]") {
+    std::string list;
+    for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
+    return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true}], "processes": [)" +
+           list + R"(], "bundles": )" + bundles + "}";
+}
+
+const std::string safariProcess = process(
+    502, "/Applications/Safari.app/Contents/MacOS/Safari",
+    R"("bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app", "localizedName": "Safari",
+               "activationPolicy": "regular", "hasAudioObject": false)",
+    1766000020000000);
+const std::string gpuPath =
+    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
+    "MacOS/"
+    "com.apple.WebKit.GPU";
+std::string gpuHelper(int pid, const std::string& path = gpuPath, long long start = 1766000021500000) {
+    return process(pid, path,
+                   R"("bundleID": "com.apple.WebKit.GPU", "localizedName": "Safari Graphics and Media",
+                      "activationPolicy": "prohibited")",
+                   start);
+}
+
+TEST(AudioSourceDiscovery, ListsEachApplicationOnceWithItsProcesses) {
+    DiscoveryWorld w(world({
+        process(301, "/Applications/Outer.app/Contents/MacOS/Outer",
+                R"("bundleID": "com.example.outer", "bundlePath": "/Applications/Outer.app",
+                   "localizedName": "Outer Browser", "activationPolicy": "regular")"),
+        // Its helper application, nested in its bundle: merged into the outer source.
+        process(300,
+                "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app/Contents/MacOS/Outer Helper",
+                R"("bundleID": "com.example.outer.helper",
+                   "bundlePath": "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app",
+                   "localizedName": "Outer Helper Renderer", "activationPolicy": "accessory")"),
+        // A bundle without an identifier is named by its run, and can still be controlled.
+        process(
+            410, "/Applications/Nameless.app/Contents/MacOS/nameless",
+            R"("bundleID": null, "bundlePath": "/Applications/Nameless.app", "localizedName": "Nameless Tool",
+                   "activationPolicy": "regular")"),
+        process(420, "/Applications/Quiet.app/Contents/MacOS/Quiet",
+                R"("bundleID": "com.example.quiet", "bundlePath": "/Applications/Quiet.app",
+                   "sound": {"kind": "silence", "pattern": {"on": 0, "off": 10}})"),
+    }));
+    const auto sources = w.discover();
+    ASSERT_EQ(ids(sources), (std::vector<std::string>{"pid:410:1766000000000410", "com.example.outer"}));
+
+    const AudioSource& nameless = sources[0];
+    EXPECT_EQ(nameless.name, "Nameless");  // the bundle's file name, not its localised name
+    EXPECT_EQ(nameless.applicationURL, "/Applications/Nameless.app");
+    EXPECT_TRUE(nameless.canControl);
+    EXPECT_EQ(nameless.detail, std::nullopt);
+
+    const AudioSource& outer = sources[1];
+    EXPECT_EQ(outer.name, "Outer");
+    EXPECT_EQ(outer.applicationURL, "/Applications/Outer.app");
+    std::vector<AudioObjectID> both{w.object(301), w.object(300)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(outer.processes, both);
+    EXPECT_LT(w.object(301), w.object(300));  // listed in the other order, sorted in the source
+    EXPECT_TRUE(outer.canControl);
+    EXPECT_EQ(outer.fallbackSymbol, "app");
+}
+
+TEST(AudioSourceDiscovery, NeverListsTheProgramItself) {
+    DiscoveryWorld w(world(
+        {
+            process(601, "/Applications/Tonlark Debug.app/Contents/MacOS/Tonlark",
+                    R"("bundleID": "com.brantel.Tonlark.Debug")"),
+            process(602, "/usr/local/bin/legacy", R"("bundleID": "com.tonlark.Tonlark")"),
+            // Our own executable under another pid, reached through "..".
+            process(603, "/opt/tonlark/lib/../bin/tonlark"),
+            // A bundle whose own identifier is ours, whatever the audio system reports.
+            process(604, "/Applications/Tonlark.app/Contents/MacOS/Tonlark",
+                    R"("bundleID": "com.example.disguise", "bundlePath": "/Applications/Tonlark.app")"),
+            process(605, "/usr/local/bin/other"),
+        },
+        R"([{"path": "/Applications/Tonlark.app", "bundleID": "com.brantel.Tonlark"}])"));
+    // The program's own process (its real pid) plays too.
+    w.audio.setProcessRunningOutput(w.audio.selfProcess(), true);
+    EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:605:1766000000000605"}));
+}
+
+TEST(AudioSourceDiscovery, ProcessesThatDoNotPlayOrCannotBeReadAreSkipped) {
+    DiscoveryWorld w(world({process(701, "/usr/local/bin/a"), process(702, "/usr/local/bin/b"),
+                            process(703, "/usr/local/bin/c"), process(704, "/usr/local/bin/d")}));
+    w.audio.setProcessRunningOutput(w.object(701), false);
+    w.audio.failProperty(AudioFaultTarget::of(w.object(702)), AudioSelector::processPID,
+                         AudioStatusCode::badObject);
+    w.audio.failProperty(AudioFaultTarget::of(w.object(703)), AudioSelector::processIsRunningOutput,
+                         AudioStatusCode::badObject);
+    EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:704:1766000000000704"}));
+
+    // Only the process list itself fails the call.
+    w.audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::processObjectList,
+                         AudioStatusCode::illegalOperation, FaultRepeat::once, 0,
+                         AudioOperation::getPropertyDataSize);
+    try {
+        w.discover();
+        FAIL() << "no failure";
+    } catch (const AudioFailure& failure) {
+        EXPECT_EQ(failure.operation(), "List audio objects");
+        EXPECT_EQ(failure.status(), AudioStatusCode::illegalOperation);
+    }
+}
+
+TEST(AudioSourceDiscovery, AfplayIsAttributedThroughItsAncestry) {
+    DiscoveryWorld w(defaultAudioScenario());  // afplay 560 ← zsh 531 ← Terminal 530
+    w.audio.setProcessRunningOutput(w.object(560), true);
+    const auto sources = w.discover();
+    const AudioSource* afplay = DiscoveryWorld::find(sources, "pid:560:1766000040000000");
+    ASSERT_NE(afplay, nullptr);
+    EXPECT_EQ(afplay->name, "afplay");
+    EXPECT_EQ(afplay->applicationURL, std::nullopt);
+    EXPECT_TRUE(afplay->canControl);
+    EXPECT_EQ(afplay->detail,
+              "afplay · PID 560 · App in process ancestry: Terminal. The original requester may differ.");
+    EXPECT_EQ(afplay->fallbackSymbol, "app");
+}
+
+TEST(AudioSourceDiscovery, AfplayWithoutAnAppOrAStartTime) {
+    DiscoveryWorld w(world({
+        process(801, "/usr/bin/afplay", R"("parentPid": 1)"),
+        process(802, "/usr/bin/afplay", R"("parentPid": 1)", 0),
+    }));
+    const auto sources = w.discover();
+    ASSERT_EQ(sources.size(), 2u);
+    const AudioSource* orphan = DiscoveryWorld::find(sources, "pid:801:1766000000000801");
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_TRUE(orphan->canControl);
+    EXPECT_EQ(orphan->detail, "afplay · PID 801. Launching app could not be identified.");
+
+    const AudioSource* unknown = DiscoveryWorld::find(sources, "pid:802:0");
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->name, "afplay");
+    EXPECT_FALSE(unknown->canControl);
+    EXPECT_EQ(unknown->detail,
+              "afplay · PID 802. Tonlark couldn’t verify an app or a supported process for this audio.");
+}
+
+TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
+    const std::string terminal =
+        process(530, "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
+                R"("bundleID": "com.apple.Terminal", "hasAudioObject": false,
+                                            "bundlePath": "/System/Applications/Utilities/Terminal.app")");
+    const auto shell = [](int pid, int parent) {
+        return process(pid, "/bin/zsh", R"("hasAudioObject": false, "parentPid": )" + std::to_string(parent));
+    };
+    const std::uint64_t afplayStart = 1766000000000900;
+
+    {  // No localised name: the bundle's file name.
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), "Terminal");
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart + 1),
+                  std::nullopt);  // another run of afplay
+    }
+    {  // The shell's parent changes while the walk looks at it.
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        int reads = 0;
+        w.table.setReadHook([&](std::int32_t pid) {
+            if (pid == 531 && ++reads == 5) w.table.setParent(531, 77);  // its second look at the parent
+        });
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
+    }
+    {  // Terminal restarts under the same pid while it is being looked at.
+        DiscoveryWorld w(
+            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+        int reads = 0;
+        w.table.setReadHook([&](std::int32_t pid) {
+            if (pid == 530 && ++reads == 3) w.table.setStartTime(530, 1766000099000000);
+        });
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
+    }
+    {  // A loop of parents, and a parent without a start time, end the walk.
+        DiscoveryWorld w(
+            world({shell(531, 532), shell(532, 531), process(900, "/usr/bin/afplay", R"("parentPid": 531)"),
+                   process(901, "/usr/bin/afplay", R"("parentPid": 533)"),
+                   process(533, "/bin/zsh", R"("hasAudioObject": false, "parentPid": 530)", 0), terminal}));
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
+        EXPECT_EQ(w.discovery.appInProcessAncestry(901, afplayStart + 1), std::nullopt);
+    }
+    {  // At most 12 ancestors are examined: the application is the 12th parent, then the 13th.
+        for (int depth : {12, 13}) {
+            std::vector<std::string> chain{terminal};
+            for (int i = 1; i < depth; ++i) chain.push_back(shell(1000 + i, i == 1 ? 530 : 1000 + i - 1));
+            chain.push_back(
+                process(900, "/usr/bin/afplay", R"("parentPid": )" + std::to_string(1000 + depth - 1)));
+            DiscoveryWorld w(world(chain));
+            EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart).has_value(), depth == 12) << depth;
+        }
+    }
+}
+
+TEST(AudioSourceDiscovery, SystemSoundsAreOneSharedSource) {
+    DiscoveryWorld w(world(
+        {process(288, "/usr/sbin/systemsoundserverd", R"("bundleID": "com.apple.systemsoundserverd")", 0),
+         process(289, "/usr/sbin/systemsoundserverd", "", 1766000000000289)}));
+    const auto sources = w.discover();
+    ASSERT_EQ(sources.size(), 2u);
+    const std::string unknownStart = "pid:288:0:audio:" + std::to_string(w.object(288));
+    EXPECT_EQ(ids(sources), (std::vector<std::string>{unknownStart, "pid:289:1766000000000289"}));
+    for (const auto& s : sources) {
+        EXPECT_EQ(s.name, "System Sounds");
+        EXPECT_EQ(s.fallbackSymbol, "bell.fill");
+        EXPECT_TRUE(s.canControl);
+        EXPECT_EQ(s.applicationURL, std::nullopt);
+    }
+    EXPECT_EQ(sources[0].detail,
+              "Shared system audio · PID 288. Control affects all sounds from this service; individual "
+              "requesting apps "
+              "cannot be identified.");
+}
+
+TEST(AudioSourceDiscovery, TheAndroidEmulatorIsMonitorOnly) {
+    const std::string emulator =
+        std::string(testing::testSDKRoot) + "/emulator/qemu/darwin-aarch64/qemu-system-aarch64";
+    DiscoveryWorld w(world({process(950, emulator),
+                            process(951, "/elsewhere/emulator/qemu/darwin-aarch64/qemu-system-aarch64")}));
+    const auto sources = w.discover();
+    const AudioSource* android = DiscoveryWorld::find(sources, "pid:950:1766000000000950");
+    ASSERT_NE(android, nullptr);
+    EXPECT_EQ(android->name, "Android Emulator");
+    EXPECT_EQ(android->fallbackSymbol, "iphone");
+    EXPECT_FALSE(android->canControl);
+    EXPECT_EQ(android->detail,
+              "Android Emulator · qemu-system-aarch64 · PID 950. Standalone emulator audio is monitor-only.");
+    const AudioSource* other = DiscoveryWorld::find(sources, "pid:951:1766000000000951");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->name, "qemu-system-aarch64");  // outside the user's SDK: an unknown process
+}
+
+TEST(AudioSourceDiscovery, UnverifiedProcessesSayWhatIsMissing) {
+    DiscoveryWorld w(world({
+        process(1101, "/usr/local/bin/tool", R"("bundleID": "com.example.tool")"),
+        process(1102, "/usr/local/bin/tool", R"("bundleID": "")"),
+        process(1103, "/usr/local/bin/tool", R"("bundleIDReadFails": true, "localizedName": "Tool Agent",
+                                                "activationPolicy": "accessory")"),
+        process(1104, "", ""),
+    }));
+    const auto sources = w.discover();
+    // Same names come in the order of their identifiers.
+    ASSERT_EQ(ids(sources),
+              (std::vector<std::string>{"pid:1104:1766000000001104", "pid:1101:1766000000001101",
+                                        "pid:1102:1766000000001102", "pid:1103:1766000000001103"}));
+    const std::string suffix = ". Tonlark couldn’t verify an app or a supported process for this audio.";
+    EXPECT_EQ(sources[0].name, "Audio process 1104");
+    EXPECT_EQ(sources[0].detail, "Audio process 1104 · PID 1104" + suffix);
+    EXPECT_EQ(sources[1].detail, "tool · PID 1101 · com.example.tool" + suffix);
+    EXPECT_EQ(sources[2].detail, "tool · PID 1102" + suffix);
+    EXPECT_EQ(sources[3].name, "Tool Agent");
+    EXPECT_EQ(sources[3].detail, "Tool Agent · PID 1103" + suffix);
+    for (const auto& s : sources) {
+        EXPECT_FALSE(s.canControl) << s.id;
+        EXPECT_EQ(s.fallbackSymbol, "app");
+    }
+}
+
+TEST(AudioSourceDiscovery, SourcesOfTheSameNameKeepOneOrder) {
+    // The audio system lists them in another order on every round; the list stays the same.
+    for (bool reversed : {false, true}) {
+        std::vector<std::string> list{
+            process(1202, "/usr/local/bin/player"), process(1201, "/usr/local/bin/player"),
+            process(1203, "/usr/local/bin/Player 10"), process(1204, "/usr/local/bin/player 9")};
+        if (reversed) std::reverse(list.begin(), list.end());
+        DiscoveryWorld w(world(list));
+        EXPECT_EQ(ids(w.discover()),
+                  (std::vector<std::string>{"pid:1201:1766000000001201", "pid:1202:1766000000001202",
+                                            "pid:1204:1766000000001204", "pid:1203:1766000000001203"}))
+            << reversed;
+    }
+}
+
+TEST(AudioSourceDiscovery, OneUncontrollableProcessMakesItsSourceMonitorOnly) {
+    // Two audio objects of one afplay run: the second fails its identity check (its pid cannot be
+    // read again), so it alone could not be controlled.
+    DiscoveryWorld w(world({process(1301, "/usr/bin/afplay", R"("parentPid": 1)"),
+                            process(1301, "/usr/bin/afplay", R"("parentPid": 1)")}));
+    auto sources = w.discover();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_TRUE(sources[0].canControl);
+    EXPECT_EQ(sources[0].processes.size(), 2u);
+
+    const auto objects = sources[0].processes;
+    w.audio.failProperty(AudioFaultTarget::of(objects[1]), AudioSelector::processPID,
+                         AudioStatusCode::badObject, FaultRepeat::once, 1);
+    sources = w.discover();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, "pid:1301:1766000000001301");
+    EXPECT_EQ(sources[0].processes, objects);
+    EXPECT_FALSE(sources[0].canControl);
+    EXPECT_EQ(sources[0].detail,
+              "afplay · PID 1301. Launching app could not be identified.");  // the first one's
+}
+
+class WebKitHelperDiscovery : public ::testing::Test {
+protected:
+    explicit WebKitHelperDiscovery(const std::string& helper = gpuHelper(515))
+        : w(world({safariProcess, helper})) {}
+    // Lets the check that discovery started finish, as a second later.
+    void finishChecks() {
+        w.queue.runAll();
+        w.clock.advance(1.0);
+    }
+    void proveOwnership() {
+        w.launchctl.report(515, testing::launchctlReport(515, "com.apple.Safari"));
+        w.launchctl.report(502, testing::launchctlReport(502, "com.apple.Safari"));
+    }
+    std::string helperID() const { return "pid:515:1766000021500000:audio:" + std::to_string(w.object(515)); }
+    DiscoveryWorld w;
+};
+
+TEST_F(WebKitHelperDiscovery, AHelperJoinsItsBrowserOnceOwnershipIsProved) {
+    proveOwnership();
+    auto sources = w.discover();
+    ASSERT_EQ(ids(sources), std::vector<std::string>{helperID()});
+    EXPECT_EQ(sources[0].name, "Safari Graphics and Media");
+    EXPECT_TRUE(sources[0].canControl);
+    EXPECT_EQ(sources[0].applicationURL, std::nullopt);
+    EXPECT_EQ(
+        sources[0].detail,
+        "WebKit · PID 515. Only this running helper will be controlled. Its app could not be verified.");
+    EXPECT_EQ(w.queue.size(), 1u);  // discovery did not wait for the check
+
+    finishChecks();
+    sources = w.discover();
+    ASSERT_EQ(ids(sources), std::vector<std::string>{"com.apple.Safari"});
+    EXPECT_EQ(sources[0].name, "Safari");
+    EXPECT_EQ(sources[0].applicationURL, "/Applications/Safari.app");
+    EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{w.object(515)});
+    EXPECT_TRUE(sources[0].canControl);
+    EXPECT_EQ(sources[0].detail, std::nullopt);
+
+    // While the model depends on the helper's own identifier, it keeps it.
+    sources = w.discover({helperID()});
+    EXPECT_EQ(ids(sources), std::vector<std::string>{helperID()});
+}
+
+TEST_F(WebKitHelperDiscovery, AHelperOfAnotherOwnerStaysOnItsOwn) {
+    w.launchctl.report(515, testing::launchctlReport(515, "com.apple.Safari", "9051"));
+    w.launchctl.report(502, testing::launchctlReport(502, "com.apple.Safari", "7000"));  // another coalition
+    w.discover();
+    finishChecks();
+    const auto sources = w.discover();
+    EXPECT_EQ(ids(sources), std::vector<std::string>{helperID()});
+    EXPECT_TRUE(sources[0].canControl);
+}
+
+TEST_F(WebKitHelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
+    proveOwnership();
+    int reads = 0;
+    w.table.setReadHook([&](std::int32_t pid) {
+        if (pid == 515 && ++reads == 3)
+            w.table.setStartTime(515, 1766000030000000);  // between the two start-time reads
+    });
+    const auto sources = w.discover();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, "pid:515:1766000021500000");
+    EXPECT_FALSE(sources[0].canControl);
+    EXPECT_EQ(sources[0].detail, "Tonlark couldn’t verify the WebKit executable and its audio process.");
+    EXPECT_EQ(w.queue.size(), 0u);  // no ownership check for a process that is not the run it was
+}
+
+class UnrecognisedGPUHelper : public WebKitHelperDiscovery {
+protected:
+    UnrecognisedGPUHelper()
+        : WebKitHelperDiscovery(gpuHelper(515,
+                                          "/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
+                                          "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU")) {}
+};
+
+TEST_F(UnrecognisedGPUHelper, IsMonitorOnlyAndNeverChecked) {
+    proveOwnership();
+    auto sources = w.discover();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, "pid:515:1766000021500000");
+    EXPECT_FALSE(sources[0].canControl);
+    EXPECT_EQ(sources[0].detail, "Tonlark couldn’t verify the WebKit executable and its audio process.");
+    EXPECT_EQ(w.queue.size(), 0u);
+
+    w.table.setStartTime(515, 0);
+    sources = w.discover();
+    EXPECT_EQ(sources[0].id, "pid:515:0");
+    EXPECT_EQ(sources[0].detail,
+              "macOS didn’t provide a start time for this WebKit process. Tonlark can’t track it safely.");
+}
+
+TEST(AudioSourceDiscovery, EligibleRunningApplications) {
+    const auto app = [](ActivationPolicy policy, std::optional<std::string> id,
+                        std::optional<std::string> bundle) {
+        RunningApplication a;
+        a.processIdentifier = 10;
+        a.activationPolicy = policy;
+        a.bundleIdentifier = std::move(id);
+        a.bundlePath = std::move(bundle);
+        return a;
+    };
+    struct Case {
+        RunningApplication application;
+        bool eligible;
+    } cases[] = {
+        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.app"), true},
+        {app(ActivationPolicy::accessory, "com.example.app", "/Applications/Example.app"), false},
+        {app(ActivationPolicy::prohibited, "org.webkit.Playwright",
+             "/tmp/ms-playwright/webkit-2104/Playwright.app"),
+         true},
+        {app(ActivationPolicy::regular, std::nullopt, "/Applications/Example.app"), false},
+        {app(ActivationPolicy::regular, "com.example.app", std::nullopt), false},
+        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.xpc"), false},
+        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.APP"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AudioSourceDiscovery::isEligibleRunningApp(c.application), c.eligible)
+            << c.application.bundlePath.value_or("-");
+}
+
+}  // namespace
+}  // namespace tonlark

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "DiscoveryWorld.h"
+#include "support/FakePrograms.h"
+
+namespace tonlark {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Discovery on the main thread while ownership checks run launchctl stand-ins on background
+// threads of their own.
+class OwnershipOnThreads : public ::testing::Test {
+protected:
+    OwnershipOnThreads()
+        : scenario(parseAudioScenario(R"({"devices": [{"uid": "speakers", "isDefault": true}], "processes": [
+            {"pid": 502, "executablePath": "/Applications/Safari.app/Contents/MacOS/Safari",
+             "startTime": 1766000020000000, "bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app",
+             "localizedName": "Safari", "activationPolicy": "regular", "hasAudioObject": false},
+            {"pid": 515, "startTime": 1766000021500000, "bundleID": "com.apple.WebKit.GPU",
+             "executablePath": "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU",
+             "localizedName": "Safari Graphics and Media", "activationPolicy": "prohibited"}
+          ]})")),
+          audio(scenario),
+          table(audio.processTable()),
+          workspace(audio.processTable(), scenario.bundles),
+          hardware(audio) {
+        installProcessTable(&table);
+    }
+    ~OwnershipOnThreads() override { installProcessTable(nullptr); }
+
+    // Waits (really) until a check has finished.
+    void watch(WebKitOwnership& ownership) {
+        ownership.setFinishedNotifier([this] {
+            std::lock_guard lock(mutex);
+            ++finished;
+            changed.notify_all();
+        });
+    }
+    bool waitForChecks(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return finished >= count; });
+    }
+    AudioSourceDiscovery discovery(WebKitOwnership& ownership) {
+        return AudioSourceDiscovery(hardware, workspace, ownership,
+                                    {CurrentProcess::id(), std::nullopt, testing::testSDKRoot});
+    }
+
+    AudioScenario scenario;
+    SimulatedAudioSystem audio;
+    SimulatedProcessTable table;
+    SimulatedWorkspace workspace;
+    AudioHardware hardware;
+    ManualClock clock;  // read on this thread only
+    testing::FakePrograms programs;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+};
+
+TEST_F(OwnershipOnThreads, AHangingLaunchctlIsKilledAndNeverHoldsUpDiscovery) {
+    WebKitOwnership ownership(
+        clock, {programs.script("launchctl", "exec sleep 30"), &SpawnProcessRunner::shared(), {}});
+    watch(ownership);
+    const AudioSourceDiscovery sources = discovery(ownership);
+    for (int round = 0; round < 20; ++round) {
+        const auto list = sources.discoverAudioSources();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].name, "Safari Graphics and Media");  // on its own while unproved
+        EXPECT_EQ(ownership.pending().size(), 1u);             // one check, however often discovery asks
+    }
+    ASSERT_TRUE(waitForChecks(1));
+    ownership.collectFinishedChecks();
+    EXPECT_TRUE(ownership.pending().empty());
+    ASSERT_EQ(ownership.evidence().size(), 1u);
+    EXPECT_FALSE(ownership.evidence().begin()->second.allowed);
+}
+
+TEST_F(OwnershipOnThreads, AProvedHelperJoinsItsBrowser) {
+    std::ofstream(programs.file("515")) << testing::launchctlReport(515, "com.apple.Safari");
+    std::ofstream(programs.file("502")) << testing::launchctlReport(502, "com.apple.Safari");
+    const std::string dir = programs.file("").string();
+    WebKitOwnership ownership(clock, {programs.script("launchctl", "exec cat '" + dir + "'\"${2#pid/}\""),
+                                      &SpawnProcessRunner::shared(),
+                                      {}});
+    watch(ownership);
+    const AudioSourceDiscovery sources = discovery(ownership);
+    EXPECT_EQ(sources.discoverAudioSources()[0].applicationURL, std::nullopt);
+    ASSERT_TRUE(waitForChecks(1));
+    clock.advance(0.2);
+    ownership.collectFinishedChecks();
+    const auto list = sources.discoverAudioSources();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, "com.apple.Safari");
+    EXPECT_EQ(list[0].applicationURL, "/Applications/Safari.app");
+}
+
+}  // namespace
+}  // namespace tonlark
