@@ -110,7 +110,7 @@ TEST_F(WorkspaceSettings, RememberAppKeepsTheLibrarySavable) {
     EXPECT_EQ(ws.library().apps, (std::vector<MixerApp>{{app, "Bad \xef\xbf\xbd name"}}));
     EXPECT_EQ(storedLibrary(), ws.library());
     // A later change is saved too.
-    ws.createGroup("Band");
+    ws.rememberApp("com.example.b", "B");
     EXPECT_EQ(storedLibrary(), ws.library());
 }
 
