@@ -1,10 +1,8 @@
 #include "model/AudioHistory.h"
 
-#include <QDateTime>
-#include <QString>
-#include <QVariantMap>
 #include <algorithm>
-#include <cmath>
+
+#include "library/Observable.h"
 
 namespace tonlark {
 
@@ -18,21 +16,6 @@ AudioHistory::AudioHistory(UserDefaults& defaults, bool recordsHistory, const Cl
     // survives the launch.
     store_.save(history_);
     if (!enabled_) store_.clear();
-}
-
-QVariantList AudioHistory::entryList() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(entries_.size()));
-    for (const RecentAudioEvent& e : entries_) {
-        const auto ms = static_cast<qint64>(std::llround(e.lastSound.secondsSince1970 * 1000.0));
-        list.append(QVariantMap{
-            {QStringLiteral("id"), QString::fromStdString(e.id.text())},
-            {QStringLiteral("name"), QString::fromStdString(e.name)},
-            {QStringLiteral("detail"), QString::fromStdString(e.detail)},
-            {QStringLiteral("lastSound"), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)},
-        });
-    }
-    return list;
 }
 
 void AudioHistory::record(const Uuid& token, std::string_view name, std::string_view detail, Date at,
@@ -60,10 +43,7 @@ void AudioHistory::refresh() {
 }
 
 void AudioHistory::setEnabled(bool enabled) {
-    if (enabled_ != enabled) {
-        enabled_ = enabled;
-        emit enabledChanged();
-    }
+    assignAndNotify(*this, enabled_, enabled, &AudioHistory::enabledUpdated);
     store_.setEnabled(enabled);
     if (!enabled) clear();
 }
@@ -76,9 +56,7 @@ void AudioHistory::clear() {
 }
 
 void AudioHistory::publishEntries() {
-    if (entries_ == history_.entries) return;
-    entries_ = history_.entries;
-    emit entriesChanged();
+    assignAndNotify(*this, entries_, history_.entries, &AudioHistory::entriesUpdated);
 }
 
 void AudioHistory::pruneLastWrite() {

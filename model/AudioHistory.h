@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantList>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,13 +17,17 @@ namespace tonlark {
 // this machine only while the user has saving switched on. The monitoring tick records every
 // sounding source into it, at most once every 5 seconds per source; the history screen shows
 // `entries`, switches saving and clears it. Main thread only.
+//
+// Observation (see library/Observable.h): `entries` and `enabled` notify through their own
+// `...Updated()` signals, only when the value changes.
 class AudioHistory final : public QObject {
     Q_OBJECT
-    // The entries for views: maps with "id" (text), "name", "detail" and "lastSound" (a UTC date).
-    Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(Entries entries READ entries NOTIFY entriesUpdated)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY enabledUpdated)
 
 public:
+    using Entries = std::vector<RecentAudioEvent>;
+
     // The least time, by the recorded sound times, between two unforced writes of one source.
     static constexpr double writeInterval = 5;  // seconds
 
@@ -35,8 +38,7 @@ public:
     AudioHistory(UserDefaults& defaults, bool recordsHistory, const Clock& clock, QObject* parent = nullptr);
 
     // Newest first; a copy of the working list after its last change.
-    const std::vector<RecentAudioEvent>& entries() const { return entries_; }
-    QVariantList entryList() const;
+    const Entries& entries() const { return entries_; }
     bool enabled() const { return enabled_; }
     bool recordsHistory() const { return recordsHistory_; }
     // For each source token, the sound time of its last write (the throttle's memory); keys are
@@ -52,20 +54,20 @@ public:
     // Prunes the list to now and saves it; called when the history is opened.
     Q_INVOKABLE void refresh();
     // Switches saving on or off; switching off clears the list, the throttle and the stored list.
-    void setEnabled(bool enabled);
+    Q_INVOKABLE void setEnabled(bool enabled);
     // Empties the list and the throttle memory and removes the stored list; the switch stays.
     Q_INVOKABLE void clear();
 
 signals:
-    void entriesChanged();
-    void enabledChanged();
+    void entriesUpdated();
+    void enabledUpdated();
 
 private:
     void publishEntries();
     // Keeps the throttle memory only for tokens that still have an entry.
     void pruneLastWrite();
 
-    std::vector<RecentAudioEvent> entries_;
+    Entries entries_;
     bool enabled_ = false;
     RecentAudioHistoryStore store_;
     RecentAudioHistory history_;

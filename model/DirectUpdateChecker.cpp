@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/VersionComparison.h"
+#include "library/Observable.h"
 
 namespace tonlark {
 
@@ -213,9 +214,7 @@ std::optional<DirectUpdateChecker::Enclosure> DirectUpdateChecker::parse(const Q
 }
 
 void DirectUpdateChecker::setStatus(DirectUpdateStatus status) {
-    if (status_ == status) return;
-    status_ = std::move(status);
-    emit statusChanged();
+    assignAndNotify(*this, status_, std::move(status), &DirectUpdateChecker::statusUpdated);
 }
 
 }  // namespace tonlark

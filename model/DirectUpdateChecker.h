@@ -20,10 +20,11 @@ namespace tonlark {
 // enclosure and compares that version with the running one. It never checks by itself, downloads
 // nothing else and installs nothing; an available update is published with its download address
 // for the browser. Main thread only; the request runs on the network stack's own threads and its
-// result is handled on the main thread's event loop.
+// result is handled on the main thread's event loop. `status` notifies through statusUpdated(),
+// only when it changes (see library/Observable.h).
 class DirectUpdateChecker final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tonlark::DirectUpdateStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(tonlark::DirectUpdateStatus status READ status NOTIFY statusUpdated)
 
 public:
     // The feed on the maker's update host, used unless a setting names another.
@@ -71,7 +72,7 @@ public:
     static std::optional<Enclosure> parse(const QByteArray& feed);
 
 signals:
-    void statusChanged();
+    void statusUpdated();
 
 private:
     void setStatus(DirectUpdateStatus status);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -54,5 +53,3 @@ private:
 };
 
 }  // namespace tonlark
-
-Q_DECLARE_METATYPE(tonlark::DirectUpdateStatus)

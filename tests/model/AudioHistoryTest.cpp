@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QSignalSpy>
-#include <QVariantMap>
 #include <memory>
 
 #include "core/RecentAudioHistory.h"
@@ -88,7 +86,7 @@ TEST_F(AudioHistoryTest, TheThrottleIsPerSource) {
 
 TEST_F(AudioHistoryTest, EntriesNotifyOnlyWhenTheListChanges) {
     auto history = make();
-    QSignalSpy entries(history.get(), &AudioHistory::entriesChanged);
+    QSignalSpy entries(history.get(), &AudioHistory::entriesUpdated);
     history->record(a, "Music", "playing", ago(30));
     EXPECT_EQ(entries.count(), 1);
     history->record(a, "Music", "playing", ago(30), true);  // the same entry again
@@ -100,21 +98,12 @@ TEST_F(AudioHistoryTest, EntriesNotifyOnlyWhenTheListChanges) {
     history->clear();
     history->clear();
     EXPECT_EQ(entries.count(), 3);
-
-    // The view form of the entries.
-    history->record(b, "Video", "tab", Date::fromSecondsSince1970(clock.now().secondsSince1970 - 1.5));
-    const QVariantMap shown = history->entryList().at(0).toMap();
-    EXPECT_EQ(shown.value("id").toString().toStdString(), b.text());
-    EXPECT_EQ(shown.value("name").toString(), "Video");
-    EXPECT_EQ(shown.value("detail").toString(), "tab");
-    EXPECT_EQ(shown.value("lastSound").toDateTime().toMSecsSinceEpoch(),
-              qint64(clock.now().secondsSince1970 * 1000) - 1500);
 }
 
 TEST_F(AudioHistoryTest, OutOfWindowRecordsLeaveNoTrace) {
     auto history = make();
     history->record(b, "Video", "", ago(60));
-    QSignalSpy entries(history.get(), &AudioHistory::entriesChanged);
+    QSignalSpy entries(history.get(), &AudioHistory::entriesUpdated);
     history->record(a, "Old", "", ago(25 * 3600));
     history->record(a, "Future", "", clock.now().addingSeconds(10));
     EXPECT_EQ(entries.count(), 0);
@@ -144,14 +133,14 @@ TEST_F(AudioHistoryTest, SavingOffRecordsNothing) {
     RecentAudioHistoryStore(defaults).setEnabled(false);
     auto history = make();
     EXPECT_FALSE(history->enabled());
-    QSignalSpy entries(history.get(), &AudioHistory::entriesChanged);
+    QSignalSpy entries(history.get(), &AudioHistory::entriesUpdated);
     const int writes = defaults.writeCount();
     history->record(a, "Music", "", ago(1), true);
     EXPECT_TRUE(history->entries().empty());
     EXPECT_EQ(entries.count(), 0);
     EXPECT_EQ(defaults.writeCount(), writes);
 
-    QSignalSpy enabled(history.get(), &AudioHistory::enabledChanged);
+    QSignalSpy enabled(history.get(), &AudioHistory::enabledUpdated);
     history->setEnabled(true);
     history->setEnabled(true);
     EXPECT_EQ(enabled.count(), 1);
@@ -164,8 +153,8 @@ TEST_F(AudioHistoryTest, SavingOffRecordsNothing) {
 TEST_F(AudioHistoryTest, SwitchingOffForgetsEverythingAndStaysOff) {
     auto history = make();
     history->record(a, "Music", "", ago(10));
-    QSignalSpy enabled(history.get(), &AudioHistory::enabledChanged);
-    QSignalSpy entries(history.get(), &AudioHistory::entriesChanged);
+    QSignalSpy enabled(history.get(), &AudioHistory::enabledUpdated);
+    QSignalSpy entries(history.get(), &AudioHistory::entriesUpdated);
     history->setEnabled(false);
     EXPECT_EQ(enabled.count(), 1);
     EXPECT_EQ(entries.count(), 1);
@@ -212,7 +201,7 @@ TEST_F(AudioHistoryTest, LaunchWithSavingOffRemovesTheStoredList) {
 TEST_F(AudioHistoryTest, RefreshPrunesToNowAndSaves) {
     auto history = make();
     history->record(a, "Music", "", ago(10));
-    QSignalSpy entries(history.get(), &AudioHistory::entriesChanged);
+    QSignalSpy entries(history.get(), &AudioHistory::entriesUpdated);
     clock.advance(24 * 3600);
     history->refresh();
     EXPECT_EQ(entries.count(), 1);

@@ -159,8 +159,8 @@ DirectUpdateChecker::Settings settingsFor(const QString& feed, const QString& ru
 // Runs one check to its end and answers every status it passed through.
 std::vector<DirectUpdateStatus> runCheck(DirectUpdateChecker& checker) {
     std::vector<DirectUpdateStatus> seen;
-    QSignalSpy spy(&checker, &DirectUpdateChecker::statusChanged);
-    const auto connection = QObject::connect(&checker, &DirectUpdateChecker::statusChanged, &checker,
+    QSignalSpy spy(&checker, &DirectUpdateChecker::statusUpdated);
+    const auto connection = QObject::connect(&checker, &DirectUpdateChecker::statusUpdated, &checker,
                                              [&] { seen.push_back(checker.status()); });
     checker.check();
     const QDeadlineTimer deadline(10s);
