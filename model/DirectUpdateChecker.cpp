@@ -24,6 +24,8 @@ const QString unavailableText = QStringLiteral("Update feed unavailable.");
 // Reads before each handover to the main thread are bounded too, not just the whole feed.
 constexpr qint64 readBufferSize = 64 * 1024;
 
+QString tooLargeText(qint64 limit) { return QStringLiteral("the feed is larger than %1 bytes").arg(limit); }
+
 QString resolveFeedAddress(const std::optional<QString>& configured) {
     if (configured) return *configured;
     const QString fromEnvironment = qEnvironmentVariable(DirectUpdateChecker::feedEnvironmentVariable);
@@ -147,7 +149,7 @@ void DirectUpdateChecker::readAvailable() {
     if (!reply_ || !abortReason_.isEmpty()) return;
     body_.append(reply_->readAll());
     if (body_.size() > settings_.feedSizeLimit) {
-        abortCheck(QStringLiteral("the feed is larger than %1 bytes").arg(settings_.feedSizeLimit));
+        abortCheck(tooLargeText(settings_.feedSizeLimit));
     }
 }
 
@@ -166,7 +168,7 @@ void DirectUpdateChecker::finishCheck() {
     if (abortReason_.isEmpty() && reply->isOpen()) {
         body_.append(reply->readAll());
         if (body_.size() > settings_.feedSizeLimit) {
-            abortReason_ = QStringLiteral("the feed is larger than %1 bytes").arg(settings_.feedSizeLimit);
+            abortReason_ = tooLargeText(settings_.feedSizeLimit);
         }
     }
     const QByteArray body = std::exchange(body_, {});
