@@ -27,8 +27,10 @@ class DirectUpdateChecker final : public QObject {
     Q_PROPERTY(tonlark::DirectUpdateStatus status READ status NOTIFY statusUpdated)
 
 public:
-    // The feed on the maker's update host, used unless a setting names another.
-    static constexpr const char* defaultFeedAddress = "https://updates.brantel.com/appcast/tonlark.xml";
+    // The feed on the maker's update host, supplied with the build (CMake setting TONLARK_UPDATE_FEED_URL,
+    // an HTTPS address ending in "/appcast/tonlark.xml"); empty when the build names none, and then a
+    // check reports that no feed is configured.
+    static constexpr const char* defaultFeedAddress = TONLARK_UPDATE_FEED_URL;
     // The environment variable that overrides the default feed address.
     static constexpr const char* feedEnvironmentVariable = "TONLARK_UPDATE_FEED";
     // The running version when the application declares none.

@@ -389,13 +389,13 @@ TEST(DirectUpdateChecker, DestroyingTheCheckerMidCheckIsSafe) {
 
 TEST(DirectUpdateChecker, FeedAddressAndRunningVersionSettings) {
     qunsetenv(DirectUpdateChecker::feedEnvironmentVariable);
-    EXPECT_EQ(DirectUpdateChecker().feedAddress(), "https://updates.brantel.com/appcast/tonlark.xml");
+    EXPECT_EQ(DirectUpdateChecker().feedAddress(), QString::fromLatin1(DirectUpdateChecker::defaultFeedAddress));
     qputenv(DirectUpdateChecker::feedEnvironmentVariable, "http://127.0.0.1:9/feed.xml");
     EXPECT_EQ(DirectUpdateChecker().feedAddress(), "http://127.0.0.1:9/feed.xml");
     EXPECT_EQ(DirectUpdateChecker(settingsFor("http://127.0.0.1:8/other.xml")).feedAddress(),
               "http://127.0.0.1:8/other.xml");
     qputenv(DirectUpdateChecker::feedEnvironmentVariable, "");
-    EXPECT_EQ(DirectUpdateChecker().feedAddress(), "https://updates.brantel.com/appcast/tonlark.xml");
+    EXPECT_EQ(DirectUpdateChecker().feedAddress(), QString::fromLatin1(DirectUpdateChecker::defaultFeedAddress));
     qunsetenv(DirectUpdateChecker::feedEnvironmentVariable);
 
     const QString declared = QCoreApplication::applicationVersion();
