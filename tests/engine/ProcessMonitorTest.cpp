@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/Uuid.h"
 #include "engine/AudioFailureTesting.h"
 #include "engine/ProcessMonitor.h"
 #include "platform/audio/SimulatedAudioSystem.h"
@@ -231,6 +232,91 @@ TEST_F(Sessions, TheSoftwareMasterRendersEverythingButTheExcludedProcesses) {
     EXPECT_EQ(testing::failureOf([&] { master(audio.deviceWithUID("two"), {}, 1); }),
               AudioFailure("Software master requires a single stereo output stream", -1));
     EXPECT_EQ(audio.liveTaps().size(), 1u);  // no tap was made for the failed one
+}
+
+// What each mode asks of the tap and of the aggregate device: the metering tap leaves the
+// source audible and reads nothing back into a device; the other two mute while tapped and clock
+// the aggregate from the output device, taking its two output channels and no input.
+TEST_F(Sessions, TheTapAndTheAggregateDeviceFollowTheMode) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ProcessMonitor>()> start;
+        TapMuteBehavior mute;
+        bool exclusive;
+        std::vector<AudioObjectID> processes;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"metering",
+         [this] {
+             return metering({a, b});
+         },
+         TapMuteBehavior::unmuted,
+         false,
+         {a, b},
+         false},
+        {"controlled",
+         [this] {
+             return controlled({a, b}, display);
+         },
+         TapMuteBehavior::mutedWhenTapped,
+         false,
+         {a, b},
+         true},
+        {"software master",
+         [this] {
+             return master(speakers, {b, audio.selfProcess()}, 1);
+         },
+         TapMuteBehavior::mutedWhenTapped,
+         true,
+         {b, audio.selfProcess()},
+         true},
+    };
+    std::vector<std::string> uids;
+    for (const auto& c : cases) {
+        auto session = c.start();
+        const auto tap = audio.tapDescription(session->tap());
+        const auto agg = audio.aggregateDescription(session->aggregate());
+        ASSERT_TRUE(tap && agg) << c.name;
+        EXPECT_EQ(tap->name, "Tonlark activity") << c.name;
+        EXPECT_TRUE(tap->isPrivate) << c.name;
+        EXPECT_FALSE(tap->processRestore) << c.name;
+        EXPECT_EQ(tap->muteBehavior, c.mute) << c.name;
+        EXPECT_EQ(tap->isExclusive, c.exclusive) << c.name;
+        EXPECT_EQ(tap->processes, c.processes) << c.name;
+        if (c.exclusive) {
+            EXPECT_EQ(tap->deviceUID, "spk") << c.name;
+            EXPECT_EQ(tap->stream, 0u) << c.name;
+        } else {
+            EXPECT_TRUE(tap->isMixdown && !tap->isMono) << c.name;  // a stereo mixdown
+        }
+
+        EXPECT_EQ(agg->name, "Tonlark activity") << c.name;
+        const std::string prefix = "com.tonlark.monitor.";
+        ASSERT_EQ(agg->uid.rfind(prefix, 0), 0u) << c.name;
+        const auto uuid = Uuid::parse(agg->uid.substr(prefix.size()));
+        ASSERT_TRUE(uuid) << agg->uid;
+        EXPECT_EQ(uuid->text(), agg->uid.substr(prefix.size())) << "upper case";
+        uids.push_back(agg->uid);
+        EXPECT_TRUE(agg->isPrivate && agg->tapAutoStart) << c.name;
+        ASSERT_EQ(agg->taps.size(), 1u) << c.name;
+        EXPECT_EQ(agg->taps[0].uid, tap->uuid) << c.name;
+        EXPECT_TRUE(agg->taps[0].drift) << c.name;
+        const std::string output = c.name == std::string("controlled") ? "dsp" : "spk";
+        if (c.plays) {
+            EXPECT_EQ(agg->master, output) << c.name;
+            ASSERT_EQ(agg->subDevices.size(), 1u) << c.name;
+            EXPECT_EQ(agg->subDevices[0].uid, output) << c.name;
+            EXPECT_EQ(agg->subDevices[0].channelsIn, 0u) << c.name;
+            EXPECT_EQ(agg->subDevices[0].channelsOut, 2u) << c.name;
+        } else {
+            EXPECT_FALSE(agg->master) << c.name;
+            EXPECT_TRUE(agg->subDevices.empty()) << c.name;
+        }
+        EXPECT_EQ(session->stop(), std::nullopt) << c.name;
+    }
+    EXPECT_NE(uids[0], uids[1]);
+    EXPECT_NE(uids[1], uids[2]);
 }
 
 // Every failing step of a start has its own text, and a failed start leaves nothing behind.

@@ -1,6 +1,5 @@
 #include "ui/kit/BipolarSlider.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -76,8 +75,23 @@ void BipolarSlider::BipolarSliderCell::drawKnob(QPainter& painter, const Context
 BipolarSlider::BipolarSlider(QQuickItem* parent)
     : QQuickPaintedItem(parent),
       m_direction(QGuiApplication::layoutDirection()),
-      m_shield(new fader::DisabledInputShield(this)) {
-    setAcceptedMouseButtons(Qt::LeftButton);
+      m_input(*this, 0.18, 1.0,
+              {.pressStarted = [] {},
+               .doubleClicked =
+                   [this] {
+                       setControlValue(0);
+                       snapAndNotify();
+                   },
+               .tracked =
+                   [this](double fraction) {
+                       const double v = m_minimum + fraction * (m_maximum - m_minimum);
+                       if (v == m_controlValue) return;
+                       setControlValue(v);
+                       snapAndNotify();
+                   },
+               .pressedChanged = [this](bool pressed) { setPressed(pressed); },
+               .trackingEnded = [] {},
+               .stepped = [this](int steps) { stepBy(steps * m_step); }}) {
     setAntialiasing(true);
     setImplicitSize(0, kHeight);
     m_access.label = [this] { return m_label; };
@@ -111,10 +125,7 @@ void BipolarSlider::setControlValue(double value) {
     m_controlValue = clamped;
     update();
     emit controlValueChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, m_controlValue);
-        QAccessible::updateAccessibility(&event);
-    }
+    fader::announceValue(this, m_controlValue);
 }
 
 void BipolarSlider::setMinimum(double minimum) { setRange(minimum, m_maximum); }
@@ -140,10 +151,7 @@ void BipolarSlider::setLabel(const QString& label) {
     if (label == m_label) return;
     m_label = label;
     emit labelChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    fader::announceName(this);
 }
 
 void BipolarSlider::setValueDescription(const QJSValue& description) {
@@ -240,66 +248,13 @@ void BipolarSlider::report(double value) {
 // MARK: events
 
 void BipolarSlider::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (!isEnabled()) return;
-    const int clicks = m_clicks.press(event->scenePosition(), event->timestamp(), event->button());
-    if (activeFocusOnTab()) forceActiveFocus(Qt::MouseFocusReason);
-    if (clicks == 2) {
-        setControlValue(0);
-        snapAndNotify();
-        return;
-    }
-    setKeepMouseGrab(true);
-    const QRectF knob = m_cell.knobRect(drawContext());
-    setPressed(true);
-    if (auto f = m_drag.begin(event->position().x(), knob.center().x(), knob.width() / 2, track())) {
-        setControlValue(m_minimum + *f * (m_maximum - m_minimum));
-        snapAndNotify();
-    }
+    m_input.press(*event, track(), m_cell.knobRect(drawContext()));
 }
-
-void BipolarSlider::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-    const auto f = m_drag.move(event->position().x(), track());
-    if (!f) return;
-    const double v = m_minimum + *f * (m_maximum - m_minimum);
-    if (v == m_controlValue) return;
-    setControlValue(v);
-    snapAndNotify();
-}
-
-void BipolarSlider::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    endTracking();
-}
-
-void BipolarSlider::mouseUngrabEvent() { endTracking(); }
-
-void BipolarSlider::endTracking() {
-    if (!m_drag.end()) return;
-    setKeepMouseGrab(false);
-    setPressed(false);
-}
-
-void BipolarSlider::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-
-void BipolarSlider::wheelEvent(QWheelEvent* event) {
-    if (!isEnabled()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (const int steps = m_scroll.add(fader::WheelDelta::from(*event))) stepBy(steps * m_step);
-}
-
-void BipolarSlider::keyPressEvent(QKeyEvent* event) {
-    const auto step = fader::arrowStep(event->key(), event->modifiers(), m_direction == Qt::RightToLeft);
-    if (!step || !isEnabled()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    stepBy(*step * m_step);
-}
+void BipolarSlider::mouseMoveEvent(QMouseEvent* event) { m_input.move(*event, track()); }
+void BipolarSlider::mouseReleaseEvent(QMouseEvent* event) { m_input.release(*event); }
+void BipolarSlider::mouseUngrabEvent() { m_input.ungrab(); }
+void BipolarSlider::mouseDoubleClickEvent(QMouseEvent* event) { m_input.doubleClick(*event); }
+void BipolarSlider::wheelEvent(QWheelEvent* event) { m_input.wheel(*event); }
+void BipolarSlider::keyPressEvent(QKeyEvent* event) { m_input.key(*event, m_direction == Qt::RightToLeft); }
 
 }  // namespace tonlark

@@ -131,7 +131,6 @@ private:
     double snapped(double value) const;
     void setControlValue(double value);
     void setPressed(bool pressed);
-    void endTracking();
     void report(double value);
 
     BipolarSliderCell m_cell;
@@ -146,11 +145,8 @@ private:
     Qt::LayoutDirection m_direction;
     std::function<fader::FaderColors()> m_colors;
     fader::FaderTheme m_theme;
-    fader::ScrollAccumulator m_scroll{0.18, 1.0};
-    fader::ClickCounter m_clicks;
-    fader::KnobDrag m_drag;
-    fader::DisabledInputShield* m_shield;
     fader::AccessHooks m_access;
+    fader::FaderInput m_input;
     quint64 m_paints = 0;
 };
 

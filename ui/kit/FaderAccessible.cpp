@@ -119,6 +119,18 @@ QAccessibleInterface* faderFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+void announceValue(QObject* fader, double value) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(fader, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceName(QObject* fader) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(fader, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 void installAccessibility() {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(&faderFactory); });

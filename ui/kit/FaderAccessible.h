@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 namespace tonlark::fader {
 
 struct AccessHooks {
@@ -25,5 +27,9 @@ struct AccessHooks {
 
 // Installs the factory once per process; the faders call it when they are made.
 void installAccessibility();
+
+// Tell assistive technology, when it listens, that a fader's value or name changed.
+void announceValue(QObject* fader, double value);
+void announceName(QObject* fader);
 
 }  // namespace tonlark::fader

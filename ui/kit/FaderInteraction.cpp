@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -202,5 +203,69 @@ void DisabledInputShield::mousePressEvent(QMouseEvent* event) { event->accept();
 void DisabledInputShield::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void DisabledInputShield::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void DisabledInputShield::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+FaderInput::FaderInput(QQuickItem& fader, double preciseScrollFactor, double lineScrollFactor, Hooks hooks)
+    : m_fader(fader), m_hooks(std::move(hooks)), m_scroll(preciseScrollFactor, lineScrollFactor) {
+    fader.setAcceptedMouseButtons(Qt::LeftButton);
+    new DisabledInputShield(&fader);
+}
+
+void FaderInput::press(QMouseEvent& event, const TrackGeometry& track, const QRectF& knob) {
+    event.accept();
+    if (!m_fader.isEnabled()) return;
+    const int clicks = m_clicks.press(event.scenePosition(), event.timestamp(), event.button());
+    if (m_fader.activeFocusOnTab()) m_fader.forceActiveFocus(Qt::MouseFocusReason);
+    m_hooks.pressStarted();
+    if (clicks == 2) {
+        m_hooks.doubleClicked();
+        return;
+    }
+    m_fader.setKeepMouseGrab(true);
+    m_hooks.pressedChanged(true);
+    if (auto fraction = m_drag.begin(event.position().x(), knob.center().x(), knob.width() / 2, track)) {
+        m_hooks.tracked(*fraction);
+    }
+}
+
+void FaderInput::move(QMouseEvent& event, const TrackGeometry& track) {
+    event.accept();
+    if (auto fraction = m_drag.move(event.position().x(), track)) m_hooks.tracked(*fraction);
+}
+
+void FaderInput::release(QMouseEvent& event) {
+    event.accept();
+    endTracking();
+}
+
+void FaderInput::ungrab() { endTracking(); }
+
+void FaderInput::endTracking() {
+    if (!m_drag.end()) return;
+    m_fader.setKeepMouseGrab(false);
+    m_hooks.pressedChanged(false);
+    m_hooks.trackingEnded();
+}
+
+// The second press already acted on the double click.
+void FaderInput::doubleClick(QMouseEvent& event) { event.accept(); }
+
+void FaderInput::wheel(QWheelEvent& event) {
+    if (!m_fader.isEnabled()) {
+        event.ignore();
+        return;
+    }
+    event.accept();
+    if (const int steps = m_scroll.add(WheelDelta::from(event))) m_hooks.stepped(steps);
+}
+
+void FaderInput::key(QKeyEvent& event, bool rightToLeft) {
+    const auto step = arrowStep(event.key(), event.modifiers(), rightToLeft);
+    if (!step || !m_fader.isEnabled()) {
+        event.ignore();
+        return;
+    }
+    event.accept();
+    m_hooks.stepped(*step);
+}
 
 }  // namespace tonlark::fader

@@ -10,9 +10,11 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QWheelEvent;
 class QMouseEvent;
 
@@ -138,6 +140,44 @@ private:
 
     QPointer<QQuickItem> m_fader;
     std::vector<QMetaObject::Connection> m_watches;
+};
+
+// The pointer, wheel and key handling both faders share. The fader forwards its events; what they
+// do to the value comes back through the hooks.
+class FaderInput final {
+public:
+    struct Hooks {
+        // A press starts (before a double click is told apart).
+        std::function<void()> pressStarted;
+        // The second press of a double click; no tracking follows it.
+        std::function<void()> doubleClicked;
+        // Tracking asks for the value at this fraction of the track.
+        std::function<void(double fraction)> tracked;
+        std::function<void(bool pressed)> pressedChanged;
+        // Tracking ended (release or a lost grab).
+        std::function<void()> trackingEnded;
+        // Scrolling or an arrow key asks for this many steps.
+        std::function<void(int steps)> stepped;
+    };
+
+    FaderInput(QQuickItem& fader, double preciseScrollFactor, double lineScrollFactor, Hooks hooks);
+
+    void press(QMouseEvent& event, const TrackGeometry& track, const QRectF& knob);
+    void move(QMouseEvent& event, const TrackGeometry& track);
+    void release(QMouseEvent& event);
+    void ungrab();
+    void doubleClick(QMouseEvent& event);
+    void wheel(QWheelEvent& event);
+    void key(QKeyEvent& event, bool rightToLeft);
+
+private:
+    void endTracking();
+
+    QQuickItem& m_fader;
+    Hooks m_hooks;
+    ScrollAccumulator m_scroll;
+    ClickCounter m_clicks;
+    KnobDrag m_drag;
 };
 
 }  // namespace tonlark::fader

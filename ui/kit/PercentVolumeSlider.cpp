@@ -1,6 +1,5 @@
 #include "ui/kit/PercentVolumeSlider.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -117,8 +116,23 @@ void PercentVolumeSlider::FaderSliderCell::drawKnob(QPainter& painter, const Con
 PercentVolumeSlider::PercentVolumeSlider(QQuickItem* parent)
     : QQuickPaintedItem(parent),
       m_direction(QGuiApplication::layoutDirection()),
-      m_shield(new fader::DisabledInputShield(this)) {
-    setAcceptedMouseButtons(Qt::LeftButton);
+      m_input(*this, 0.35, 2.0,
+              {.pressStarted = [this] { emit editingChanged(true); },
+               .doubleClicked =
+                   [this] {
+                       setControlValue(1.0);
+                       commitValue();
+                       emit editingChanged(false);
+                   },
+               .tracked =
+                   [this](double fraction) {
+                       if (fraction == m_controlValue) return;
+                       setControlValue(fraction);
+                       commitValue();
+                   },
+               .pressedChanged = [this](bool pressed) { setPressed(pressed); },
+               .trackingEnded = [this] { emit editingChanged(false); },
+               .stepped = [this](int steps) { stepByPercent(steps); }}) {
     setAntialiasing(true);
     setImplicitSize(0, kRegularHeight);
     m_access.label = [this] { return m_label; };
@@ -152,17 +166,14 @@ void PercentVolumeSlider::setControlValue(double value) {
     m_controlValue = clamped;
     update();
     emit controlValueChanged();
-    notifyAccessibleValue();
+    fader::announceValue(this, m_controlValue);
 }
 
 void PercentVolumeSlider::setLabel(const QString& label) {
     if (label == m_label) return;
     m_label = label;
     emit labelChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    fader::announceName(this);
 }
 
 void PercentVolumeSlider::setInputLabel(const QString& inputLabel) {
@@ -277,80 +288,16 @@ bool PercentVolumeSlider::accessibilityDecrement() {
 
 QString PercentVolumeSlider::accessibilityValueText() const { return fader::percentText(m_controlValue); }
 
-void PercentVolumeSlider::notifyAccessibleValue() {
-    if (!QAccessible::isActive()) return;
-    QAccessibleValueChangeEvent event(this, m_controlValue);
-    QAccessible::updateAccessibility(&event);
-}
-
 // MARK: events
 
 void PercentVolumeSlider::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (!isEnabled()) return;
-    const int clicks = m_clicks.press(event->scenePosition(), event->timestamp(), event->button());
-    if (activeFocusOnTab()) forceActiveFocus(Qt::MouseFocusReason);
-    emit editingChanged(true);
-    if (clicks == 2) {
-        setControlValue(1.0);
-        commitValue();
-        emit editingChanged(false);
-        return;
-    }
-    setKeepMouseGrab(true);
-    const fader::TrackGeometry geometry = track();
-    const QRectF knob = m_cell.knobRect(drawContext());
-    setPressed(true);
-    if (auto fraction = m_drag.begin(event->position().x(), knob.center().x(), knob.width() / 2, geometry)) {
-        setControlValue(*fraction);
-        commitValue();
-    }
+    m_input.press(*event, track(), m_cell.knobRect(drawContext()));
 }
-
-void PercentVolumeSlider::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-    const auto fraction = m_drag.move(event->position().x(), track());
-    if (!fraction || *fraction == m_controlValue) return;
-    setControlValue(*fraction);
-    commitValue();
-}
-
-void PercentVolumeSlider::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    endTracking();
-}
-
-void PercentVolumeSlider::mouseUngrabEvent() { endTracking(); }
-
-void PercentVolumeSlider::endTracking() {
-    if (!m_drag.end()) return;
-    setKeepMouseGrab(false);
-    setPressed(false);
-    emit editingChanged(false);
-}
-
-void PercentVolumeSlider::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press already acted on the double click.
-    event->accept();
-}
-
-void PercentVolumeSlider::wheelEvent(QWheelEvent* event) {
-    if (!isEnabled()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (const int steps = m_scroll.add(fader::WheelDelta::from(*event))) stepByPercent(steps);
-}
-
-void PercentVolumeSlider::keyPressEvent(QKeyEvent* event) {
-    const auto step = fader::arrowStep(event->key(), event->modifiers(), m_direction == Qt::RightToLeft);
-    if (!step || !isEnabled()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    stepByPercent(*step);
-}
+void PercentVolumeSlider::mouseMoveEvent(QMouseEvent* event) { m_input.move(*event, track()); }
+void PercentVolumeSlider::mouseReleaseEvent(QMouseEvent* event) { m_input.release(*event); }
+void PercentVolumeSlider::mouseUngrabEvent() { m_input.ungrab(); }
+void PercentVolumeSlider::mouseDoubleClickEvent(QMouseEvent* event) { m_input.doubleClick(*event); }
+void PercentVolumeSlider::wheelEvent(QWheelEvent* event) { m_input.wheel(*event); }
+void PercentVolumeSlider::keyPressEvent(QKeyEvent* event) { m_input.key(*event, m_direction == Qt::RightToLeft); }
 
 }  // namespace tonlark

@@ -139,11 +139,9 @@ private:
     FaderSliderCell::Context drawContext() const;
     void setControlValue(double value);
     void setPressed(bool pressed);
-    void endTracking();
     // Rounds the control's value to whole percent and reports it.
     void commitValue();
     void report(double value);
-    void notifyAccessibleValue();
 
     FaderSliderCell m_cell;
     double m_value = 0;
@@ -154,11 +152,8 @@ private:
     Qt::LayoutDirection m_direction;
     std::function<fader::FaderColors()> m_colors;
     fader::FaderTheme m_theme;
-    fader::ScrollAccumulator m_scroll{0.35, 2.0};
-    fader::ClickCounter m_clicks;
-    fader::KnobDrag m_drag;
-    fader::DisabledInputShield* m_shield;
     fader::AccessHooks m_access;
+    fader::FaderInput m_input;
     quint64 m_paints = 0;
 };
 

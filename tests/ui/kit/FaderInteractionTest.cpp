@@ -5,7 +5,6 @@
 #include <QWheelEvent>
 #include <vector>
 
-#include "tests/ui/kit/FaderTestScene.h"
 
 namespace tonlark::fader {
 namespace {
@@ -148,7 +147,6 @@ TEST(KnobDrag, GrabsTheKnobWhereHitAndJumpsOnTheTrack) {
 }
 
 TEST(ClickCounter, CountsPressesLikeThePlatform) {
-    testing::application();
     ClickCounter clicks;
     EXPECT_EQ(clicks.press({10, 10}, 1000, Qt::LeftButton), 1);
     EXPECT_EQ(clicks.press({11, 10}, 1100, Qt::LeftButton), 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/ui/kit/FaderPixels.h"
+#include "ui/kit/StudioPalette.h"
 #include "tests/ui/kit/FaderTestScene.h"
 
 namespace tonlark {
@@ -318,6 +319,38 @@ TEST_F(PercentFader, ControlSizesSetTheHeightAndLabelsTheVoiceInput) {
     EXPECT_EQ(fader->inputLabels(), QStringList{"Music"});
     fader->setInputLabel("Music volume");
     EXPECT_EQ(fader->inputLabels(), QStringList{"Music volume"});
+}
+
+TEST(PercentFaderInTheme, FillsInThePaletteOfTheAppearanceAndRepaintsWhenItChanges) {
+    using Name = StudioPalette::Name;
+    test::QuickScene scene(AppearanceFlags{.dark = true});
+    auto* fader = qobject_cast<PercentVolumeSlider*>(
+        scene.load("PercentVolumeSlider { width: 220; value: 0.5; isLive: true }", QSize(220, 25)));
+    ASSERT_TRUE(fader);
+    // Below the gloss, 9/10 of the way from the origin to the value end of the gradient.
+    const QPointF sample(10.75 + 0.9 * 98.5, 14.5);
+    auto expected = [](const AppearanceFlags& a, Name origin, Name end) {
+        const QColor o = StudioPalette::color(origin, a), e = StudioPalette::color(end, a);
+        return QColor::fromRgbF(0.1f * o.redF() + 0.9f * e.redF(), 0.1f * o.greenF() + 0.9f * e.greenF(),
+                                0.1f * o.blueF() + 0.9f * e.blueF());
+    };
+    const AppearanceFlags dark{.dark = true}, light{};
+    EXPECT_TRUE(test::colorNear(scene.pixel(sample), expected(dark, Name::accentDeep, Name::accentBright), 6));
+
+    fader->setLive(false);
+    // Not live: the idle colours, opaque while enabled.
+    EXPECT_TRUE(test::colorNear(scene.pixel(sample), expected(dark, Name::idleFill, Name::idleFillEnd), 6));
+
+    fader->setMuted(true);
+    const QColor track = test::over(StudioPalette::color(Name::trackFill, dark), Qt::white);
+    EXPECT_TRUE(test::colorNear(scene.pixel(sample), test::over(StudioPalette::color(Name::cautionFill, dark), track), 6));
+
+    const quint64 paints = fader->paintCount();
+    scene.appearance().setDark(false);
+    const QColor lightTrack = test::over(StudioPalette::color(Name::trackFill, light), Qt::white);
+    EXPECT_TRUE(
+        test::colorNear(scene.pixel(sample), test::over(StudioPalette::color(Name::cautionFill, light), lightTrack), 6));
+    EXPECT_EQ(fader->paintCount(), paints + 1);
 }
 
 // MARK: drawing

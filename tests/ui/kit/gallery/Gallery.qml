@@ -6,7 +6,7 @@ import Tonlark.Kit
 Item {
     id: page
     width: 1180
-    height: 1330
+    height: 1560
 
     component Caption: Text {
         font: Theme.font(Theme.Caption, Font.Medium)
@@ -28,6 +28,19 @@ Item {
         }
     }
 
+    // A caption on the left and one fader on the right.
+    component FaderSample: Row {
+        property alias label: faderCaption.text
+        default property alias content: faderHolder.data
+        spacing: 12
+        Caption { id: faderCaption; width: 170; anchors.verticalCenter: parent.verticalCenter }
+        Item {
+            id: faderHolder
+            width: childrenRect.width
+            height: childrenRect.height
+        }
+    }
+
     StudioCanvasBackground { anchors.fill: parent }
 
     Text {
@@ -40,6 +53,7 @@ Item {
     }
 
     GridLayout {
+        id: grid
         x: 24; y: 56
         width: page.width - 48
         columns: 2
@@ -238,7 +252,7 @@ Item {
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             spacing: 10
-            SectionTitle { text: "Small controls and faders" }
+            SectionTitle { text: "Small controls" }
             Row {
                 spacing: 16
                 Sample { label: "unmuted"; MuteToggleButton { accessibilityLabel: "Mute" } }
@@ -263,14 +277,49 @@ Item {
                     }
                 }
             }
-            Column {
-                spacing: 8
-                Caption { text: "volume fader: live, muted, saved, disabled; bipolar slider" }
-                PercentVolumeSlider { width: 300; value: 0.72; isLive: true; label: "Live" }
-                PercentVolumeSlider { width: 300; value: 0.45; isLive: true; isMuted: true; label: "Muted" }
-                PercentVolumeSlider { width: 300; value: 0.3; isLive: false; label: "Saved" }
-                PercentVolumeSlider { width: 300; value: 0.5; enabled: false; label: "Disabled" }
-                BipolarSlider { width: 300; minimum: -1; maximum: 1; step: 0.05; value: -0.4; label: "Balance" }
+        }
+
+        // Faders
+        ColumnLayout {
+            Layout.columnSpan: 2
+            spacing: 10
+            SectionTitle { text: "Faders" }
+            RowLayout {
+                spacing: 40
+                Column {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 6
+                    Caption { text: "percent volume fader" }
+                    FaderSample { label: "live 72 %"; PercentVolumeSlider { width: 300; value: 0.72; isLive: true; label: "Live" } }
+                    FaderSample { label: "muted 45 %"; PercentVolumeSlider { width: 300; value: 0.45; isMuted: true; label: "Muted" } }
+                    FaderSample { label: "saved only 30 %"; PercentVolumeSlider { width: 300; value: 0.3; isLive: false; label: "Saved" } }
+                    FaderSample { label: "disabled, live 50 %"; PercentVolumeSlider { width: 300; value: 0.5; enabled: false; label: "Disabled" } }
+                    FaderSample { label: "disabled, muted 50 %"; PercentVolumeSlider { width: 300; value: 0.5; isMuted: true; enabled: false; label: "Disabled muted" } }
+                    FaderSample { label: "0 % and 100 %"
+                        Row { spacing: 12
+                            PercentVolumeSlider { width: 144; value: 0; label: "Silent" }
+                            PercentVolumeSlider { width: 144; value: 1; label: "Full" } } }
+                    FaderSample { label: "0.05 %: no fill; 1 %"
+                        Row { spacing: 12
+                            PercentVolumeSlider { width: 144; value: 0.0005; label: "Tiny" }
+                            PercentVolumeSlider { width: 144; value: 0.01; label: "One" } } }
+                    FaderSample { label: "narrow (no ticks)"; PercentVolumeSlider { width: 120; value: 0.6; label: "Narrow" } }
+                    FaderSample { label: "small"; PercentVolumeSlider { width: 300; value: 0.6; controlSize: ControlSize.Small; label: "Small" } }
+                    FaderSample { label: "mini, saved only"; PercentVolumeSlider { width: 300; value: 0.6; isLive: false; controlSize: ControlSize.Mini; label: "Mini" } }
+                    FaderSample { label: "right to left 30 %"; PercentVolumeSlider { width: 300; value: 0.3; LayoutMirroring.enabled: true; label: "Mirrored" } }
+                }
+                Column {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 6
+                    Caption { text: "bipolar slider" }
+                    FaderSample { label: "balance centred"; BipolarSlider { width: 300; value: 0; step: 0.05; label: "Balance" } }
+                    FaderSample { label: "balance −0.4"; BipolarSlider { width: 300; value: -0.4; step: 0.05; label: "Balance" } }
+                    FaderSample { label: "balance +0.75"; BipolarSlider { width: 300; value: 0.75; step: 0.05; label: "Balance" } }
+                    FaderSample { label: "disabled +0.5"; BipolarSlider { width: 300; value: 0.5; enabled: false; label: "Balance" } }
+                    FaderSample { label: "right to left −0.4"; BipolarSlider { width: 300; value: -0.4; LayoutMirroring.enabled: true; label: "Balance" } }
+                    FaderSample { label: "EQ band −6…6 dB at +3"; BipolarSlider { width: 300; minimum: -6; maximum: 6; step: 0.5; value: 3; label: "Bass" } }
+                    FaderSample { label: "range 1…3 at 2 (no zero)"; BipolarSlider { width: 300; minimum: 1; maximum: 3; value: 2; label: "Range" } }
+                }
             }
         }
 
