@@ -18,10 +18,10 @@ TEST(NumberText, PercentInTheGivenLocale) {
         {0.8, "en_US", "80%"},
         {1.0, "en_US", "100%"},
         {0.0, "en_US", "0%"},
-        {0.125, "en_US", "12%"},                   // a half goes to the even neighbour
+        {0.125, "en_US", "12%"},  // a half goes to the even neighbour
         {0.135, "en_US", "14%"},
-        {0.5, "de_DE", "50\u00a0%"},               // the locale's spacing
-        {0.5, "tr_TR", "%50"},                     // and placement
+        {0.5, "de_DE", "50\u00a0%"},  // the locale's spacing
+        {0.5, "tr_TR", "%50"},        // and placement
         {std::numeric_limits<double>::quiet_NaN(), "en_US", "0%"},
     };
     for (const auto& c : cases) {
