@@ -137,14 +137,16 @@ TEST_F(SceneEditing, RecapturingAPresetSceneKeepsItsIdentityAndNamesTheWholeLibr
 }
 
 TEST_F(SceneEditing, DeletingClearsEverythingThatPointsAtTheScene) {
+    AudioScene callsScene = AudioScene::make("Calls", {{alpha, VolumeSetting(1, false)}}, {});
+    callsScene.preset = ScenePreset::calls;
+    const AudioScene kept = AudioScene::make("Kept", {}, {});
+    const Uuid callsID = callsScene.id, keptID = kept.id;
+    storeScene(callsScene);
+    storeScene(kept);
+    ListeningSettings listening;
+    listening.deviceScenes = {{"speakers", callsID}, {"headphones", callsID}, {"display", keptID}};
+    storeListening(listening);
     MixerWorkspace& ws = start();
-    ws.configureCallsScene(alpha, beta);
-    const Uuid callsID = ws.library().scenes.front().id;
-    ws.saveScene("Kept");
-    const Uuid keptID = ws.library().scenes.back().id;
-    ws.updateListening([&](ListeningSettings& listening) {
-        listening.deviceScenes = {{"speakers", callsID}, {"headphones", callsID}, {"display", keptID}};
-    });
     ws.applySceneByID(callsID, true);
     ws.startCallMix(callsID);
     calls.clear();

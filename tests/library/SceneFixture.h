@@ -1,7 +1,7 @@
 #pragma once
 
-// A workspace over an in-memory database whose library remembers three applications and two
-// groups, with every callback counted.
+// A workspace whose library remembers three applications (two with settings of their own, one
+// with an equaliser) and two groups.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "core/MixerLibrary.h"
 #include "core/VolumePreferences.h"
 #include "library/MixerWorkspace.h"
-#include "platform/defaults/MemoryUserDefaults.h"
+#include "tests/library/WorkspaceTesting.h"
 
 namespace tonlark {
 
@@ -27,7 +27,7 @@ inline void PrintTo(const EqualizerSettings& s, std::ostream* os) {
     *os << "{" << s.low << ", " << s.mid << ", " << s.high << "}";
 }
 
-class SceneFixture : public ::testing::Test {
+class SceneFixture : public testing::WorkspaceTest {
 protected:
     static inline const std::string alpha = "com.example.alpha";
     static inline const std::string beta = "com.example.beta";
@@ -42,28 +42,19 @@ protected:
         musicID = music.id;
         voiceID = voice.id;
         library.groups = {music, voice};
-        MixerLibraryStore(defaults).save(library);
+        storeLibrary(library);
         VolumePreferences stored(defaults);
         stored.set(VolumeSetting(0.6, false, 0.1), alpha);
         stored.set(VolumeSetting(0.7, true, -0.2), beta);
         EqualizerPreferences(defaults).set(EqualizerSettings(1, 2, 3), alpha);
     }
 
-    // Makes the workspace over the database as it now is.
-    MixerWorkspace& start() {
-        workspace = std::make_unique<MixerWorkspace>(defaults);
-        workspace->changed = [this] { calls.push_back("changed"); };
-        workspace->listeningChanged = [this] { calls.push_back("listeningChanged"); };
-        workspace->duckingChanged = [this] { calls.push_back("duckingChanged"); };
-        return *workspace;
-    }
+    MixerWorkspace& start() { return open(); }
 
-    VolumeSetting stored(const std::string& app) const { return VolumePreferences(defaults).setting(app); }
-    EqualizerSettings storedEqualizer(const std::string& app) const {
+    VolumeSetting stored(const std::string& app) { return VolumePreferences(defaults).setting(app); }
+    EqualizerSettings storedEqualizer(const std::string& app) {
         return EqualizerPreferences(defaults).settings(app);
     }
-    MixerLibrary storedLibrary() const { return MixerLibraryStore(defaults).load(); }
-    ListeningSettings storedListening() const { return ListeningSettingsStore(defaults).load(); }
     const AppGroup& group(const Uuid& id) const {
         for (const AppGroup& g : workspace->library().groups) {
             if (g.id == id) return g;
@@ -74,13 +65,10 @@ protected:
     void storeScene(const AudioScene& scene) {
         MixerLibrary library = storedLibrary();
         library.scenes.push_back(scene);
-        MixerLibraryStore(defaults).save(library);
+        storeLibrary(library);
     }
 
-    mutable MemoryUserDefaults defaults;  // the stores take it by reference even to read
     Uuid musicID, voiceID;
-    std::unique_ptr<MixerWorkspace> workspace;
-    std::vector<std::string> calls;  // the callbacks, in the order they were called
 };
 
 }  // namespace tonlark
