@@ -1,0 +1,295 @@
+// AppModel: moving applications between metering and control. Enabling control on the user's
+// request or when a remembered application is restored, releasing it, reconnecting a controlled
+// session after an interruption, pausing and resuming all control, the reset to normal audio,
+// stopping all control when the default output changes, the bookkeeping of a controlled source
+// that vanished, and the session-recovery marker kept in step with the running sessions.
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/AudioFailure.h"
+#include "engine/ProcessMonitor.h"
+#include "library/MixerWorkspace.h"
+#include "model/AppModel.h"
+
+namespace tonlark {
+
+namespace {
+
+bool isProcessScoped(std::string_view id) { return id.starts_with("pid:"); }
+
+const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const std::string& id) {
+    for (const auto& source : sources)
+        if (source.id == id) return &source;
+    return nullptr;
+}
+
+// A failed step of a control start, in the form the model reports it.
+struct StartFailure final {
+    std::string text;                  // the user-facing text
+    std::optional<std::int32_t> status;  // the audio status, none for other failures
+    bool requiresRestart = false;      // `text` is then the cleanup text, shown unchanged
+
+    static StartFailure of(const AudioFailure& failure) {
+        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(), failure.status(),
+                failure.requiresRestart()};
+    }
+    static StartFailure of(const std::exception& failure) { return {failure.what(), std::nullopt, false}; }
+};
+
+}  // namespace
+
+void AppModel::updateRecoveryMarker() {
+    if (!sessionRecovery_) return;
+    bool controlActive = masterMonitor_ != nullptr;
+    for (const auto& [id, monitor] : monitors_)
+        if (monitor->gain()) controlActive = true;
+    sessionRecovery_->clear(controlActive, cleanupRequired_);
+}
+
+void AppModel::startControl(const RowPointer& row, bool restoring) {
+    if (!row || !enabled_ || cleanupRequired_ || row->controlling()) return;
+    const std::string id = row->id();
+    const std::string name = row->name();
+
+    bool reconnection = false;
+    if (restoring) {
+        reconnection = pendingControl_.contains(id);
+    } else {
+        restoreBlocked_.erase(id);
+        controlRecovery_.erase(id);
+    }
+    // Refusals while restoring are silent: nothing was asked of the user.
+    const auto refuse = [&](std::string text) {
+        if (!restoring) setError(std::move(text));
+    };
+
+    if (!row->measuredActivity().isSounding(clock_.now())) {
+        refuse("Play audio in " + name + " before enabling control.");
+        return;
+    }
+
+    std::optional<StartFailure> failure;
+    MonitorPointer session;
+    try {
+        SourceIDs keeping = controlRequested_;
+        keeping.insert(pendingControl_.begin(), pendingControl_.end());
+        keeping.insert(restoreBlocked_.begin(), restoreBlocked_.end());
+        const std::vector<AudioSource> fresh = discovery_->discoverAudioSources(keeping);
+        const AudioSource* source = sourceWithID(fresh, id);
+        if (!source) {
+            refuse(name + " is no longer playing audio. Start playback and try again.");
+            return;
+        }
+        if (!source->canControl) {
+            refuse("Tonlark can monitor " + name +
+                   ", but cannot safely control it because its audio identity could not be verified.");
+            return;
+        }
+        const AudioSource* known = sourceWithID(discoveredSources_, id);
+        if (!known || known->processes != source->processes) {
+            refuse("The audio source changed. Try again when playback resumes.");
+            return;
+        }
+        const std::vector<AudioObjectID> processes = source->processes;
+
+        // The next discovery round builds the master again with this application excluded.
+        stopSoftwareMaster();
+        if (cleanupRequired_) return;
+
+        if (const auto current = monitors_.find(id); current != monitors_.end()) {
+            const MonitorPointer metering = current->second;
+            monitors_.erase(current);
+            if (auto message = metering->stop()) throw AudioFailure(*message, -1, true);
+        }
+        if (sessionRecovery_) sessionRecovery_->markPending();
+        const AudioObjectID output = outputDeviceForApp(id);
+
+        const VolumeSetting setting = row->setting();
+        const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
+        const EqualizerSettings equalizer = mixer_->equalizer(id);
+        const bool leveling = mixer_->listening().leveling.contains(id);
+        session = std::make_shared<ProcessMonitor>(*services_.audio, processes, output, limiter.enabled, leveling,
+                                                   std::nullopt, effectiveGain(id, setting),
+                                                   static_cast<float>(setting.balance), equalizer.low, equalizer.mid,
+                                                   equalizer.high, limiter.ceilingDB, limiter.releaseMS);
+    } catch (const AudioFailure& error) {
+        failure = StartFailure::of(error);
+    } catch (const std::exception& error) {
+        failure = StartFailure::of(error);
+    }
+
+    if (failure) {
+        if (failure->requiresRestart) requireCleanup(failure->text);
+        if (!reconnection || cleanupRequired_) {
+            restoreBlocked_.insert(id);
+            pendingControl_.erase(id);
+            controlRequested_.erase(id);
+            row->setControlling(false);
+            if (!cleanupRequired_) setError(failure->text + " Control is unavailable.");
+            setAudioErrorCode(failure->status);
+            updateRecoveryMarker();
+        } else {
+            // A failed reconnection counts as one more interruption.
+            handleControlInterrupted(row);
+        }
+        return;
+    }
+
+    monitors_[id] = session;
+    controlRequested_.insert(id);
+    row->setControlling(true);
+    pendingControl_.erase(id);
+    lastCallback_.insert_or_assign(id, PlaybackHealth(clock_.uptime()));
+    controlStartedAt_[id] = clock_.uptime();
+    if (!restoring && !isProcessScoped(id)) {
+        mixer_->markRestored(id);
+        if (mixer_->listening().autoRestore) syncLaunchAtLogin();
+    }
+    if (restoring && !reconnection) {
+        const ListeningSettings& listening = mixer_->listening();
+        if (listening.shouldControl(id) && !listening.restoredApps.contains(id)) mixer_->includeInRestore(id);
+    }
+    setError(std::nullopt);
+}
+
+bool AppModel::stopControl(const RowPointer& row, bool forget) {
+    if (!row) return true;
+    const std::string id = row->id();
+    // The next discovery round builds the master again without this application's exclusion.
+    stopSoftwareMaster();
+    restoreBlocked_.insert(id);
+    pendingControl_.erase(id);
+    controlStartedAt_.erase(id);
+    if (forget) {
+        controlRecovery_.erase(id);
+        if (!isProcessScoped(id)) mixer_->excludeFromRestore(id);
+    }
+    controlRequested_.erase(id);
+    row->setControlling(false);
+    row->setIsInteracting(false);
+    validateQuickMix();
+    if (const auto current = monitors_.find(id); current != monitors_.end()) {
+        const MonitorPointer session = current->second;
+        monitors_.erase(current);
+        // Stopping a controlled session gives the application its own sound back.
+        if (auto message = session->stop()) {
+            requireCleanup(*message);
+            return false;
+        }
+    }
+    lastCallback_.erase(id);
+    updateRecoveryMarker();
+    return true;
+}
+
+void AppModel::handleControlInterrupted(const RowPointer& row) {
+    if (!row) return;
+    const std::string id = row->id();
+    const std::string name = row->name();
+    if (!stopControl(row, false)) return;
+    const auto existing = controlRecovery_.find(id);
+    ControlRecovery recovery = existing != controlRecovery_.end() ? existing->second : ControlRecovery();
+    if (recovery.recordFailure(clock_.uptime())) {
+        controlRecovery_.insert_or_assign(id, recovery);
+        pendingControl_.insert(id);
+        restoreBlocked_.erase(id);
+        setError("Control of " + name +
+                 " was interrupted. Normal audio is restored while Tonlark attempts to reconnect.");
+    } else {
+        // Released for good: it stays blocked until the user enables control again.
+        setError("Control of " + name + " repeatedly stopped. Normal audio is restored; enable control again to retry.");
+    }
+}
+
+void AppModel::resetControl() {
+    mixer_->endCallMix();
+    if (muteTimer_) muteTimer_->cancel();
+    muteTimer_.reset();
+    assignAlways(timedMutes_, TimedMutes(), &AppModel::timedMutesUpdated);
+    assign(controlPaused_, false, &AppModel::controlPausedUpdated);
+    pausedControls_.clear();
+    mixer_->saveDeviceProfile();
+    mixer_->resetListeningControl();
+    pendingControl_.clear();
+    controlRecovery_.clear();
+    controlStartedAt_.clear();
+    lifecycle_.clearResume();
+    stopMonitoring();
+}
+
+void AppModel::pauseControl() {
+    if (!enabled_) return;
+    pausedControls_ = controlRequested_;
+    pausedControls_.insert(pendingControl_.begin(), pendingControl_.end());
+    assign(controlPaused_, true, &AppModel::controlPausedUpdated);
+    if (!cleanupRequired_) setError(std::nullopt);
+    lifecycle_.clearResume();
+    stopMonitoring();
+}
+
+void AppModel::resumeControl() {
+    if (!controlPaused_ || lifecycle_.isSuspended || cleanupRequired_) return;
+    assign(controlPaused_, false, &AppModel::controlPausedUpdated);
+    masterBlocked_ = false;
+    pendingControl_.insert(pausedControls_.begin(), pausedControls_.end());
+    pausedControls_.clear();
+    startMonitoring();
+}
+
+void AppModel::handleDefaultOutputChange(AudioObjectID device) {
+    if (monitoredOutput_ && *monitoredOutput_ != device) {
+        stopAllControl();
+        restoreBlocked_.clear();
+        masterBlocked_ = false;
+    }
+    monitoredOutput_ = enabled_ ? std::optional<AudioObjectID>(device) : std::nullopt;
+}
+
+void AppModel::stopAllControl() {
+    pendingControl_.clear();
+    controlRecovery_.clear();
+    controlStartedAt_.clear();
+    stopSoftwareMaster();
+    QuickMixState cleared = quickMix_;
+    cleared.clear();
+    assign(quickMix_, cleared, &AppModel::quickMixUpdated);
+    // Every session stops, metering ones too; the first teardown message enters the cleanup
+    // state and the rest are stopped all the same.
+    const MonitorMap sessions = std::move(monitors_);
+    monitors_.clear();
+    for (const auto& [id, session] : sessions)
+        if (auto message = session->stop()) requireCleanup(*message);
+    updateRecoveryMarker();
+    controlRequested_.clear();
+    for (const auto& [id, row] : rows_) {
+        row->setControlling(false);
+        row->setIsInteracting(false);
+    }
+    failedSources_.clear();
+    lastCallback_.clear();
+}
+
+void AppModel::finishControlBookkeeping(const std::string& id, bool wasControlled) {
+    if (!wasControlled) return;
+    controlRequested_.erase(id);
+    controlStartedAt_.erase(id);
+    if (const auto found = rows_.find(id); found != rows_.end()) {
+        SourceRow& row = *found->second;
+        row.setControlling(false);
+        row.setIsInteracting(false);
+        row.setMeasuredActivity(Activity());
+        row.setActivity(Activity());
+        row.setPresentationPeak(0);
+    }
+    // Control comes back when the application sounds again; a process run never comes back.
+    if (!isProcessScoped(id)) {
+        pendingControl_.insert(id);
+        restoreBlocked_.erase(id);
+        controlRecovery_.erase(id);
+    }
+}
+
+}  // namespace tonlark

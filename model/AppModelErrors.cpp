@@ -1,0 +1,47 @@
+// AppModel: the one error text with its recovery kind and status, and the cleanup state that a
+// failed teardown leaves for the rest of the run.
+
+#include <string>
+
+#include "core/ReviewPrompt.h"
+#include "model/AppModel.h"
+
+namespace tonlark {
+
+void AppModel::setError(const OptionalString& text) {
+    assign(error_, text, &AppModel::errorUpdated);
+    // A new assignment always starts from the general kind without a status, also when the
+    // text is the same; a caller that wants either sets it right after.
+    setErrorContext(RecoveryKind::general);
+    setAudioErrorCode(std::nullopt);
+    if (text) TonlarkReviewPrompt::recordError();
+}
+
+void AppModel::setErrorContext(RecoveryKind kind) {
+    assign(errorContext_, kind, &AppModel::errorContextUpdated);
+}
+
+void AppModel::setAudioErrorCode(const OptionalStatus& status) {
+    assign(audioErrorCode_, status, &AppModel::audioErrorCodeUpdated);
+}
+
+RecoveryKind AppModel::recoveryKind() const {
+    if (cleanupRequired_) return RecoveryKind::restartRequired;
+    if (error_ && *error_ == previousSessionText) return RecoveryKind::interrupted;
+    return errorContext_;
+}
+
+void AppModel::requireCleanup(const std::string& message) {
+    if (cleanupRequired_) return;  // the first message stays
+    cleanupRequired_ = true;
+    cleanupMessage_ = message;
+    setError(message);
+    // Monitoring stops a little later, so that the caller finishes its own bookkeeping first.
+    services_.scheduler->runSoon(weakly([message](AppModel& model) {
+        if (!model.enabled_) return;
+        model.stopMonitoring();
+        model.setError(message);
+    }));
+}
+
+}  // namespace tonlark
