@@ -253,9 +253,7 @@ void AppModel::stopAllControl() {
     controlRecovery_.clear();
     controlStartedAt_.clear();
     stopSoftwareMaster();
-    QuickMixState cleared = quickMix_;
-    cleared.clear();
-    assign(quickMix_, cleared, &AppModel::quickMixUpdated);
+    assign(quickMix_, QuickMixState(), &AppModel::quickMixUpdated);
     // Every session stops, metering ones too; the first teardown message enters the cleanup
     // state and the rest are stopped all the same.
     const MonitorMap sessions = std::move(monitors_);
