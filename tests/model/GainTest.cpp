@@ -20,6 +20,17 @@ protected:
         return model().effectiveGain(id, VolumeSetting(volume, muted));
     }
 
+    Uuid group(const std::string& name, std::set<std::string> members, double volume = 1, bool muted = false) {
+        model().mixer().createGroup(name);
+        AppGroup g = model().mixer().library().groups.back();
+        g.members = std::move(members);
+        g.setting = VolumeSetting(volume, muted);
+        model().mixer().updateGroup(g);
+        return g.id;
+    }
+    MixerWorkspace& mixer() { return model().mixer(); }
+    std::optional<AppModel::Attenuation> reason(const std::string& id) { return model().attenuationReason(id); }
+
     ControlWorld w;
 };
 
@@ -69,6 +80,55 @@ TEST_F(GainResolution, ATimedMuteEndsOnItsTimerAndAnEarlyWakeSleepsAgain) {
     EXPECT_TRUE(model().timedMutes().empty());
     EXPECT_FLOAT_EQ(gain(playerID), 0.25f);
     EXPECT_EQ(w.scheduler.pending(), 0u);
+}
+
+TEST_F(GainResolution, TheEffectiveGainFoldsTheAppItsFirstGroupTimedMutesAndTheMaster) {
+    EXPECT_FLOAT_EQ(gain(playerID), 0.25f);
+    EXPECT_FLOAT_EQ(gain(playerID, 0.5, true), 0.0f);
+    EXPECT_FLOAT_EQ(gain(playerID, 1.7), 1.0f);
+
+    const Uuid first = group("First", {playerID}, 0.5);
+    const Uuid second = group("Second", {playerID, radioID});
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0625f);  // only the first group in library order counts
+    model().setTimedMute(MuteTarget::group(second), 900);
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0625f);
+    EXPECT_FLOAT_EQ(gain(radioID), 0.0f);
+    model().setTimedMute(MuteTarget::group(first), 900);
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0f);
+    model().setTimedMute(MuteTarget::group(first), std::nullopt);
+    model().setTimedMute(MuteTarget::group(second), std::nullopt);
+    model().setTimedMute(MuteTarget::app(playerID), 60);
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0f);
+    model().setTimedMute(MuteTarget::app(playerID), std::nullopt);
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0625f);
+
+    mixer().setMasterEnabled(true);
+    mixer().setMasterVolume(0.5);
+    EXPECT_FLOAT_EQ(gain(radioID), 0.0625f);
+    // An application routed to a device that is not the active one escapes the master.
+    mixer().updateListening([](ListeningSettings& s) { s.routes[radioID] = "elsewhere"; });
+    EXPECT_FLOAT_EQ(gain(radioID), 0.25f);
+    mixer().setMasterEnabled(false);
+    EXPECT_FLOAT_EQ(gain(playerID), 0.0625f);
+}
+TEST_F(GainResolution, TheAttenuationReasonNamesTheFirstControlThatLowersTheApp) {
+    const Uuid games = group("Games", {playerID}, 0.99);
+    EXPECT_EQ(reason(playerID),
+              (AppModel::Attenuation{"Lowered by Games", AppModel::AttenuationControl::ofGroup(games)}));
+    mixer().setMasterEnabled(true);
+    mixer().setMasterVolume(0.5);
+    EXPECT_EQ(reason(playerID),
+              (AppModel::Attenuation{"Reduced by software master", AppModel::AttenuationControl::of(Kind::master)}));
+    AppGroup g = mixer().library().groups.back();
+    g.setting = VolumeSetting(0.99, true);
+    mixer().updateGroup(g);
+    EXPECT_EQ(reason(playerID)->text, "Muted by Games");
+    model().setTimedMute(MuteTarget::group(games), 60);
+    EXPECT_TRUE(reason(playerID)->text.starts_with("Games muted until ")) << reason(playerID)->text;
+    EXPECT_EQ(reason(playerID)->control, AppModel::AttenuationControl::ofGroup(games));
+    EXPECT_EQ(reason(radioID)->text, "Reduced by software master");
+    mixer().setMasterEnabled(false);
+    EXPECT_EQ(reason(radioID), std::nullopt);
 }
 
 }  // namespace
