@@ -89,18 +89,19 @@ void AppModel::tick() {
         const std::string& id = row->id();
         const auto session = monitors_.find(id);
         const MonitorPointer monitor = session != monitors_.end() ? session->second : nullptr;
-        const std::optional<Reading> reading = monitor ? std::optional(readAndReset(*monitor)) : std::nullopt;
+        // No session reads as silence without callbacks.
+        const Reading reading = monitor ? readAndReset(*monitor) : Reading{};
 
-        if (voiceID && *voiceID == id && reading && reading->callbacks > 0) {
+        if (voiceID && *voiceID == id && monitor && reading.callbacks > 0) {
             if (row->controlling()) {
                 triggerLevel = monitor->gain() ? readRenderOutputPeak(monitor->gain()) : 0.0f;
             } else {
-                triggerLevel = reading->peak;
+                triggerLevel = reading.peak;
             }
         }
 
         const bool soundingBefore = row->measuredActivity().isSounding(d);
-        row->measuredActivity().record(reading ? reading->peak : 0.0f, d);
+        row->measuredActivity().record(reading.peak, d);
         const float recorded = row->measuredActivity().peak;
         if (!soundingBefore && row->measuredActivity().isSounding(d)) {
             const bool silenced = row->controlling() && !(effectiveGain(id, row->setting()) > 0);
@@ -119,17 +120,17 @@ void AppModel::tick() {
 
         const auto health = lastCallback_.find(id);
         if (monitor) {
-            if (reading->callbacks > 0 && std::isfinite(reading->peak) && reading->peak >= Activity::soundThreshold &&
+            if (reading.callbacks > 0 && std::isfinite(reading.peak) && reading.peak >= Activity::soundThreshold &&
                 history_) {
                 history_->record(row->historyToken(), row->name(), row->detail(), d, false);
             }
-            if (health != lastCallback_.end()) health->second.record(reading->callbacks > 0, u);
-            if (reading->callbacks > 0) {
+            if (health != lastCallback_.end()) health->second.record(reading.callbacks > 0, u);
+            if (reading.callbacks > 0) {
                 audioCallbacksObserved_ = true;
                 row->setStatus(noSoundStatus);
             }
         }
-        if (!(monitor && reading->callbacks > 0) && health != lastCallback_.end() &&
+        if (!(monitor && reading.callbacks > 0) && health != lastCallback_.end() &&
             callbacksLost(health->second, u)) {
             row->setStatus(noAudioStatus);
         }
