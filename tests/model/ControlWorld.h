@@ -22,12 +22,6 @@ inline constexpr const char* radioID = "com.example.radio";
 inline constexpr float playerPeak = 0.5011872f;  // -6 dBFS
 inline constexpr float radioPeak = 0.2511886f;   // -12 dBFS
 
-inline SoundSpec silence() {
-    SoundSpec sound;
-    sound.kind = SoundSpec::Kind::silence;
-    return sound;
-}
-
 // A second process of Player, playing quietly.
 inline AudioProcessSpec playerHelper(std::int32_t pid) {
     AudioProcessSpec p;
@@ -72,10 +66,8 @@ public:
         return *model;
     }
 
-    // Lets `seconds` pass: the audio runs and the loop takes its rounds, 10 ms at a time.
-    void run(double seconds) {
-        for (double t = 0; t + 1e-9 < seconds; t += 0.01) world.advance(0.01);
-    }
+    // Lets `seconds` pass: the audio runs and the loop takes its rounds.
+    void run(double seconds) { world.advance(seconds); }
     // Lets time pass with the audio standing still (no callbacks); the loop still runs.
     void stall(double seconds) { world.scheduler.advance(seconds); }
 
@@ -99,6 +91,13 @@ public:
         audio.takePlayed(device);
         run(seconds);
         return audio.takePlayed(device);
+    }
+    // A second process of Player appears on the machine.
+    void addPlayerHelper(std::int32_t pid) {
+        const AudioProcessSpec spec = playerHelper(pid);
+        audio.addProcess(spec);
+        world.table.add({spec.pid, spec.parentPid, spec.executablePath, spec.startTime});
+        world.workspace.addApplication(SimulatedWorkspace::application(spec));
     }
     bool markerExists() const { return world.markerExists(); }
     bool muted(AudioObjectID process) const {
