@@ -9,20 +9,13 @@
 #include <string>
 
 #include "platform/audio/AudioBufferList.h"
+#include "platform/text/FourCharCode.h"
 
 namespace tonlark {
 
 // The result of an audio-system call: 0 for success, otherwise a four-character code or a small
 // negative number.
 using AudioStatus = std::int32_t;
-
-// A four-character code, first character in the highest byte ("lpcm" -> 0x6C70636D).
-constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
-}
 
 // The four characters of a code, or its decimal value when they are not all printable.
 std::string fourCharText(std::uint32_t code);

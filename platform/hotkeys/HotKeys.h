@@ -4,13 +4,9 @@
 #include <functional>
 #include <optional>
 
-namespace tonlark {
+#include "platform/text/FourCharCode.h"
 
-// The four-character code of a text of four characters, the first in the most significant byte.
-constexpr std::uint32_t fourCharCode(const char (&text)[5]) {
-    return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16) |
-           (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
-}
+namespace tonlark {
 
 // What a registered hot key is known by when it is pressed: the application's signature and the
 // hot key's own number.
