@@ -271,6 +271,10 @@ private:
     // Stores an equaliser and keeps the cache in step (the cleaned value).
     void storeEqualizer(const std::string& app, const EqualizerSettings& settings);
 
+    // ---- Scene and Calls-mix helpers (MixerWorkspaceScenes.cpp, MixerWorkspaceCalls.cpp) ----
+    // Ends a running Calls mix without calling `changed`; false when none ran.
+    bool dropCallMix();
+
     // ---- Stored fields, in this order ----
     MixerLibrary library_;
     OptionalUuid appliedSceneID_;

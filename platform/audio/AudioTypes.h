@@ -17,6 +17,7 @@ namespace tonlark {
 // negative number.
 using AudioStatus = std::int32_t;
 
+
 // The four characters of a code, or its decimal value when they are not all printable.
 std::string fourCharText(std::uint32_t code);
 

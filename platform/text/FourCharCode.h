@@ -4,8 +4,8 @@
 
 namespace tonlark {
 
-// A four-character code, first character in the highest byte ("lpcm" -> 0x6C70636D). The audio
-// system and the hot-key service both name things this way.
+// A four-character code, first character in the highest byte ("lpcm" -> 0x6C70636D). Shared by
+// the audio types and the hot-key signature, which meet in the mixer model.
 constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |

@@ -1,62 +1,63 @@
 #pragma once
 
-// A simulated machine for the mixer model: audio devices and processes, the desktop's running
-// applications, an in-memory database, a manual clock and scheduler, sleep notices and a
-// login item, from which a test makes an AppModel.
+// A simulated machine for model tests: an audio system in manual mode with the processes of a
+// scenario, their process table and workspace, a manual clock with the scheduler and the sleep
+// notices it drives, a user-defaults database in memory and a marker file in a temporary folder.
+// Make the model with makeModel(); step the loop with advance().
 
-#include <gtest/gtest.h>
-
-#include <QSignalSpy>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-#include "core/ListeningSettings.h"
-#include "core/MixerLibrary.h"
-#include "library/MixerWorkspace.h"
+#include "engine/DiscoveryWorld.h"
+#include "engine/render/ProcessInfo.h"
 #include "model/AppModel.h"
+#include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/MemoryUserDefaults.h"
-#include "platform/eventtap/InProcessEventTaps.h"
-#include "platform/hotkeys/InProcessHotKeys.h"
-#include "platform/login/AutostartLoginItem.h"
 #include "platform/power/PowerNotifications.h"
+#include "platform/proc/CurrentProcess.h"
+#include "platform/proc/SimulatedProcessTable.h"
 #include "platform/scheduler/ManualScheduler.h"
 #include "platform/workspace/SimulatedWorkspace.h"
+#include "support/TemporaryFolder.h"
 
 namespace tonlark::testing {
 
-// Speakers with a hardware volume (the default output), a display without one, headphones.
-inline AudioScenario outputsScenario() {
-    AudioScenario scenario;
-    const auto device = [](std::string uid, std::string name) {
-        AudioDeviceSpec spec;
-        spec.uid = std::move(uid);
-        spec.name = std::move(name);
-        return spec;
-    };
-    AudioDeviceSpec speakers = device("speakers", "Speakers");
-    speakers.isDefault = true;
-    AudioDeviceSpec display = device("display", "Display");
-    display.volumes = {};
-    scenario.devices = {speakers, display, device("headphones", "Headphones")};
-    return scenario;
+// One application process as scenario JSON: a regular application with a bundle, playing a tone
+// at `levelDB` (or silence when `silent`).
+inline std::string appProcess(int pid, const std::string& bundleID, const std::string& name, double levelDB = -12,
+                              bool silent = false) {
+    const std::string bundle = "/Applications/" + name + ".app";
+    return R"({"pid": )" + std::to_string(pid) + R"(, "executablePath": ")" + bundle + "/Contents/MacOS/" + name +
+           R"(", "startTime": )" + std::to_string(1766000000000000LL + pid) + R"(, "bundleID": ")" + bundleID +
+           R"(", "bundlePath": ")" + bundle + R"(", "localizedName": ")" + name +
+           R"(", "activationPolicy": "regular", "sound": {"kind": ")" + (silent ? "silence" : "tone") +
+           R"(", "levelDB": )" + std::to_string(levelDB) + "}}";
 }
 
-class ModelWorld : public ::testing::Test {
-protected:
-    explicit ModelWorld(const AudioScenario& scenario = outputsScenario())
-        : audio(scenario), workspace(audio.processTable(), scenario.bundles) {
-        markerFolder = std::filesystem::temp_directory_path() /
-                       ("tonlark-model-" + std::to_string(::getpid()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(markerFolder);
+inline std::string modelScenario(const std::vector<std::string>& processes) {
+    std::string list;
+    for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
+    return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true},
+                           {"uid": "display", "name": "Display", "volumes": []}],
+               "processes": [)" +
+           list + "]}";
+}
+
+class ModelWorld final {
+public:
+    explicit ModelWorld(const std::string& scenarioJSON)
+        : audio(parseAudioScenario(scenarioJSON)),
+          table(audio.processTable()),
+          workspace(audio.processTable(), parseAudioScenario(scenarioJSON).bundles),
+          scheduler(clock) {
+        installProcessTable(&table);
     }
-    ~ModelWorld() override {
+    ~ModelWorld() {
         model.reset();
-        std::filesystem::remove_all(markerFolder);
+        installProcessTable(nullptr);
     }
 
     AppModel::Services services() {
@@ -66,39 +67,51 @@ protected:
         s.workspace = &workspace;
         s.scheduler = &scheduler;
         s.power = &power;
-        s.hotKeys = &hotKeys;
-        s.eventTaps = &eventTaps;
-        s.loginItems = &login;
-        s.markerPath = markerFolder / "Tonlark" / "control-session.pending";
-        s.bundleIdentifier = bundleIdentifier;
-        s.frontmostApplication = [this] { return frontmost; };
-        s.ownershipChecks = [](std::function<void()>) {};  // helper ownership checks never finish
+        s.processRunner = &launchctl;
+        s.ownershipChecks = queue.starter();
+        s.discoveryEnvironment =
+            AudioSourceDiscovery::Environment{CurrentProcess::id(), "/opt/tonlark/bin/tonlark", testSDKRoot};
+        s.markerPath = markerPath();
+        s.bundleIdentifier = "com.brantel.Tonlark";
+        s.appVersion = "1.4.0";
+        s.operatingSystemVersion = "15.1.0";
         return s;
     }
 
-    // Makes the model over what the test stored so far.
-    AppModel& open(bool startsAudio = true) {
-        model = std::make_unique<AppModel>(startsAudio, defaults, services());
+    AppModel& makeModel(bool startsAudio = true, std::optional<bool> historyEnabled = std::nullopt) {
+        model = std::make_unique<AppModel>(startsAudio, defaults, services(), historyEnabled);
         return *model;
     }
 
-    void storeLibrary(const MixerLibrary& library) { MixerLibraryStore(defaults).save(library); }
-    void storeListening(const ListeningSettings& settings) { ListeningSettingsStore(defaults).save(settings); }
+    std::filesystem::path markerPath() const { return folder / "Tonlark/control-session.pending"; }
+    bool markerExists() const { return std::filesystem::exists(markerPath()); }
+    void leaveMarker() const {
+        std::filesystem::create_directories(markerPath().parent_path());
+        AudioSessionRecovery(markerPath()).markPending();
+    }
 
+    // Lets `seconds` pass: the audio runs for that long first, then the scheduler runs what fell
+    // due (the loop's rounds) with the clock moving from instant to instant.
+    void advance(double seconds) {
+        audio.advanceSeconds(seconds);
+        scheduler.advance(seconds);
+    }
+    // Runs one round step by step: audio for one period, then the next scheduled round.
+    void round() { advance(AppModel::roundPeriod); }
+
+    AudioObjectID process(int pid) const { return audio.processWithPID(pid); }
     AudioObjectID device(const std::string& uid) const { return audio.deviceWithUID(uid); }
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    MemoryUserDefaults defaults;
+    TemporaryFolder folder;
     SimulatedAudioSystem audio;
+    SimulatedProcessTable table;
     SimulatedWorkspace workspace;
+    ManualClock clock;
+    ManualScheduler scheduler;
     ManualPowerNotifications power;
-    InProcessHotKeys hotKeys;
-    InProcessEventTaps eventTaps;
-    MemoryLoginItem login;
-    std::optional<std::string> bundleIdentifier = std::string("com.brantel.Tonlark");
-    std::optional<std::string> frontmost;
-    std::filesystem::path markerFolder;
+    MemoryUserDefaults defaults;
+    FakeLaunchctl launchctl;
+    ManualQueue queue;
     std::unique_ptr<AppModel> model;
 };
 

@@ -1,0 +1,225 @@
+#include "model/AppModel.h"
+
+#include <cmath>
+
+#include "core/AppIdentity.h"
+#include "core/SupportSnapshot.h"
+#include "engine/ProcessMonitor.h"
+#include "library/MixerWorkspace.h"
+
+// The components below are made by other parts of the program; each joins the model as soon as
+// its header is in the tree.
+#if __has_include("library/PanelShortcut.h")
+#include "library/PanelShortcut.h"
+#define TONLARK_HAS_PANEL_SHORTCUT 1
+#endif
+#if __has_include("library/VolumeKeys.h")
+#include "library/VolumeKeys.h"
+#define TONLARK_HAS_VOLUME_KEYS 1
+#endif
+#if __has_include("model/AudioHistory.h")
+#include "model/AudioHistory.h"
+#define TONLARK_HAS_AUDIO_HISTORY 1
+#endif
+#if __has_include("model/DirectUpdateChecker.h")
+#include "model/DirectUpdateChecker.h"
+#define TONLARK_HAS_UPDATE_CHECKER 1
+#endif
+
+namespace tonlark {
+
+namespace {
+
+constexpr const char* adjustedLiveVolumeKey = "adjustedLiveVolume";
+
+}  // namespace
+
+AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, std::optional<bool> historyEnabled,
+                   std::optional<AudioSessionRecovery> sessionRecovery, QObject* parent)
+    : QObject(parent),
+      alive_(std::make_shared<AppModel*>(this)),
+      services_(std::move(services)),
+      clock_(services_.clock ? *services_.clock : SystemClock::shared()),
+      hardware_(*services_.audio),
+      loginDefaults_(defaults),
+      now_(clock_.now()) {
+    const bool markerGiven = sessionRecovery.has_value();
+
+    // 1. Fields take their initial values; the components that need no settings are made.
+    WebKitOwnership::Configuration ownership;
+    if (services_.processRunner) ownership.runner = services_.processRunner;
+    ownership.startBackground = services_.ownershipChecks;
+    ownership_ = std::make_unique<WebKitOwnership>(clock_, std::move(ownership));
+    discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, *ownership_,
+                                                        services_.discoveryEnvironment);
+#ifdef TONLARK_HAS_UPDATE_CHECKER
+    directUpdates_ = std::make_shared<DirectUpdateChecker>();
+#endif
+#ifdef TONLARK_HAS_VOLUME_KEYS
+    if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
+#endif
+    speechBuffer_.assign(speechBufferSize, 0.0f);
+
+    // 2. The live-volume hint's flag.
+    adjustedLiveVolume_ = defaults.boolean(adjustedLiveVolumeKey).value_or(false);
+
+    // 3. The panel's hot key.
+#ifdef TONLARK_HAS_PANEL_SHORTCUT
+    if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
+#endif
+
+    // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
+    mixer_ = std::make_unique<MixerWorkspace>(defaults);
+
+    // 5. Login-item support: only the release build's own model.
+    supportsLaunchAtLogin_ = startsAudio && !markerGiven && services_.bundleIdentifier &&
+                             *services_.bundleIdentifier == AppIdentity::ownBundleIdentifier;
+    launchAtLogin_ = supportsLaunchAtLogin_ && loginItemEnabled();
+
+    // 6. The recent-audio history.
+    const bool records = historyEnabled.value_or(startsAudio);
+#ifdef TONLARK_HAS_AUDIO_HISTORY
+    history_ = std::make_shared<AudioHistory>(defaults, records, clock_);
+#else
+    (void)records;
+#endif
+
+    // 7. The session-recovery marker.
+    if (startsAudio) {
+        sessionRecovery_ = markerGiven ? std::move(sessionRecovery) : AudioSessionRecovery(services_.markerPath);
+    }
+
+    // 8. Callbacks on the workspace and the media-key tap.
+    mixer_->changed = weakly([](AppModel& model) { model.mixerChanged(); });
+    mixer_->duckingChanged = weakly([](AppModel& model) { model.stopDucking(); });
+    const std::weak_ptr<AppModel*> weak = alive_;
+    const auto forward = [weak](ListeningAction action) {
+        if (auto alive = weak.lock()) (*alive)->forwardListeningAction(action);
+    };
+#ifdef TONLARK_HAS_VOLUME_KEYS
+    if (volumeKeys_) {
+        volumeKeys_->shouldHandle = [weak] {
+            auto alive = weak.lock();
+            return alive && (*alive)->volumeKeysShouldHandle();
+        };
+        volumeKeys_->action = forward;
+    }
+#endif
+
+    // 9. The listening settings as loaded, so that the first reaction compares against them.
+    const ListeningSettings& listening = mixer_->listening();
+    previousRestoredApps_ = listening.restoredApps;
+    previousRoutes_ = listening.routes;
+    previousMasterEnabled_ = listening.masterEnabled;
+    previousAutoRestore_ = listening.autoRestore;
+
+    // 10. The remaining workspace callbacks.
+    mixer_->listeningChanged = weakly([](AppModel& model) { model.handleListeningSettingsChange(); });
+    mixer_->performListeningAction = forward;
+    mixer_->toggleQuickMute = weakly([](AppModel& model) { model.toggleQuickMute(); });
+
+    // 11. Sleep and wake.
+    if (services_.power) {
+        observers_.push_back(services_.power->observe(PowerNotifications::Event::willSleep,
+                                                      weakly([](AppModel& model) { model.suspendForSleep(); })));
+        observers_.push_back(services_.power->observe(PowerNotifications::Event::didWake,
+                                                      weakly([](AppModel& model) { model.resumeAfterWake(); })));
+    }
+
+    // 12. The outputs and the active device (also without audio).
+    refreshOutputs();
+
+    // 13. Audio.
+    if (startsAudio) {
+        syncVolumeKeys(false);
+        const bool leftover = sessionRecovery_->consumeLeftoverMarker();
+        const ListeningSettings& settings = mixer_->listening();
+        if (settings.autoRestore || settings.masterEnabled) startMonitoring();
+        if (mixer_->listening().autoRestore) syncLaunchAtLogin();
+        if (leftover && mixer_->listening().autoRestore) setError(std::string(previousSessionText));
+    }
+
+    // 14. A development build lets go of a login item it left behind.
+    if (startsAudio && !markerGiven && AppIdentity::isOwnDevelopmentVariant(services_.bundleIdentifier)) {
+        warnDevelopmentLoginItem();
+    }
+}
+
+AppModel::~AppModel() {
+    alive_.reset();
+    observers_.clear();
+    if (pollTask_) pollTask_.reset();
+    if (muteTimer_) muteTimer_->cancel();
+    // Whatever still runs goes without a report (shutdown() is the reporting path).
+    speechDetector_.reset();
+    monitors_.clear();
+    masterMonitor_.reset();
+}
+
+std::function<void()> AppModel::weakly(std::function<void(AppModel&)> work) {
+    return [weak = std::weak_ptr<AppModel*>(alive_), work = std::move(work)] {
+        if (auto alive = weak.lock()) work(**alive);
+    };
+}
+
+void AppModel::mixerChanged() {
+    applyAllSettings();
+    mixer_->saveDeviceProfile();
+}
+
+void AppModel::forwardListeningAction(ListeningAction action) { performListeningAction(action); }
+
+bool AppModel::volumeKeysShouldHandle() const {
+    return masterMonitor_ != nullptr && enabled_ && !outputHasNativeVolume_;
+}
+
+std::string AppModel::supportSnapshot() const {
+    SupportSnapshot snapshot(services_.appVersion.value_or("development"), services_.operatingSystemVersion,
+                             services_.architecture);
+    snapshot.reportVersion = 1;
+    snapshot.discoveryEnabled = enabled_;
+    snapshot.audioCallbacksObservedThisSession = audioCallbacksObserved_;
+    snapshot.visibleSourceCount = static_cast<int>(rows_.size());
+    for (const auto& [id, row] : rows_)
+        if (row->canControl()) ++snapshot.eligibleSourceCount;
+    for (const auto& [id, monitor] : monitors_)
+        if (monitor->gain()) ++snapshot.activeControlCount;
+    snapshot.failedSourceCount = static_cast<int>(failedSources_.size());
+
+    std::optional<std::vector<OutputDevice>> devices;
+    try {
+        devices = listOutputDevices(hardware_);
+    } catch (const std::exception&) {
+    }
+    std::optional<AudioObjectID> defaultOutput;
+    try {
+        defaultOutput = hardware_.readUInt32Property(kAudioSystemObject,
+                                                     AudioSelector::defaultOutputDevice);
+    } catch (const std::exception&) {
+    }
+    snapshot.availableOutputCount = devices ? static_cast<int>(devices->size()) : 0;
+    snapshot.hardwareQuerySucceeded = devices.has_value() && defaultOutput.has_value();
+    if (devices && defaultOutput) {
+        for (const auto& device : *devices)
+            if (device.id == *defaultOutput) snapshot.defaultOutputAvailable = true;
+    }
+    if (defaultOutput) {
+        try {
+            const double rate = hardware_.readNominalSampleRate(*defaultOutput);
+            if (std::isfinite(rate) && rate > 0) snapshot.outputSampleRate = rate;
+        } catch (const std::exception&) {
+        }
+    }
+    snapshot.cleanupRequiresRestart = cleanupRequired_;
+    if (error_ || cleanupRequired_) snapshot.recoveryKind = recoveryKind();
+    snapshot.audioErrorCode = audioErrorCode_;
+#ifdef TONLARK_HAS_PANEL_SHORTCUT
+    if (panelShortcut_) {
+        snapshot.shortcutEnabled = panelShortcut_->enabled();
+        snapshot.shortcutRegistered = panelShortcut_->registered();
+    }
+#endif
+    return snapshot.reportText();
+}
+
+}  // namespace tonlark

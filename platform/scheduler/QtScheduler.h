@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+#include "platform/clock/Clock.h"
+#include "platform/scheduler/Scheduler.h"
+
+namespace tonlark {
+
+// The program's scheduler: precise single-shot Qt timers on the thread of the scheduler (the
+// main thread), each measured from the continuous clock when the work is scheduled.
+class QtScheduler final : public Scheduler {
+public:
+    explicit QtScheduler(const Clock& clock);
+    ~QtScheduler() override;
+
+    std::shared_ptr<ScheduledWork> runAt(double instant, std::function<void()> work) override;
+    std::shared_ptr<ScheduledWork> runSoon(std::function<void()> work) override;
+
+private:
+    const Clock& clock_;
+    QObject context_;  // the timers die with the scheduler
+};
+
+}  // namespace tonlark
