@@ -10,4 +10,6 @@ __attribute__((weak)) void MixerWorkspace::saveDeviceProfile() {}
 
 __attribute__((weak)) void MixerWorkspace::activateDevice(const std::string&, const std::string&) {}
 
+__attribute__((weak)) void MixerWorkspace::performMasterAction(ListeningAction) {}
+
 }  // namespace tonlark

@@ -1,11 +1,11 @@
 // Listening actions and the reactions to listening settings.
 
-#include "tests/model/ModelWorld.h"
+#include "OutputsWorld.h"
 
 namespace tonlark::testing {
 namespace {
 
-class ListeningTest : public ModelWorld {
+class ListeningTest : public OutputsWorld {
 protected:
     // A library that saved "com.example.a" (A); the frontmost application is A.
     AppModel& openWithSavedApp(const VolumeSetting& setting) {

@@ -1,13 +1,13 @@
 // Launch at login.
 
-#include "tests/model/ModelWorld.h"
+#include "OutputsWorld.h"
 
 namespace tonlark::testing {
 namespace {
 
 constexpr const char* choiceKey = "launchAtLogin.userChoice";
 
-class LoginTest : public ModelWorld {
+class LoginTest : public OutputsWorld {
 protected:
     AppModel& openWithAutoRestore(bool autoRestore) {
         ListeningSettings listening;

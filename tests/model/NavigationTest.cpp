@@ -1,11 +1,11 @@
 // Navigation between the screens and the mixer's application lists.
 
-#include "tests/model/ModelWorld.h"
+#include "OutputsWorld.h"
 
 namespace tonlark::testing {
 namespace {
 
-class NavigationTest : public ModelWorld {
+class NavigationTest : public OutputsWorld {
 protected:
     AppModel& openCounting() {
         AppModel& m = open(false);
