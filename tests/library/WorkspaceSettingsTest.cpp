@@ -16,7 +16,7 @@ constexpr const char* app = "com.example.a";
 
 class WorkspaceSettings : public WorkspaceTest {
 protected:
-    VolumeSetting stored(const std::string& id = app) { return VolumePreferences(defaults).setting(id); }
+    VolumeSetting stored(const std::string& id = app) { return storedSetting(id); }
 };
 
 TEST_F(WorkspaceSettings, WithoutCallsMixSetSettingStoresTheCleanedValues) {

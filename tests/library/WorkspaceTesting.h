@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MixerLibrary.h"
+#include "core/VolumePreferences.h"
 #include "library/MixerWorkspace.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
@@ -36,6 +37,7 @@ protected:
         return result;
     }
 
+    VolumeSetting storedSetting(const std::string& id) { return VolumePreferences(defaults).setting(id); }
     MixerLibrary storedLibrary() { return MixerLibraryStore(defaults).load(); }
     ListeningSettings storedListening() { return ListeningSettingsStore(defaults).load(); }
     void storeLibrary(const MixerLibrary& library) { MixerLibraryStore(defaults).save(library); }
