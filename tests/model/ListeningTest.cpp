@@ -78,6 +78,56 @@ TEST_F(ListeningTest, MasterActionsNeedTheSoftwareMaster) {
     EXPECT_EQ(m.mixer().listening().master, master);
 }
 
+TEST_F(ListeningTest, MasterActionsChangeTheMastersLevelWhileItIsOn) {
+    ListeningSettings listening;
+    listening.masterEnabled = true;
+    listening.master = VolumeSetting(0.5, true);
+    storeListening(listening);
+    AppModel& m = open(false);
+    m.performListeningAction(ListeningAction::masterDown);  // mute kept
+    EXPECT_NEAR(m.mixer().listening().master.volume, 0.5 - listening.volumeStep, 1e-9);
+    EXPECT_TRUE(m.mixer().listening().master.muted);
+    m.performListeningAction(ListeningAction::masterUp);  // unmuted
+    EXPECT_NEAR(m.mixer().listening().master.volume, 0.5, 1e-9);
+    EXPECT_FALSE(m.mixer().listening().master.muted);
+    EXPECT_EQ(m.error(), std::nullopt);
+}
+
+TEST_F(ListeningTest, RouteChangesCountPerApplication) {
+    ListeningSettings listening;
+    listening.routes = {{"com.example.a", "headphones"}, {"com.example.b", "display"}};
+    storeListening(listening);
+    AppModel& m = open(false);
+    m.mixer().setRoute("com.example.a", std::string("headphones"), [&](ListeningSettings& s, const std::string& app,
+                                                                         const std::optional<std::string>& uid) {
+        m.setRoute(s, app, uid);
+    });
+    m.mixer().updateListening([](ListeningSettings& s) {
+        s.routes.erase("com.example.b");
+        s.routes["com.example.c"] = "speakers";
+    });
+    // The reaction ran: the routes it compares against are the new ones.
+    for (const char* app : {"com.example.a", "com.example.b", "com.example.c"}) {
+        EXPECT_FALSE(m.routePreferenceChanged(app)) << app;
+    }
+    EXPECT_EQ(m.mixer().listening().deviceNames.at("headphones"), "Headphones");
+}
+
+TEST_F(ListeningTest, TheMediaKeyTapFollowsTheSetting) {
+    eventTaps.setTrusted(false);
+    AppModel& m = open(false);
+    m.mixer().setVolumeKeys(true);  // no Accessibility trust yet: no tap, and no prompt
+    EXPECT_FALSE(m.volumeKeysReady());
+    EXPECT_EQ(eventTaps.promptCount(), 0);
+    eventTaps.setTrusted(true);
+    m.syncVolumeKeys(true);  // the settings' retry
+    EXPECT_TRUE(m.volumeKeysReady());
+    EXPECT_EQ(eventTaps.tapCount(), 1u);
+    m.mixer().setVolumeKeys(false);
+    EXPECT_FALSE(m.volumeKeysReady());
+    EXPECT_EQ(eventTaps.tapCount(), 0u);
+}
+
 TEST_F(ListeningTest, VolumeKeysActOnlyWhileTheMasterRunsOnAnOutputWithoutHardwareVolume) {
     AppModel& m = open(false);
     // Monitoring off, no master, an output with a hardware volume: the keys pass.

@@ -16,6 +16,7 @@ TEST_F(OutputsTest, TheRefreshListsTheDevicesAndFollowsTheDefaultOutput) {
     EXPECT_EQ(m.outputs()[1].name, "Headphones");
     EXPECT_EQ(m.selectedOutput(), device("speakers"));
     EXPECT_TRUE(m.outputHasNativeVolume());
+    EXPECT_EQ(m.mixer().activeDeviceUID(), "speakers");
 
     QSignalSpy outputs(&m, &AppModel::outputsUpdated);
     QSignalSpy selected(&m, &AppModel::selectedOutputUpdated);
@@ -26,6 +27,7 @@ TEST_F(OutputsTest, TheRefreshListsTheDevicesAndFollowsTheDefaultOutput) {
     m.refreshOutputs();
     EXPECT_EQ(m.selectedOutput(), device("display"));
     EXPECT_FALSE(m.outputHasNativeVolume());
+    EXPECT_EQ(m.mixer().activeDeviceUID(), "display");
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(outputs.count(), 0);
 }
@@ -48,6 +50,7 @@ TEST_F(OutputsTest, SettingTheDefaultOutputChangesTheSystemsOutput) {
     m.setDefaultOutput(device("headphones"));
     EXPECT_EQ(audio.defaultOutput(), device("headphones"));
     EXPECT_EQ(m.selectedOutput(), device("headphones"));
+    EXPECT_EQ(m.mixer().activeDeviceUID(), "headphones");
 
     audio.failOperation(AudioOperation::setPropertyData, AudioStatusCode::illegalOperation, FaultRepeat::once);
     m.setDefaultOutput(device("display"));
