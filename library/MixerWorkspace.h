@@ -52,6 +52,7 @@
 
 namespace tonlark {
 
+class HotKeyService;
 class PanelShortcut;
 
 class MixerWorkspace final : public QObject {
@@ -324,6 +325,19 @@ private:
     std::vector<std::shared_ptr<PanelShortcut>> shortcuts_;
     bool shortcutsActive_ = false;
     qint64 userSceneApplyTick_ = 0;
+
+    // ---- The desktop's hot-key service (MixerWorkspaceShortcuts.cpp) ----
+public:
+    // The service the workspace's hot keys register with; it must outlive the workspace. Until
+    // one is set, no hot key can be set up and each reports that as its failure.
+    void setHotKeyService(HotKeyService& service);
+
+private:
+    HotKeyService& hotKeyService() const;
+    // Lets go of every hot key in `shortcuts` and empties it.
+    void tearDownShortcuts();
+
+    HotKeyService* hotKeys_ = nullptr;
 };
 
 // Appends the lines that describe how `current` differs from the scene's `scene` setting of
