@@ -5,8 +5,6 @@
 
 namespace tonlark {
 
-extern int pendingRegisterShortcutsCalls;
-
 namespace {
 
 using testing::WorkspaceTest;
@@ -15,17 +13,23 @@ constexpr const char* appA = "com.example.a";
 
 class WorkspaceGroups : public WorkspaceTest {
 protected:
-    void SetUp() override { pendingRegisterShortcutsCalls = 0; }
+    static constexpr ShortcutChord bandChord{2, ShortcutChord::control};
 
-    // A workspace with the applications A and B and one group "Band" holding A.
+    // A workspace with the applications A and B and one group "Band" holding A, whose chord
+    // is registered.
     MixerWorkspace& openWithGroup() {
         MixerLibrary library = twoApps();
         library.groups.push_back(AppGroup::named("Band"));
         library.groups[0].members = {appA};
+        library.groups[0].shortcut = bandChord;
         storeLibrary(library);
         MixerWorkspace& ws = open();
+        activateHotKeys();
         newWrites();
         return ws;
+    }
+    bool registered(const ShortcutChord& chord) const {
+        return hotKeys.registeredID(chord.keyCode, chord.modifiers).has_value();
     }
     const AppGroup& band() const { return workspace->library().groups.at(0); }
 };
@@ -60,21 +64,26 @@ TEST_F(WorkspaceGroups, UpdateGroupReplacesTheGroupAndReregistersOnlyForANewChor
     AppGroup copy = band();
     copy.name = "  Loud band ";
     copy.setting = VolumeSetting(0.5, false, 0);
+    const Shortcuts before = shortcuts();
     ws.updateGroup(copy);
     EXPECT_EQ(band().name, "Loud band");
     EXPECT_EQ(band().setting.volume, 0.5);
     EXPECT_EQ(newWrites(), 1);
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 0);
+    EXPECT_EQ(shortcuts(), before);  // the chord did not change: no rebuild
 
-    for (const auto& chord : {std::optional<ShortcutChord>({2, ShortcutChord::command}),
-                              std::optional<ShortcutChord>({3, ShortcutChord::command}),
-                              std::optional<ShortcutChord>()}) {
-        copy = band();
-        copy.shortcut = chord;
-        ws.updateGroup(copy);
-        EXPECT_EQ(band().shortcut, chord);
-    }
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 3);
+    const ShortcutChord other{3, ShortcutChord::command};
+    copy = band();
+    copy.shortcut = other;
+    ws.updateGroup(copy);
+    EXPECT_TRUE(registered(other));
+    EXPECT_FALSE(registered(bandChord));
+    copy.shortcut.reset();
+    ws.updateGroup(copy);
+    EXPECT_FALSE(registered(other));
+    EXPECT_TRUE(shortcuts().empty());
+    copy.shortcut = bandChord;
+    ws.updateGroup(copy);
+    EXPECT_TRUE(registered(bandChord));
     EXPECT_EQ(calls.size(), 4u);
     EXPECT_EQ(storedLibrary(), ws.library());
 }
@@ -97,15 +106,16 @@ TEST_F(WorkspaceGroups, UpdateGroupIgnoresAnEmptyNameAndAnUnknownGroup) {
 TEST_F(WorkspaceGroups, ToggleGroupMuteTwiceReturnsToTheStart) {
     MixerWorkspace& ws = openWithGroup();
     QSignalSpy spy(&ws, &MixerWorkspace::libraryUpdated);
+    const Shortcuts before = shortcuts();
     ws.toggleGroupMute(band().id);
     EXPECT_TRUE(band().setting.muted);
     EXPECT_TRUE(storedLibrary().groups[0].setting.muted);
-    ws.toggleGroupMute(band().id);
+    EXPECT_TRUE(hotKeys.press(bandChord.keyCode, bandChord.modifiers));  // the group's hot key
     EXPECT_FALSE(band().setting.muted);
     EXPECT_EQ(newWrites(), 2);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(calls, (Calls{"changed", "changed"}));
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 0);
+    EXPECT_EQ(shortcuts(), before);
 }
 
 TEST_F(WorkspaceGroups, AssignAppToGroupSavesAndCallsBackEvenWithoutAChange) {
@@ -153,7 +163,14 @@ TEST_F(WorkspaceGroups, DeletingADuckingTargetUpdatesDuckingFirst) {
     EXPECT_TRUE(duckingSavedFirst);
     EXPECT_EQ(storedLibrary(), ws.library());
     EXPECT_EQ(calls, (Calls{"duckingChanged", "changed"}));
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 1);
+
+    // The group's chord is free again: another group can take it.
+    EXPECT_FALSE(registered(bandChord));
+    AppGroup keptGroup = ws.library().groups[0];
+    keptGroup.shortcut = bandChord;
+    ws.updateGroup(keptGroup);
+    EXPECT_TRUE(registered(bandChord));
+    EXPECT_TRUE(ws.shortcutFailures().empty());
 }
 
 TEST_F(WorkspaceGroups, DeletingAnotherGroupLeavesDuckingAndScenesLoseItsLevel) {
@@ -176,11 +193,15 @@ TEST_F(WorkspaceGroups, DeletingAnotherGroupLeavesDuckingAndScenesLoseItsLevel) 
     EXPECT_EQ(newWrites(), 1);  // the library only
     EXPECT_EQ(calls, Calls{"changed"});
 
-    // An id the library does not hold does nothing.
+    // An id the library does not hold does nothing, not even a rebuild of the hot keys.
+    ws.setQuickMuteShortcut(ShortcutChord{4, ShortcutChord::control});
+    activateHotKeys();
+    const Shortcuts before = shortcuts();
+    newWrites();
     ws.deleteGroup(Uuid::random());
     EXPECT_EQ(newWrites(), 0);
     EXPECT_EQ(calls.size(), 1u);
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 1);
+    EXPECT_EQ(shortcuts(), before);
 }
 
 TEST_F(WorkspaceGroups, AddStarterGroupsAddsTheMissingOnesWithoutCallbacks) {
@@ -188,6 +209,9 @@ TEST_F(WorkspaceGroups, AddStarterGroupsAddsTheMissingOnesWithoutCallbacks) {
     library.groups = {AppGroup::named("  MUSIC "), AppGroup::named("Games"), AppGroup::named("games")};
     storeLibrary(library);
     MixerWorkspace& ws = open();
+    ws.setQuickMuteShortcut(ShortcutChord{4, ShortcutChord::control});
+    activateHotKeys();
+    const Shortcuts hotKeysBefore = shortcuts();
     newWrites();
     ws.addStarterGroups();
 
@@ -206,7 +230,7 @@ TEST_F(WorkspaceGroups, AddStarterGroupsAddsTheMissingOnesWithoutCallbacks) {
     EXPECT_EQ(storedLibrary(), ws.library());
     EXPECT_EQ(newWrites(), 1);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 0);
+    EXPECT_EQ(shortcuts(), hotKeysBefore);
 
     // All five present: nothing is added (the library is still saved).
     const MixerLibrary before = ws.library();

@@ -6,8 +6,6 @@
 
 namespace tonlark {
 
-extern int pendingRegisterShortcutsCalls;
-
 namespace {
 
 using testing::WorkspaceTest;
@@ -15,15 +13,13 @@ using testing::WorkspaceTest;
 constexpr const char* appA = "com.example.a";
 constexpr const char* appB = "com.example.b";
 
-class WorkspaceListening : public WorkspaceTest {
-protected:
-    void SetUp() override {
-        pendingRegisterShortcutsCalls = 0;
-    }
-};
+class WorkspaceListening : public WorkspaceTest {};
 
 TEST_F(WorkspaceListening, FrameNormalisesSavesOnceThenCallsBothCallbacks) {
     MixerWorkspace& ws = open();
+    ws.setQuickMuteShortcut(ShortcutChord{46, ShortcutChord::control});
+    activateHotKeys();
+    const Shortcuts before = shortcuts();
     bool savedBeforeCallbacks = false;
     ws.listeningChanged = [&] {
         calls.push_back("listeningChanged");
@@ -35,7 +31,7 @@ TEST_F(WorkspaceListening, FrameNormalisesSavesOnceThenCallsBothCallbacks) {
     EXPECT_TRUE(savedBeforeCallbacks);
     EXPECT_EQ(newWrites(), 1);
     EXPECT_EQ(calls, (Calls{"listeningChanged", "changed"}));
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 0);
+    EXPECT_EQ(shortcuts(), before);  // the shortcut map is unchanged: no rebuild
 
     ws.setVolumeStep(1);
     EXPECT_EQ(ws.listening().volumeStep, 0.25);
@@ -60,15 +56,22 @@ TEST_F(WorkspaceListening, NotifiesViewsOnlyOnRealChangesButAlwaysCallsBack) {
 
 TEST_F(WorkspaceListening, ShortcutChangesReregisterHotKeys) {
     MixerWorkspace& ws = open();
+    ws.setQuickMuteShortcut(ShortcutChord{47, ShortcutChord::control});
+    activateHotKeys();
     const ShortcutChord chord{46, ShortcutChord::control | ShortcutChord::option};
     ws.setListeningShortcut(ListeningAction::masterMute, chord);
     EXPECT_EQ(ws.listening().shortcuts, (std::map<std::string, ShortcutChord>{{"masterMute", chord}}));
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 1);
-    ws.setListeningShortcut(ListeningAction::masterMute, chord);
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 1);
+    ASSERT_EQ(shortcuts().size(), 2u);
+    EXPECT_TRUE(hotKeys.press(chord.keyCode, chord.modifiers));
+    EXPECT_EQ(calls.back(), "performListeningAction");
+
+    const Shortcuts registered = shortcuts();
+    ws.setListeningShortcut(ListeningAction::masterMute, chord);  // the same chord again
+    EXPECT_EQ(shortcuts(), registered);
     ws.setListeningShortcut(ListeningAction::masterMute, std::nullopt);
     EXPECT_TRUE(ws.listening().shortcuts.empty());
-    EXPECT_EQ(pendingRegisterShortcutsCalls, 2);
+    EXPECT_EQ(shortcuts().size(), 1u);
+    EXPECT_FALSE(hotKeys.registeredID(chord.keyCode, chord.modifiers));
 }
 
 TEST_F(WorkspaceListening, RestorationSwitchAndMembership) {

@@ -13,6 +13,7 @@
 #include "core/VolumePreferences.h"
 #include "library/MixerWorkspace.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/hotkeys/InProcessHotKeys.h"
 
 namespace tonlark::testing {
 
@@ -28,6 +29,16 @@ protected:
         workspace->performListeningAction = [this](ListeningAction) { calls.push_back("performListeningAction"); };
         return *workspace;
     }
+
+    // Switches the workspace's hot keys on over the in-process hot-key service.
+    void activateHotKeys() {
+        workspace->setHotKeyService(hotKeys);
+        workspace->setShortcutsActive(true);
+        workspace->registerShortcuts();
+    }
+    // Every rebuild of the hot keys makes new ones: a copy of the list tells whether one ran.
+    using Shortcuts = std::vector<std::shared_ptr<PanelShortcut>>;
+    Shortcuts shortcuts() const { return workspace->shortcuts(); }
 
     // Writes since the last call (or since the start).
     int newWrites() {
@@ -54,6 +65,7 @@ protected:
     using Calls = std::vector<std::string>;
 
     MemoryUserDefaults defaults;
+    InProcessHotKeys hotKeys;  // outlives the workspace
     std::unique_ptr<MixerWorkspace> workspace;
     Calls calls;
     int writesSeen = 0;
