@@ -129,6 +129,8 @@ public:
     LimiterPreferences& limiterPreferences() { return limiterPreferences_; }
     const LimiterPreferences& limiterPreferences() const { return limiterPreferences_; }
     UserDefaults& defaults() const { return defaults_; }
+    // The per-application volume store; the mixer model forgets process-scoped volumes in it.
+    VolumePreferences& volumePreferences() { return preferences_; }
     // The workspace hot keys currently registered, in registration order.
     const std::vector<std::shared_ptr<PanelShortcut>>& shortcuts() const { return shortcuts_; }
     // Whether workspace hot keys may be registered; the menu-bar controller sets it at start.

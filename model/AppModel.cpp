@@ -7,24 +7,10 @@
 #include "engine/ProcessMonitor.h"
 #include "library/MixerWorkspace.h"
 
-// The components below are made by other parts of the program; each joins the model as soon as
-// its header is in the tree.
-#if __has_include("library/PanelShortcut.h")
 #include "library/PanelShortcut.h"
-#define TONLARK_HAS_PANEL_SHORTCUT 1
-#endif
-#if __has_include("library/VolumeKeys.h")
 #include "library/VolumeKeys.h"
-#define TONLARK_HAS_VOLUME_KEYS 1
-#endif
-#if __has_include("model/AudioHistory.h")
 #include "model/AudioHistory.h"
-#define TONLARK_HAS_AUDIO_HISTORY 1
-#endif
-#if __has_include("model/DirectUpdateChecker.h")
 #include "model/DirectUpdateChecker.h"
-#define TONLARK_HAS_UPDATE_CHECKER 1
-#endif
 
 namespace tonlark {
 
@@ -52,21 +38,15 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     ownership_ = std::make_unique<WebKitOwnership>(clock_, std::move(ownership));
     discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, *ownership_,
                                                         services_.discoveryEnvironment);
-#ifdef TONLARK_HAS_UPDATE_CHECKER
     directUpdates_ = std::make_shared<DirectUpdateChecker>();
-#endif
-#ifdef TONLARK_HAS_VOLUME_KEYS
     if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
-#endif
     speechBuffer_.assign(speechBufferSize, 0.0f);
 
     // 2. The live-volume hint's flag.
     adjustedLiveVolume_ = defaults.boolean(adjustedLiveVolumeKey).value_or(false);
 
     // 3. The panel's hot key.
-#ifdef TONLARK_HAS_PANEL_SHORTCUT
     if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
-#endif
 
     // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
     mixer_ = std::make_unique<MixerWorkspace>(defaults);
@@ -78,11 +58,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
 
     // 6. The recent-audio history.
     const bool records = historyEnabled.value_or(startsAudio);
-#ifdef TONLARK_HAS_AUDIO_HISTORY
     history_ = std::make_shared<AudioHistory>(defaults, records, clock_);
-#else
-    (void)records;
-#endif
 
     // 7. The session-recovery marker.
     if (startsAudio) {
@@ -96,7 +72,6 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     const auto forward = [weak](ListeningAction action) {
         if (auto alive = weak.lock()) (*alive)->forwardListeningAction(action);
     };
-#ifdef TONLARK_HAS_VOLUME_KEYS
     if (volumeKeys_) {
         volumeKeys_->shouldHandle = [weak] {
             auto alive = weak.lock();
@@ -104,7 +79,6 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
         };
         volumeKeys_->action = forward;
     }
-#endif
 
     // 9. The listening settings as loaded, so that the first reaction compares against them.
     const ListeningSettings& listening = mixer_->listening();
@@ -213,12 +187,10 @@ std::string AppModel::supportSnapshot() const {
     snapshot.cleanupRequiresRestart = cleanupRequired_;
     if (error_ || cleanupRequired_) snapshot.recoveryKind = recoveryKind();
     snapshot.audioErrorCode = audioErrorCode_;
-#ifdef TONLARK_HAS_PANEL_SHORTCUT
     if (panelShortcut_) {
         snapshot.shortcutEnabled = panelShortcut_->enabled();
         snapshot.shortcutRegistered = panelShortcut_->registered();
     }
-#endif
     return snapshot.reportText();
 }
 

@@ -510,7 +510,7 @@ private:
     PlaybackHealth freshHealth() const;
     // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
     // when the round must stop.
-    bool startSessionForSource(const AudioSource& source);
+    bool startSessionForSource(const AudioSource& source, const RowPointer& row);
     // Creates a session with these parameters (throws AudioFailure).
     MonitorPointer makeMonitor(const std::vector<AudioObjectID>& processes, std::optional<AudioObjectID> output,
                                bool limiterEnabled, bool leveling,

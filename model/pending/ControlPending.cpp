@@ -48,6 +48,8 @@ void AppModel::validateQuickMix() {}
 
 void AppModel::toggleQuickMute() {}
 
+void AppModel::scheduleMuteTimer() {}
+
 void AppModel::startControl(const RowPointer&, bool) {}
 
 bool AppModel::stopControl(const RowPointer& row, bool) {

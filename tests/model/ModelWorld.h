@@ -5,6 +5,8 @@
 // notices it drives, a user-defaults database in memory and a marker file in a temporary folder.
 // Make the model with makeModel(); step the loop with advance().
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
+#include "core/ListeningSettings.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/eventtap/InProcessEventTaps.h"
+#include "platform/hotkeys/InProcessHotKeys.h"
 #include "platform/power/PowerNotifications.h"
 #include "platform/proc/CurrentProcess.h"
 #include "platform/proc/SimulatedProcessTable.h"
@@ -37,6 +42,12 @@ inline std::string appProcess(int pid, const std::string& bundleID, const std::s
            R"(", "levelDB": )" + std::to_string(levelDB) + "}}";
 }
 
+inline SoundSpec silence() {
+    SoundSpec sound;
+    sound.kind = SoundSpec::Kind::silence;
+    return sound;
+}
+
 inline std::string modelScenario(const std::vector<std::string>& processes) {
     std::string list;
     for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
@@ -46,10 +57,19 @@ inline std::string modelScenario(const std::vector<std::string>& processes) {
            list + "]}";
 }
 
+// The model's components expect an application object (the update checker's network access).
+inline void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "model_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
 class ModelWorld final {
 public:
     explicit ModelWorld(const std::string& scenarioJSON)
-        : audio(parseAudioScenario(scenarioJSON)),
+        : application((ensureApplication(), true)),
+          audio(parseAudioScenario(scenarioJSON)),
           table(audio.processTable()),
           workspace(audio.processTable(), parseAudioScenario(scenarioJSON).bundles),
           scheduler(clock) {
@@ -67,6 +87,8 @@ public:
         s.workspace = &workspace;
         s.scheduler = &scheduler;
         s.power = &power;
+        s.hotKeys = &hotKeys;
+        s.eventTaps = &eventTaps;
         s.processRunner = &launchctl;
         s.ownershipChecks = queue.starter();
         s.discoveryEnvironment =
@@ -83,6 +105,20 @@ public:
         return *model;
     }
 
+    // Stores listening settings as a previous run left them.
+    void storeListening(const std::function<void(ListeningSettings&)>& change) {
+        ListeningSettingsStore store(defaults);
+        ListeningSettings settings = store.load();
+        change(settings);
+        store.save(settings);
+    }
+
+    // Nothing of the program's audio work is left in the audio system.
+    bool audioIsIdle() const {
+        return audio.liveTaps().empty() && audio.aggregateDevices().empty() && audio.ioProcs().empty() &&
+               audio.mutedProcesses().empty();
+    }
+
     std::filesystem::path markerPath() const { return folder / "Tonlark/control-session.pending"; }
     bool markerExists() const { return std::filesystem::exists(markerPath()); }
     void leaveMarker() const {
@@ -90,11 +126,16 @@ public:
         AudioSessionRecovery(markerPath()).markPending();
     }
 
-    // Lets `seconds` pass: the audio runs for that long first, then the scheduler runs what fell
-    // due (the loop's rounds) with the clock moving from instant to instant.
+    // Lets `seconds` pass: the audio runs, then the scheduler runs what fell due (the loop's
+    // rounds) with the clock moving from instant to instant.
+    // The audio and the loop take turns in steps of one round period.
     void advance(double seconds) {
-        audio.advanceSeconds(seconds);
-        scheduler.advance(seconds);
+        while (seconds > 1e-9) {
+            const double step = std::min(seconds, AppModel::roundPeriod);
+            audio.advanceSeconds(step);
+            scheduler.advance(step);
+            seconds -= step;
+        }
     }
     // Runs one round step by step: audio for one period, then the next scheduled round.
     void round() { advance(AppModel::roundPeriod); }
@@ -102,6 +143,7 @@ public:
     AudioObjectID process(int pid) const { return audio.processWithPID(pid); }
     AudioObjectID device(const std::string& uid) const { return audio.deviceWithUID(uid); }
 
+    bool application;
     TemporaryFolder folder;
     SimulatedAudioSystem audio;
     SimulatedProcessTable table;
@@ -110,6 +152,8 @@ public:
     ManualScheduler scheduler;
     ManualPowerNotifications power;
     MemoryUserDefaults defaults;
+    InProcessHotKeys hotKeys;
+    InProcessEventTaps eventTaps;
     FakeLaunchctl launchctl;
     ManualQueue queue;
     std::unique_ptr<AppModel> model;
