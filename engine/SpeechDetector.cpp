@@ -15,7 +15,7 @@ SpeechDetector::SpeechDetector(double sampleRate, SoundAnalysis& analysis, const
     if (!std::isfinite(sampleRate) || sampleRate < 8'000 || sampleRate > 192'000) {
         throw DetectorError(DetectorError::Kind::unavailable);
     }
-    format_ = AudioFormat::standard(sampleRate, 1);
+    format_ = AnalysisFormat::standard(sampleRate, 1);
     if (!format_) throw DetectorError(DetectorError::Kind::unavailable);
     configure();
 }

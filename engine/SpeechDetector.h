@@ -79,7 +79,7 @@ private:
     bool stopped_ = false;
     std::optional<Result> lastResult_;
     std::optional<std::string> problem_;
-    std::optional<AudioFormat> format_;
+    std::optional<AnalysisFormat> format_;
     // Used only on the queue (and in the constructor, before the queue has work).
     std::unique_ptr<AudioStreamAnalyzer> analyzer_;
     std::int64_t position_ = 0;

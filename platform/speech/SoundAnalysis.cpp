@@ -12,15 +12,15 @@
 
 namespace tonlark {
 
-std::optional<AudioFormat> AudioFormat::standard(double sampleRate, std::uint32_t channels) {
+std::optional<AnalysisFormat> AnalysisFormat::standard(double sampleRate, std::uint32_t channels) {
     if (!std::isfinite(sampleRate) || sampleRate <= 0 || channels == 0) return std::nullopt;
-    return AudioFormat(sampleRate, channels);
+    return AnalysisFormat(sampleRate, channels);
 }
 
-AudioPCMBuffer::AudioPCMBuffer(const AudioFormat& format, std::uint32_t capacity)
+AudioPCMBuffer::AudioPCMBuffer(const AnalysisFormat& format, std::uint32_t capacity)
     : format_(format), capacity_(capacity), samples_(std::size_t{capacity} * format.channelCount()) {}
 
-std::unique_ptr<AudioPCMBuffer> AudioPCMBuffer::make(const AudioFormat& format, std::uint32_t frameCapacity) {
+std::unique_ptr<AudioPCMBuffer> AudioPCMBuffer::make(const AnalysisFormat& format, std::uint32_t frameCapacity) {
     if (frameCapacity == 0) return nullptr;
     return std::unique_ptr<AudioPCMBuffer>(new AudioPCMBuffer(format, frameCapacity));
 }
@@ -32,7 +32,7 @@ constexpr int kSpeechClassifierVersion = 1;
 // An analyzer with a worker thread: buffers are copied into a queue and classified in order.
 class SoundStreamAnalyzer final : public AudioStreamAnalyzer {
 public:
-    explicit SoundStreamAnalyzer(const AudioFormat& format) : format_(format), worker_([this] { run(); }) {}
+    explicit SoundStreamAnalyzer(const AnalysisFormat& format) : format_(format), worker_([this] { run(); }) {}
 
     ~SoundStreamAnalyzer() override {
         {
@@ -150,7 +150,7 @@ private:
         });
     }
 
-    const AudioFormat format_;
+    const AnalysisFormat format_;
     std::mutex mutex_;        // guards jobs_, quitting_, the completion counters and changes of runs_
     std::mutex working_;      // held while a job is processed
     std::condition_variable wake_, done_;
@@ -168,7 +168,7 @@ std::shared_ptr<ClassifySoundRequest> BuiltInSoundAnalysis::makeClassifySoundReq
     return std::make_shared<ClassifySoundRequest>(classifierVersion, std::vector<std::string>{"speech", "silence"});
 }
 
-std::unique_ptr<AudioStreamAnalyzer> BuiltInSoundAnalysis::makeStreamAnalyzer(const AudioFormat& format) {
+std::unique_ptr<AudioStreamAnalyzer> BuiltInSoundAnalysis::makeStreamAnalyzer(const AnalysisFormat& format) {
     if (format.sampleRate() < 4'000 || format.sampleRate() > 384'000) {
         throw SoundAnalysisError("Unsupported sample rate");
     }

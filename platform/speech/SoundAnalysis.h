@@ -29,16 +29,16 @@ struct MediaTime {
 };
 
 // The format of the buffers an analyzer takes: 32-bit float samples, one buffer per channel.
-class AudioFormat final {
+class AnalysisFormat final {
 public:
     // The standard format, or nothing when the rate is not positive and finite or there is no channel.
-    static std::optional<AudioFormat> standard(double sampleRate, std::uint32_t channels);
+    static std::optional<AnalysisFormat> standard(double sampleRate, std::uint32_t channels);
     double sampleRate() const { return sampleRate_; }
     std::uint32_t channelCount() const { return channels_; }
-    bool operator==(const AudioFormat&) const = default;
+    bool operator==(const AnalysisFormat&) const = default;
 
 private:
-    AudioFormat(double rate, std::uint32_t channels) : sampleRate_(rate), channels_(channels) {}
+    AnalysisFormat(double rate, std::uint32_t channels) : sampleRate_(rate), channels_(channels) {}
     double sampleRate_;
     std::uint32_t channels_;
 };
@@ -47,8 +47,8 @@ private:
 class AudioPCMBuffer final {
 public:
     // Nothing for a capacity of 0.
-    static std::unique_ptr<AudioPCMBuffer> make(const AudioFormat& format, std::uint32_t frameCapacity);
-    const AudioFormat& format() const { return format_; }
+    static std::unique_ptr<AudioPCMBuffer> make(const AnalysisFormat& format, std::uint32_t frameCapacity);
+    const AnalysisFormat& format() const { return format_; }
     std::uint32_t frameCapacity() const { return capacity_; }
     std::uint32_t frameLength() const { return length_; }
     void setFrameLength(std::uint32_t frames) { length_ = std::min(frames, capacity_); }
@@ -56,8 +56,8 @@ public:
     const float* channelData(std::uint32_t channel) const { return samples_.data() + std::size_t{channel} * capacity_; }
 
 private:
-    AudioPCMBuffer(const AudioFormat& format, std::uint32_t capacity);
-    AudioFormat format_;
+    AudioPCMBuffer(const AnalysisFormat& format, std::uint32_t capacity);
+    AnalysisFormat format_;
     std::uint32_t capacity_;
     std::uint32_t length_ = 0;
     std::vector<float> samples_;
@@ -128,7 +128,7 @@ public:
     // A request for the built-in classifier of that version; throws SoundAnalysisError for a version it lacks.
     virtual std::shared_ptr<ClassifySoundRequest> makeClassifySoundRequest(int classifierVersion) = 0;
     // Throws SoundAnalysisError when the format cannot be analysed.
-    virtual std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AudioFormat& format) = 0;
+    virtual std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AnalysisFormat& format) = 0;
 };
 
 // The built-in classifier: version 1 knows "speech" and "silence" (see SpeechClassifier).
@@ -136,7 +136,7 @@ public:
 class BuiltInSoundAnalysis final : public SoundAnalysis {
 public:
     std::shared_ptr<ClassifySoundRequest> makeClassifySoundRequest(int classifierVersion) override;
-    std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AudioFormat& format) override;
+    std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AnalysisFormat& format) override;
 
     static BuiltInSoundAnalysis& shared();
 };

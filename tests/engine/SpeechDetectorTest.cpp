@@ -54,7 +54,7 @@ public:
         if (failRequests) throw SoundAnalysisError("no classifier");
         return std::make_shared<ClassifySoundRequest>(version, known);
     }
-    std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AudioFormat& format) override {
+    std::unique_ptr<AudioStreamAnalyzer> makeStreamAnalyzer(const AnalysisFormat& format) override {
         std::lock_guard lock(mutex);
         if (failAnalyzers > 0) {
             --failAnalyzers;

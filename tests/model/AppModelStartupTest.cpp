@@ -24,8 +24,9 @@ TEST(AppModelStartup, WithRestorationAndMasterOffNothingRunsButTheLeftoverMarker
     EXPECT_FALSE(w.markerExists());
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_EQ(w.scheduler.pending(), 0u);
-    // The outputs were read all the same.
+    // The outputs were read all the same, and the default output is the active device.
     EXPECT_EQ(model.selectedOutput(), w.device("speakers"));
+    EXPECT_EQ(model.mixer().activeDeviceUID(), std::optional<std::string>("speakers"));
     EXPECT_EQ(w.power.observerCount(), 2u);  // sleep and wake
     EXPECT_TRUE(model.supportsLaunchAtLogin());
     ASSERT_NE(model.history(), nullptr);

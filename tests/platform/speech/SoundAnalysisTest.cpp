@@ -32,7 +32,7 @@ struct Recorder final : ResultsObserver {
     int completions = 0;
 };
 
-void feed(AudioStreamAnalyzer& analyzer, const AudioFormat& format, const std::vector<float>& samples,
+void feed(AudioStreamAnalyzer& analyzer, const AnalysisFormat& format, const std::vector<float>& samples,
           std::int64_t position, std::uint32_t block = 4'800) {
     for (std::size_t at = 0; at < samples.size(); at += block) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, samples.size() - at));
@@ -50,17 +50,17 @@ TEST(BuiltInSoundAnalysis, OffersVersion1WithSpeechAndRefusesOthers) {
     const auto& known = request->knownClassifications();
     EXPECT_NE(std::find(known.begin(), known.end(), "speech"), known.end());
     EXPECT_THROW(analysis.makeClassifySoundRequest(2), SoundAnalysisError);
-    EXPECT_FALSE(AudioFormat::standard(0, 1));
-    EXPECT_FALSE(AudioFormat::standard(48'000, 0));
-    EXPECT_FALSE(AudioPCMBuffer::make(*AudioFormat::standard(48'000, 1), 0));
-    auto stereo = analysis.makeStreamAnalyzer(*AudioFormat::standard(48'000, 2));
+    EXPECT_FALSE(AnalysisFormat::standard(0, 1));
+    EXPECT_FALSE(AnalysisFormat::standard(48'000, 0));
+    EXPECT_FALSE(AudioPCMBuffer::make(*AnalysisFormat::standard(48'000, 1), 0));
+    auto stereo = analysis.makeStreamAnalyzer(*AnalysisFormat::standard(48'000, 2));
     Recorder recorder;
     EXPECT_THROW(stereo->addRequest(request, &recorder), SoundAnalysisError);
 }
 
 TEST(BuiltInSoundAnalysis, ReportsWindowsOnItsOwnThreadAndStopsAfterRemoval) {
     auto& analysis = BuiltInSoundAnalysis::shared();
-    const auto format = *AudioFormat::standard(48'000, 1);
+    const auto format = *AnalysisFormat::standard(48'000, 1);
     auto analyzer = analysis.makeStreamAnalyzer(format);
     auto request = analysis.makeClassifySoundRequest(1);
     request->windowDuration = {16'000, 16'000};
@@ -82,7 +82,7 @@ TEST(BuiltInSoundAnalysis, ReportsWindowsOnItsOwnThreadAndStopsAfterRemoval) {
         EXPECT_EQ(recorder.completions, 1);
     }
     // A wrong format fails the request; a jump in position starts the windows afresh there.
-    auto stereoBuffer = AudioPCMBuffer::make(*AudioFormat::standard(48'000, 2), 10);
+    auto stereoBuffer = AudioPCMBuffer::make(*AnalysisFormat::standard(48'000, 2), 10);
     stereoBuffer->setFrameLength(10);
     analyzer->analyze(*stereoBuffer, 96'000);
     feed(*analyzer, format, std::vector<float>(48'000), 500'000);
