@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "platform/hotkeys/InProcessHotKeys.h"
 #include "tests/library/SceneFixture.h"
 
 namespace tonlark {
@@ -110,6 +111,38 @@ TEST_F(SceneEditing, UpdatingAnUnknownSceneOrWithAnEmptyNameDoesNothing) {
     EXPECT_EQ(ws.library().scenes, std::vector{scene});
     EXPECT_EQ(defaults.writeCount(), writes);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SceneEditing, HotKeysAreRebuiltOnlyWhenAScenesChordChangesOrAChordedSceneGoes) {
+    const ShortcutChord chord{10, ShortcutChord::command}, other{11, ShortcutChord::command};
+    AudioScene scene = AudioScene::make("Evening", {}, {});
+    scene.shortcut = chord;
+    storeScene(scene);
+    InProcessHotKeys hotKeys;
+    MixerWorkspace& ws = start();
+    ws.setHotKeyService(hotKeys);
+    ws.setShortcutsActive(true);
+    ws.registerShortcuts();
+    const auto registered = ws.shortcuts();
+    ASSERT_TRUE(hotKeys.registeredID(chord.keyCode, chord.modifiers));
+
+    scene.name = "Late evening";
+    ws.updateScene(scene);
+    EXPECT_EQ(ws.shortcuts(), registered);  // the same hot keys, not set up again
+
+    scene.shortcut = other;
+    ws.updateScene(scene);
+    EXPECT_FALSE(hotKeys.registeredID(chord.keyCode, chord.modifiers));
+    EXPECT_TRUE(hotKeys.registeredID(other.keyCode, other.modifiers));
+
+    scene.shortcut.reset();
+    ws.updateScene(scene);
+    EXPECT_FALSE(hotKeys.registeredID(other.keyCode, other.modifiers));
+
+    scene.shortcut = chord;
+    ws.updateScene(scene);
+    ws.deleteScene(scene.id);
+    EXPECT_FALSE(hotKeys.registeredID(chord.keyCode, chord.modifiers));
 }
 
 TEST_F(SceneEditing, RecapturingAPresetSceneKeepsItsIdentityAndNamesTheWholeLibrary) {
