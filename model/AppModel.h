@@ -419,6 +419,8 @@ public:
     double duckingGain() const { return duckingGain_; }
     const std::string& speechStatus() const { return speechStatus_; }
     QString speechStatusText() const { return QString::fromStdString(speechStatus_); }
+    // The detector of the voice application while one listens.
+    SpeechDetector* speechDetector() const { return speechDetector_.get(); }
 
     // ==== Navigation and the mixer's application list ====
     void openMixer(MixerSection section, const std::optional<std::string>& appID = std::nullopt);

@@ -23,12 +23,18 @@
 
 namespace tonlark::testing {
 
-inline std::string outputsScenario(const std::vector<std::string>& processes = {}) {
+// `defaultUID` names the default output.
+inline std::string outputsScenario(const std::vector<std::string>& processes = {},
+                                   const std::string& defaultUID = "speakers") {
     std::string list;
     for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
-    return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true},
-                           {"uid": "display", "name": "Display", "volumes": []},
-                           {"uid": "headphones", "name": "Headphones"}],
+    const auto isDefault = [&](const char* uid) { return defaultUID == uid ? "true" : "false"; };
+    return std::string(R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": )") +
+           isDefault("speakers") + R"(},
+                           {"uid": "display", "name": "Display", "volumes": [], "isDefault": )" +
+           isDefault("display") + R"(},
+                           {"uid": "headphones", "name": "Headphones", "isDefault": )" +
+           isDefault("headphones") + R"(}],
                "processes": [)" +
            list + "]}";
 }
@@ -36,6 +42,12 @@ inline std::string outputsScenario(const std::vector<std::string>& processes = {
 class OutputsWorld : public ::testing::Test {
 protected:
     explicit OutputsWorld(const std::string& scenario = outputsScenario()) : world(scenario) {}
+
+    // Monitoring rounds of 100 ms, each with the audio it covers.
+    void runRounds(int rounds) {
+        world.scheduler.runDue();
+        for (int i = 0; i < rounds; ++i) world.round();
+    }
     ~OutputsWorld() override { world.model.reset(); }
 
     AppModel::Services services() {
