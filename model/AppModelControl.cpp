@@ -74,10 +74,7 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     std::optional<StartFailure> failure;
     MonitorPointer session;
     try {
-        SourceIDs keeping = controlRequested_;
-        keeping.insert(pendingControl_.begin(), pendingControl_.end());
-        keeping.insert(restoreBlocked_.begin(), restoreBlocked_.end());
-        const std::vector<AudioSource> fresh = discovery_->discoverAudioSources(keeping);
+        const std::vector<AudioSource> fresh = discoverSources();
         const AudioSource* source = sourceWithID(fresh, id);
         if (!source) {
             refuse(name + " is no longer playing audio. Start playback and try again.");
@@ -111,10 +108,9 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
         const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
         const EqualizerSettings equalizer = mixer_->equalizer(id);
         const bool leveling = mixer_->listening().leveling.contains(id);
-        session = std::make_shared<ProcessMonitor>(*services_.audio, processes, output, limiter.enabled, leveling,
-                                                   std::nullopt, effectiveGain(id, setting),
-                                                   static_cast<float>(setting.balance), equalizer.low, equalizer.mid,
-                                                   equalizer.high, limiter.ceilingDB, limiter.releaseMS);
+        session = makeMonitor(processes, output, limiter.enabled, leveling, std::nullopt, effectiveGain(id, setting),
+                              static_cast<float>(setting.balance), equalizer.low, equalizer.mid, equalizer.high,
+                              limiter.ceilingDB, limiter.releaseMS);
     } catch (const AudioFailure& error) {
         failure = StartFailure::of(error);
     } catch (const std::exception& error) {
@@ -142,7 +138,7 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     controlRequested_.insert(id);
     row->setControlling(true);
     pendingControl_.erase(id);
-    lastCallback_.insert_or_assign(id, PlaybackHealth(clock_.uptime()));
+    lastCallback_.insert_or_assign(id, freshHealth());
     controlStartedAt_[id] = clock_.uptime();
     if (!restoring && !isProcessScoped(id)) {
         mixer_->markRestored(id);
@@ -258,8 +254,7 @@ void AppModel::stopAllControl() {
     // state and the rest are stopped all the same.
     const MonitorMap sessions = std::move(monitors_);
     monitors_.clear();
-    for (const auto& [id, session] : sessions)
-        if (auto message = session->stop()) requireCleanup(*message);
+    for (const auto& [id, session] : sessions) stopSessionEnteringCleanup(*session);
     updateRecoveryMarker();
     controlRequested_.clear();
     for (const auto& [id, row] : rows_) {
