@@ -64,11 +64,11 @@ std::vector<AudioStreamSpec> streams(const json& object, const char* key,
         const std::string at = where + "." + key + "[" + std::to_string(i) + "]";
         const json& s = (*it)[i];
         onlyKeys(s, at, {"channels", "layout"});
-        AudioStreamSpec spec;
-        read(s, "channels", spec.channels, at);
-        if (spec.channels > 64) fail(at + ".channels", "at most 64 channels");
-        spec.layout = layout(s, "layout", spec.layout, at);
-        out.push_back(spec);
+        AudioStreamSpec described;
+        read(s, "channels", described.channels, at);
+        if (described.channels > 64) fail(at + ".channels", "at most 64 channels");
+        described.layout = layout(s, "layout", described.layout, at);
+        out.push_back(described);
     }
     return out;
 }
@@ -76,28 +76,28 @@ std::vector<AudioStreamSpec> streams(const json& object, const char* key,
 AudioDeviceSpec device(const json& d, const std::string& where) {
     onlyKeys(d, where,
              {"uid", "name", "sampleRate", "outputStreams", "inputStreams", "volumes", "isDefault"});
-    AudioDeviceSpec spec;
-    read(d, "uid", spec.uid, where);
-    read(d, "name", spec.name, where);
-    spec.sampleRate = number(d, "sampleRate", spec.sampleRate, where);
-    if (!(spec.sampleRate >= 8000 && spec.sampleRate <= 384000))
+    AudioDeviceSpec described;
+    read(d, "uid", described.uid, where);
+    read(d, "name", described.name, where);
+    described.sampleRate = number(d, "sampleRate", described.sampleRate, where);
+    if (!(described.sampleRate >= 8000 && described.sampleRate <= 384000))
         fail(where + ".sampleRate", "outside 8000 ... 384000");
-    spec.outputStreams = streams(d, "outputStreams", spec.outputStreams, where);
-    spec.inputStreams = streams(d, "inputStreams", spec.inputStreams, where);
-    read(d, "isDefault", spec.isDefault, where);
+    described.outputStreams = streams(d, "outputStreams", described.outputStreams, where);
+    described.inputStreams = streams(d, "inputStreams", described.inputStreams, where);
+    read(d, "isDefault", described.isDefault, where);
     if (auto it = d.find("volumes"); it != d.end()) {
         if (it->is_string()) {
             const std::string v = it->get<std::string>();
             if (v == "settable")
-                spec.volumes = {AudioVolumeSpec{0, true, 1.0f}};
+                described.volumes = {AudioVolumeSpec{0, true, 1.0f}};
             else if (v == "fixed")
-                spec.volumes = {AudioVolumeSpec{0, false, 1.0f}};
+                described.volumes = {AudioVolumeSpec{0, false, 1.0f}};
             else if (v == "none")
-                spec.volumes.clear();
+                described.volumes.clear();
             else
                 fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
         } else if (it->is_array()) {
-            spec.volumes.clear();
+            described.volumes.clear();
             for (std::size_t i = 0; i < it->size(); ++i) {
                 const std::string at = where + ".volumes[" + std::to_string(i) + "]";
                 const json& v = (*it)[i];
@@ -107,41 +107,41 @@ AudioDeviceSpec device(const json& d, const std::string& where) {
                 read(v, "settable", vol.settable, at);
                 vol.value = static_cast<float>(number(v, "value", vol.value, at));
                 if (!(vol.value >= 0 && vol.value <= 1)) fail(at + ".value", "outside 0 ... 1");
-                spec.volumes.push_back(vol);
+                described.volumes.push_back(vol);
             }
         } else {
             fail(where + ".volumes", "expected \"settable\", \"fixed\", \"none\" or a list");
         }
     }
-    return spec;
+    return described;
 }
 
 SoundSpec sound(const json& s, const std::string& where, const std::filesystem::path& base) {
     onlyKeys(s, where, {"kind", "frequency", "levelDB", "pan", "file", "loop", "pattern", "seed"});
-    SoundSpec spec;
+    SoundSpec described;
     std::string kind = "tone";
     read(s, "kind", kind, where);
     if (kind == "silence")
-        spec.kind = SoundSpec::Kind::silence;
+        described.kind = SoundSpec::Kind::silence;
     else if (kind == "tone")
-        spec.kind = SoundSpec::Kind::tone;
+        described.kind = SoundSpec::Kind::tone;
     else if (kind == "noise")
-        spec.kind = SoundSpec::Kind::noise;
+        described.kind = SoundSpec::Kind::noise;
     else if (kind == "file") {
-        spec.kind = SoundSpec::Kind::file;
-        spec.levelDB = 0;
+        described.kind = SoundSpec::Kind::file;
+        described.levelDB = 0;
     } else
         fail(where + ".kind", "expected \"silence\", \"tone\", \"noise\" or \"file\", not \"" + kind + "\"");
-    spec.frequency = number(s, "frequency", spec.frequency, where);
-    spec.levelDB = number(s, "levelDB", spec.levelDB, where);
-    spec.pan = number(s, "pan", spec.pan, where);
-    read(s, "loop", spec.loop, where);
-    read(s, "seed", spec.seed, where);
-    read(s, "file", spec.file, where);
-    if (spec.kind == SoundSpec::Kind::file) {
-        if (spec.file.empty()) fail(where + ".file", "a file sound needs a file");
-        std::filesystem::path file(spec.file);
-        if (file.is_relative() && !base.empty()) spec.file = (base / file).string();
+    described.frequency = number(s, "frequency", described.frequency, where);
+    described.levelDB = number(s, "levelDB", described.levelDB, where);
+    described.pan = number(s, "pan", described.pan, where);
+    read(s, "loop", described.loop, where);
+    read(s, "seed", described.seed, where);
+    read(s, "file", described.file, where);
+    if (described.kind == SoundSpec::Kind::file) {
+        if (described.file.empty()) fail(where + ".file", "a file sound needs a file");
+        std::filesystem::path file(described.file);
+        if (file.is_relative() && !base.empty()) described.file = (base / file).string();
     }
     if (auto it = s.find("pattern"); it != s.end()) {
         const std::string at = where + ".pattern";
@@ -151,9 +151,9 @@ SoundSpec sound(const json& s, const std::string& where, const std::filesystem::
         p.off = number(*it, "off", p.off, at);
         p.offset = number(*it, "offset", p.offset, at);
         if (!(p.on >= 0) || !(p.off >= 0)) fail(at, "on and off must be at least 0 seconds");
-        spec.pattern = p;
+        described.pattern = p;
     }
-    return spec;
+    return described;
 }
 
 AudioProcessSpec process(const json& p, const std::string& where, const std::filesystem::path& base) {
@@ -161,44 +161,44 @@ AudioProcessSpec process(const json& p, const std::string& where, const std::fil
         p, where,
         {"pid", "parentPid", "executablePath", "startTime", "bundleID", "bundleIDReadFails", "bundlePath",
          "localizedName", "activationPolicy", "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
-    AudioProcessSpec spec;
-    read(p, "pid", spec.pid, where);
-    read(p, "parentPid", spec.parentPid, where);
-    read(p, "executablePath", spec.executablePath, where);
-    read(p, "startTime", spec.startTime, where);
+    AudioProcessSpec described;
+    read(p, "pid", described.pid, where);
+    read(p, "parentPid", described.parentPid, where);
+    read(p, "executablePath", described.executablePath, where);
+    read(p, "startTime", described.startTime, where);
     if (auto it = p.find("bundleID"); it != p.end()) {
         if (it->is_string())
-            spec.bundleID = it->get<std::string>();
+            described.bundleID = it->get<std::string>();
         else if (!it->is_null())
             fail(where + ".bundleID", "expected a string or null");
     }
-    read(p, "bundleIDReadFails", spec.bundleIDReadFails, where);
-    read(p, "bundlePath", spec.bundlePath, where);
-    read(p, "localizedName", spec.localizedName, where);
-    read(p, "activationPolicy", spec.activationPolicy, where);
-    if (!spec.activationPolicy.empty() && spec.activationPolicy != "regular" &&
-        spec.activationPolicy != "accessory" && spec.activationPolicy != "prohibited")
+    read(p, "bundleIDReadFails", described.bundleIDReadFails, where);
+    read(p, "bundlePath", described.bundlePath, where);
+    read(p, "localizedName", described.localizedName, where);
+    read(p, "activationPolicy", described.activationPolicy, where);
+    if (!described.activationPolicy.empty() && described.activationPolicy != "regular" &&
+        described.activationPolicy != "accessory" && described.activationPolicy != "prohibited")
         fail(where + ".activationPolicy", "expected \"regular\", \"accessory\" or \"prohibited\"");
-    read(p, "hasAudioObject", spec.hasAudioObject, where);
-    read(p, "isSelf", spec.isSelf, where);
-    read(p, "outputDeviceUIDs", spec.outputDeviceUIDs, where);
-    if (auto it = p.find("sound"); it != p.end()) spec.sound = sound(*it, where + ".sound", base);
-    if (spec.pid <= 0 && !spec.isSelf) fail(where + ".pid", "a process needs a pid above 0");
-    return spec;
+    read(p, "hasAudioObject", described.hasAudioObject, where);
+    read(p, "isSelf", described.isSelf, where);
+    read(p, "outputDeviceUIDs", described.outputDeviceUIDs, where);
+    if (auto it = p.find("sound"); it != p.end()) described.sound = sound(*it, where + ".sound", base);
+    if (described.pid <= 0 && !described.isSelf) fail(where + ".pid", "a process needs a pid above 0");
+    return described;
 }
 
 AppBundleSpec bundle(const json& b, const std::string& where) {
     onlyKeys(b, where, {"path", "bundleID", "executablePath", "shortVersion"});
-    AppBundleSpec spec;
-    read(b, "path", spec.path, where);
-    if (spec.path.empty() || spec.path.front() != '/') fail(where + ".path", "a bundle needs an absolute path");
+    AppBundleSpec described;
+    read(b, "path", described.path, where);
+    if (described.path.empty() || described.path.front() != '/') fail(where + ".path", "a bundle needs an absolute path");
     if (auto it = b.find("bundleID"); it != b.end()) {
-        if (it->is_string()) spec.bundleID = it->get<std::string>();
+        if (it->is_string()) described.bundleID = it->get<std::string>();
         else if (!it->is_null()) fail(where + ".bundleID", "expected a string or null");
     }
-    read(b, "executablePath", spec.executablePath, where);
-    read(b, "shortVersion", spec.shortVersion, where);
-    return spec;
+    read(b, "executablePath", described.executablePath, where);
+    read(b, "shortVersion", described.shortVersion, where);
+    return described;
 }
 
 }  // namespace

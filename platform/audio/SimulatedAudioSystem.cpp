@@ -114,7 +114,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     };
     struct Process {
         AudioObjectID id = kAudioNoObject;
-        AudioProcessSpec spec;
+        AudioProcessSpec described;
         bool followsDefault = true;
         std::vector<AudioObjectID> devices;
         bool exited = false;
@@ -340,16 +340,16 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         layoutSide(d.out, d.outputStreams);
     }
 
-    AudioObjectID addDevice(const AudioDeviceSpec& spec) {
+    AudioObjectID addDevice(const AudioDeviceSpec& described) {
         const AudioObjectID id = nextID++;
         Device d;
         d.id = id;
-        d.uid = spec.uid.empty() ? "sim-device-" + std::to_string(id) : spec.uid;
-        d.name = spec.name;
-        d.rate = spec.sampleRate > 0 ? spec.sampleRate : rate;
-        d.volumes = spec.volumes;
+        d.uid = described.uid.empty() ? "sim-device-" + std::to_string(id) : described.uid;
+        d.name = described.name;
+        d.rate = described.sampleRate > 0 ? described.sampleRate : rate;
+        d.volumes = described.volumes;
         std::uint32_t channel = 0;
-        for (const auto& s : spec.outputStreams) {
+        for (const auto& s : described.outputStreams) {
             const AudioObjectID sid = makeStream(
                 id, false,
                 AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved));
@@ -357,9 +357,9 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             streams[sid].targetChannel = channel;
             channel += s.channels;
             d.outputStreams.push_back(sid);
-            if (!spec.outputStreams.empty()) d.layout = spec.outputStreams.front().layout;
+            if (!described.outputStreams.empty()) d.layout = described.outputStreams.front().layout;
         }
-        for (const auto& s : spec.inputStreams)
+        for (const auto& s : described.inputStreams)
             d.inputStreams.push_back(makeStream(
                 id, true,
                 AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved)));
@@ -370,7 +370,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         auto& placed = devices.emplace(id, std::move(d)).first->second;
         layoutIO(placed);
         deviceOrder.push_back(id);
-        if ((spec.isDefault || defaultOutput == kAudioNoObject) && channel > 0) moveDefault(id);
+        if ((described.isDefault || defaultOutput == kAudioNoObject) && channel > 0) moveDefault(id);
         notify(kAudioSystemObject, Sel::devices);
         return id;
     }
@@ -379,26 +379,26 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         if (defaultOutput == id) return;
         defaultOutput = id;
         for (auto& [pid, p] : processes)
-            if (p.followsDefault && !p.spec.isSelf)
+            if (p.followsDefault && !p.described.isSelf)
                 p.devices =
                     id == kAudioNoObject ? std::vector<AudioObjectID>{} : std::vector<AudioObjectID>{id};
         notify(kAudioSystemObject, Sel::defaultOutputDevice);
     }
 
-    AudioObjectID addProcess(const AudioProcessSpec& spec) {
-        table.push_back(spec);
-        if (!spec.hasAudioObject) return kAudioNoObject;
+    AudioObjectID addProcess(const AudioProcessSpec& described) {
+        table.push_back(described);
+        if (!described.hasAudioObject) return kAudioNoObject;
         const AudioObjectID id = nextID++;
         Process p;
         p.id = id;
-        p.spec = spec;
+        p.described = described;
         p.block.assign(std::size_t(frames) * 2, 0.0f);
-        p.generator = std::make_unique<SoundGenerator>(spec.sound, rate, frames);
-        for (const auto& uid : spec.outputDeviceUIDs)
+        p.generator = std::make_unique<SoundGenerator>(described.sound, rate, frames);
+        for (const auto& uid : described.outputDeviceUIDs)
             if (AudioObjectID d = hardwareWithUID(uid)) p.devices.push_back(d);
-        p.followsDefault = spec.outputDeviceUIDs.empty();
-        if (p.followsDefault && defaultOutput != kAudioNoObject && !spec.isSelf) p.devices = {defaultOutput};
-        if (spec.isSelf) self = id;
+        p.followsDefault = described.outputDeviceUIDs.empty();
+        if (p.followsDefault && defaultOutput != kAudioNoObject && !described.isSelf) p.devices = {defaultOutput};
+        if (described.isSelf) self = id;
         processes.emplace(id, std::move(p));
         processOrder.push_back(id);
         notify(kAudioSystemObject, Sel::processObjectList);
@@ -490,7 +490,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
 
     bool processRunningOutput(const Process& p) const {
         if (p.runningOverride) return *p.runningOverride;
-        if (p.spec.isSelf) return !ownDevices().empty();
+        if (p.described.isSelf) return !ownDevices().empty();
         return p.generator->isOn(cycle * frames) && !p.devices.empty();
     }
 
@@ -561,17 +561,17 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
                 const Process& p = processes.at(object);
                 if (p.exited) return Code::badObject;
                 if (s == Sel::processPID)
-                    v = Value::u(static_cast<std::uint32_t>(p.spec.pid));
+                    v = Value::u(static_cast<std::uint32_t>(p.described.pid));
                 else if (s == Sel::processIsRunningOutput)
                     v = Value::u(processRunningOutput(p) ? 1 : 0);
                 else if (s == Sel::processBundleID) {
-                    if (p.spec.bundleIDReadFails) return Code::unknownProperty;
-                    v = Value::str(p.spec.bundleID);
+                    if (p.described.bundleIDReadFails) return Code::unknownProperty;
+                    v = Value::str(p.described.bundleID);
                 } else if (s == Sel::processDevices) {
                     if (a.scope == AudioScope::input)
                         v = Value::list({});
                     else
-                        v = Value::list(p.spec.isSelf ? ownDevices() : p.devices);
+                        v = Value::list(p.described.isSelf ? ownDevices() : p.devices);
                 } else
                     return Code::unknownProperty;
                 return Code::ok;
@@ -690,7 +690,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         if (!t.description.isExclusive)
             return contains(t.description.processes, p.id) ? kAudioSystemObject : 0;
         if (t.device == kAudioNoObject || contains(t.description.processes, p.id)) return kAudioNoObject;
-        return p.spec.isSelf || contains(p.devices, t.device) ? t.device : kAudioNoObject;
+        return p.described.isSelf || contains(p.devices, t.device) ? t.device : kAudioNoObject;
     }
 
     void computeMutes() {
@@ -745,7 +745,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             for (AudioObjectID pid : desc.processes) {
                 const Process* p = process(pid);
                 if (!p) continue;
-                if (p->spec.isSelf) {
+                if (p->described.isSelf) {
                     for (const auto& [did, d] : devices)
                         if (!d.isAggregate && d.alive) sum.addDevice(d.ownPrevious.data(), d.channels);
                 } else if (p->active) {
@@ -755,7 +755,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         } else if (const Device* d = device(t.device); d && d->alive) {
             for (const auto& [pid, p] : processes) {
                 if (contains(desc.processes, pid)) continue;
-                if (p.spec.isSelf)
+                if (p.described.isSelf)
                     sum.addDevice(d->ownPrevious.data(), d->channels);
                 else if (p.active && contains(p.devices, t.device))
                     sum.add(p.block.data());
@@ -854,7 +854,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
             empty = false;
         };
         for (const auto& [pid, p] : processes) {
-            if (!p.active || p.spec.isSelf || !contains(p.devices, d.id) || mutedOn(p, d.id)) continue;
+            if (!p.active || p.described.isSelf || !contains(p.devices, d.id) || mutedOn(p, d.id)) continue;
             const float* b = p.block.data();
             if (c == 2) {
                 add(b);
@@ -918,7 +918,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     void runCycle() {
         const std::uint64_t start = cycle * frames;
         for (auto& [id, p] : processes) {
-            p.active = !p.exited && !p.spec.isSelf && p.generator->isOn(start);
+            p.active = !p.exited && !p.described.isSelf && p.generator->isOn(start);
             if (p.active) p.generator->render(p.block.data(), frames);
         }
         computeMutes();
@@ -1411,11 +1411,11 @@ std::size_t SimulatedAudioSystem::pendingMainQueue() const {
 
 // ---------------------------------------------------------------------- the world
 
-AudioObjectID SimulatedAudioSystem::addDevice(const AudioDeviceSpec& spec) {
+AudioObjectID SimulatedAudioSystem::addDevice(const AudioDeviceSpec& described) {
     AudioObjectID id = 0;
     {
         std::lock_guard lock(impl_->mutex);
-        id = impl_->addDevice(spec);
+        id = impl_->addDevice(described);
     }
     impl_->flush();
     return id;
@@ -1453,11 +1453,11 @@ void SimulatedAudioSystem::unplugDevice(AudioObjectID device) {
     w.flush();
 }
 
-AudioObjectID SimulatedAudioSystem::addProcess(const AudioProcessSpec& spec) {
+AudioObjectID SimulatedAudioSystem::addProcess(const AudioProcessSpec& described) {
     AudioObjectID id = 0;
     {
         std::lock_guard lock(impl_->mutex);
-        id = impl_->addProcess(spec);
+        id = impl_->addProcess(described);
     }
     impl_->flush();
     return id;
@@ -1524,7 +1524,7 @@ void SimulatedAudioSystem::setProcessSound(AudioObjectID process, const SoundSpe
     auto generator = std::make_unique<SoundGenerator>(sound, impl_->rate, impl_->frames);
     std::lock_guard lock(impl_->mutex);
     if (Impl::Process* p = impl_->process(process)) {
-        p->spec.sound = sound;
+        p->described.sound = sound;
         p->generator = std::move(generator);
     }
 }
@@ -1533,7 +1533,7 @@ void SimulatedAudioSystem::setProcessOutputDevices(AudioObjectID process,
                                                    const std::vector<AudioObjectID>& devices) {
     std::lock_guard lock(impl_->mutex);
     Impl::Process* p = impl_->process(process);
-    if (!p || p->spec.isSelf) return;
+    if (!p || p->described.isSelf) return;
     p->followsDefault = devices.empty();
     if (p->followsDefault) {
         p->devices.clear();
@@ -1568,7 +1568,7 @@ AudioObjectID SimulatedAudioSystem::deviceWithUID(const std::string& uid) const 
 AudioObjectID SimulatedAudioSystem::processWithPID(std::int32_t pid) const {
     std::lock_guard lock(impl_->mutex);
     for (AudioObjectID id : impl_->processOrder)
-        if (const auto& p = impl_->processes.at(id); p.spec.pid == pid && !p.exited) return id;
+        if (const auto& p = impl_->processes.at(id); p.described.pid == pid && !p.exited) return id;
     return kAudioNoObject;
 }
 

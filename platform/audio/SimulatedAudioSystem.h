@@ -122,12 +122,12 @@ public:
     std::size_t pendingMainQueue() const;
 
     // --- the world: looking up and changing it (changes fire the listeners a real system would)
-    AudioObjectID addDevice(const AudioDeviceSpec& spec);
+    AudioObjectID addDevice(const AudioDeviceSpec& described);
     // The device disappears: its listeners of "livn" fire, it leaves the device list, reads of it
     // fail with '!obj', and a default output moves to the first remaining output device.
     // Aggregate devices built on it stop running; their IO procedures then fail to stop with '!dev'.
     void unplugDevice(AudioObjectID device);
-    AudioObjectID addProcess(const AudioProcessSpec& spec);
+    AudioObjectID addProcess(const AudioProcessSpec& described);
     // The process ends: it stops playing and reads of it fail with '!obj'. It leaves the process
     // list unless stillListed, which leaves it listed (the moment before the list catches up).
     void exitProcess(AudioObjectID process, bool stillListed = false);

@@ -28,17 +28,17 @@ const std::vector<float>& noiseTable() {
 
 }  // namespace
 
-SoundGenerator::SoundGenerator(const SoundSpec& spec, double sampleRate, std::uint32_t blockFrames)
-    : spec_(spec), rate_(sampleRate > 0 ? sampleRate : 48000) {
-    const double amplitude = std::isfinite(spec.levelDB) ? std::pow(10.0, spec.levelDB / 20.0) : 0.0;
-    const double pan = std::isfinite(spec.pan) ? std::clamp(spec.pan, -1.0, 1.0) : 0.0;
+SoundGenerator::SoundGenerator(const SoundSpec& described, double sampleRate, std::uint32_t blockFrames)
+    : spec_(described), rate_(sampleRate > 0 ? sampleRate : 48000) {
+    const double amplitude = std::isfinite(described.levelDB) ? std::pow(10.0, described.levelDB / 20.0) : 0.0;
+    const double pan = std::isfinite(described.pan) ? std::clamp(described.pan, -1.0, 1.0) : 0.0;
     gainLeft_ = static_cast<float>(amplitude * (1.0 - std::max(pan, 0.0)));
     gainRight_ = static_cast<float>(amplitude * (1.0 + std::min(pan, 0.0)));
-    const double frequency = std::isfinite(spec.frequency) ? spec.frequency : 0.0;
+    const double frequency = std::isfinite(described.frequency) ? described.frequency : 0.0;
     const double omega = 2.0 * std::numbers::pi * frequency / rate_;
     stepRe_ = std::cos(omega);
     stepIm_ = std::sin(omega);
-    if (spec.kind == SoundSpec::Kind::tone) {
+    if (described.kind == SoundSpec::Kind::tone) {
         rotationCos_.resize(blockFrames);
         rotationSin_.resize(blockFrames);
         for (std::uint32_t k = 0; k < blockFrames; ++k) {
@@ -48,12 +48,12 @@ SoundGenerator::SoundGenerator(const SoundSpec& spec, double sampleRate, std::ui
         blockRe_ = std::cos(omega * blockFrames);
         blockIm_ = std::sin(omega * blockFrames);
     }
-    noiseAt_ = (std::size_t(spec.seed) * 40503u) % kNoiseLength;
-    if (spec.kind == SoundSpec::Kind::file) {
-        if (auto sound = readWavFile(spec.file, error_)) {
+    noiseAt_ = (std::size_t(described.seed) * 40503u) % kNoiseLength;
+    if (described.kind == SoundSpec::Kind::file) {
+        if (auto sound = readWavFile(described.file, error_)) {
             step_ = sound->sampleRate / rate_;
             file_ = std::make_shared<const WavSound>(std::move(*sound));
-            if (file_->frames() == 0) error_ = spec.file + " has no sound data";
+            if (file_->frames() == 0) error_ = described.file + " has no sound data";
         }
     }
 }

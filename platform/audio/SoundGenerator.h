@@ -15,7 +15,7 @@ namespace tonlark {
 class SoundGenerator final {
 public:
     // Rendering is fastest in blocks of `blockFrames`.
-    SoundGenerator(const SoundSpec& spec, double sampleRate, std::uint32_t blockFrames = 512);
+    SoundGenerator(const SoundSpec& described, double sampleRate, std::uint32_t blockFrames = 512);
 
     // Whether the pattern has the sound on at the given frame (counted from the world's start).
     bool isOn(std::uint64_t frame) const;

@@ -233,10 +233,10 @@ TEST_F(Readers, StereoFloatStreamsMustMatchExactly) {
         {"no streams", {}, channels},
     };
     for (const auto& c : cases) {
-        AudioDeviceSpec spec;
-        spec.uid = std::string("dev ") + c.name;
-        spec.outputStreams.assign(c.streams.size(), AudioStreamSpec{});
-        const AudioObjectID device = audio.addDevice(spec);
+        AudioDeviceSpec described;
+        described.uid = std::string("dev ") + c.name;
+        described.outputStreams.assign(c.streams.size(), AudioStreamSpec{});
+        const AudioObjectID device = audio.addDevice(described);
         const auto ids = audio.streams(device, AudioScope::output);
         for (std::size_t i = 0; i < ids.size(); ++i) audio.setStreamFormat(ids[i], c.streams[i]);
         if (c.failure)
@@ -250,10 +250,10 @@ TEST_F(Readers, StereoFloatStreamsMustMatchExactly) {
 }
 
 TEST_F(Readers, TheFirstFailingStreamStopsTheCheck) {
-    AudioDeviceSpec spec;
-    spec.uid = "two";
-    spec.outputStreams = {AudioStreamSpec{}, AudioStreamSpec{}};
-    const AudioObjectID device = audio.addDevice(spec);
+    AudioDeviceSpec described;
+    described.uid = "two";
+    described.outputStreams = {AudioStreamSpec{}, AudioStreamSpec{}};
+    const AudioObjectID device = audio.addDevice(described);
     const auto ids = audio.streams(device, AudioScope::output);
     audio.setStreamFormat(ids[0], AudioStreamDescription::float32(44100, 2, true));
     audio.failProperty(AudioFaultTarget::of(ids[1]), Sel::virtualFormat, -50);

@@ -94,10 +94,10 @@ public:
     }
     // A second process of Player appears on the machine.
     void addPlayerHelper(std::int32_t pid) {
-        const AudioProcessSpec spec = playerHelper(pid);
-        audio.addProcess(spec);
-        world.table.add({spec.pid, spec.parentPid, spec.executablePath, spec.startTime});
-        world.workspace.addApplication(SimulatedWorkspace::application(spec));
+        const AudioProcessSpec described = playerHelper(pid);
+        audio.addProcess(described);
+        world.table.add({described.pid, described.parentPid, described.executablePath, described.startTime});
+        world.workspace.addApplication(SimulatedWorkspace::application(described));
     }
     bool markerExists() const { return world.markerExists(); }
     bool muted(AudioObjectID process) const {
