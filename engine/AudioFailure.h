@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace tonlark {
@@ -33,5 +34,21 @@ private:
     bool requiresRestart_;
     std::string description_;
 };
+
+// The text a failure shows the user: an audio failure's description, or, when it requires a
+// restart, its operation as it is (that text already holds the cleanup message); anything else
+// its own description.
+inline std::string failureText(const std::exception& failure) {
+    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) {
+        return audio->requiresRestart() ? audio->operation() : audio->errorDescription();
+    }
+    return failure.what();
+}
+
+// The audio-system status a failure carries; none for a failure that is not an audio failure.
+inline std::optional<std::int32_t> failureStatus(const std::exception& failure) {
+    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) return audio->status();
+    return std::nullopt;
+}
 
 }  // namespace tonlark

@@ -18,17 +18,6 @@ constexpr const char* accessHintSuffix =
     " Check Tonlark\u2019s access in System Settings \u2192 Privacy & Security \u2192 Screen & System Audio "
     "Recording, then retry. Capture can also fail because a source or output is unsupported.";
 
-// The text of a failure shown to the user: an audio failure's own wording, else the description.
-std::string failureText(const std::exception& failure) {
-    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) return audio->errorDescription();
-    return failure.what();
-}
-
-std::optional<std::int32_t> failureStatus(const std::exception& failure) {
-    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) return audio->status();
-    return std::nullopt;
-}
-
 const AudioFailure* restartFailure(const std::exception& failure) {
     const auto* audio = dynamic_cast<const AudioFailure*>(&failure);
     return audio && audio->requiresRestart() ? audio : nullptr;

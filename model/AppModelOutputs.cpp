@@ -25,20 +25,6 @@ constexpr const char* disconnectedRouteText =
 constexpr const char* masterRunningStatus = "Controlling system output";
 constexpr const char* masterUnavailablePrefix = "Unavailable: ";
 
-// The text a failure shows: an audio failure's own wording (a teardown failure's message as it
-// is), anything else its description.
-std::string failureText(const std::exception& failure) {
-    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) {
-        return audio->requiresRestart() ? audio->operation() : audio->errorDescription();
-    }
-    return failure.what();
-}
-
-std::optional<std::int32_t> failureStatus(const std::exception& failure) {
-    if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) return audio->status();
-    return std::nullopt;
-}
-
 }  // namespace
 
 void AppModel::refreshOutputs() {
