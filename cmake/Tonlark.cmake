@@ -2,6 +2,13 @@
 
 include_guard(GLOBAL)
 
+# Compiler cache where the machine has one: several work trees of the project share its results.
+find_program(TONLARK_CCACHE ccache)
+if(TONLARK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${TONLARK_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TONLARK_CCACHE})
+endif()
+
 # Every target of ours gets the same warnings.
 add_library(tonlark_warnings INTERFACE)
 target_compile_options(tonlark_warnings INTERFACE -Wall -Wextra -Wpedantic
