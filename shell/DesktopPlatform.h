@@ -15,6 +15,7 @@ class QtScheduler;
 class SimulatedAudioSystem;
 class SimulatedProcessTable;
 class SimulatedWorkspace;
+class X11KeyGrabs;
 
 // The platform services of one run of the program on the desktop: the preferences file, the
 // clocks and the main-thread scheduler, the audio system (the simulated one, started in real
@@ -36,6 +37,11 @@ public:
     bool hasDesktopKeys() const { return desktopKeys_; }
 
     SimulatedAudioSystem& audio() const { return *audio_; }
+    // When the environment variable TONLARK_AUDIO_REPORT names a file, writes into it what the
+    // program left in the audio system: one line "taps=N aggregateDevices=N ioProcs=N
+    // mutedProcesses=N". The desktop test asks for it with SIGUSR1 and reads it again after the
+    // program ended.
+    void writeAudioReport() const;
 
 private:
     std::unique_ptr<FileUserDefaults> defaults_;
@@ -44,6 +50,7 @@ private:
     std::unique_ptr<SimulatedProcessTable> processTable_;
     std::unique_ptr<SimulatedWorkspace> workspace_;
     std::unique_ptr<ManualPowerNotifications> power_;
+    std::unique_ptr<X11KeyGrabs> keyGrabs_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<EventTapService> eventTaps_;
     std::unique_ptr<LoginItemService> loginItems_;
