@@ -60,6 +60,8 @@
 #include "core/AudioSessionRecovery.h"
 #include "core/ControlRecovery.h"
 #include "core/DuckingSettings.h"
+#include "core/EqualizerSettings.h"
+#include "core/LimiterSettings.h"
 #include "core/ListeningAction.h"
 #include "core/ListeningSettings.h"
 #include "core/MixerLibrary.h"
@@ -73,6 +75,7 @@
 #include "engine/OutputDevices.h"
 #include "engine/SafariOwnership.h"
 #include "library/Observable.h"
+#include "model/BuildVersion.h"
 #include "model/MixerSection.h"
 #include "model/SourceRow.h"
 #include "platform/audio/AudioSystem.h"
@@ -169,10 +172,11 @@ public:
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.
         std::filesystem::path markerPath = AudioSessionRecovery::standardMarkerPath();
-        // The running program's bundle identifier and short version (none: unknown), and the
+        // The running program's bundle identifier (none: unknown) and version (the build's
+        // unless a test says otherwise; none: unknown, reported as "development"), and the
         // operating system's version as "major.minor.patch".
         std::optional<std::string> bundleIdentifier;
-        std::optional<std::string> appVersion;
+        std::optional<std::string> appVersion = buildVersion();
         std::string operatingSystemVersion = "0.0.0";
         std::string architecture = "arm64";
         // The bundle identifier of the frontmost application, when there is one.
@@ -333,6 +337,9 @@ public:
     void resumeControl();
     void handleDefaultOutputChange(AudioObjectID device);
     void stopAllControl();
+    // Stops the controlled sessions only, as stopAllControl does for all: metering sessions and
+    // a running master stay (the master takes the released applications back).
+    void releaseAllControl();
     void finishControlBookkeeping(const std::string& id, bool wasControlled);
     void updateRecoveryMarker();
     const SourceIDs& controlRequested() const { return controlRequested_; }
@@ -513,11 +520,22 @@ private:
     // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
     // when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
-    // Creates a session with these parameters (throws AudioFailure).
-    MonitorPointer makeMonitor(const std::vector<AudioObjectID>& processes, std::optional<AudioObjectID> output,
-                               bool limiterEnabled, bool leveling,
-                               std::optional<std::vector<AudioObjectID>> excluded, float gain, float balance,
-                               double low, double mid, double high, double ceilingDB, double releaseMS) const;
+    // What a new tap session is made with: metering without an output, controlled with one,
+    // the software master with excluded processes instead of tapped ones.
+    struct MonitorOptions final {
+        std::vector<AudioObjectID> processes;
+        std::optional<AudioObjectID> output;
+        std::optional<std::vector<AudioObjectID>> excluded;
+        bool limiterEnabled = false;
+        bool leveling = false;
+        float gain = 1;
+        float balance = 0;
+        EqualizerSettings equalizer;
+        double ceilingDB = LimiterSettings::defaultCeilingDB;
+        double releaseMS = LimiterSettings::defaultReleaseMS;
+    };
+    // Creates a session (throws AudioFailure).
+    MonitorPointer makeMonitor(const MonitorOptions& options) const;
     // The discovery's list of sources, keeping the identifiers the model refers to.
     std::vector<AudioSource> discoverSources() const;
     SourceIDs keptIdentifiers() const;

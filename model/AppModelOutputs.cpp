@@ -215,12 +215,11 @@ void AppModel::updateSoftwareMaster() {
         if (sessionRecovery_) sessionRecovery_->markPending();
         const AudioObjectID device =
             hardware_.readUInt32Property(kAudioSystemObject, AudioSelector::defaultOutputDevice);
-        const LimiterSettings limiter(false, -1, 250);
-        const EqualizerSettings flat(0, 0, 0);
-        masterMonitor_ = makeMonitor({}, device, limiter.enabled, false,
-                                     std::vector<AudioObjectID>(exclusions.begin(), exclusions.end()),
-                                     mixer_->listening().master.gain(), 0, flat.low, flat.mid, flat.high,
-                                     limiter.ceilingDB, limiter.releaseMS);
+        MonitorOptions options;  // limiter and leveling off, a flat equaliser
+        options.output = device;
+        options.excluded = std::vector<AudioObjectID>(exclusions.begin(), exclusions.end());
+        options.gain = mixer_->listening().master.gain();
+        masterMonitor_ = makeMonitor(options);
         masterExclusions_ = std::move(exclusions);
         masterHealth_ = MasterPlaybackHealth(active, clock_.uptime());
         assign(masterStatus_, std::string(masterRunningStatus), &AppModel::masterStatusUpdated);
@@ -243,7 +242,8 @@ void AppModel::stopSoftwareMaster() {
     masterMonitor_.reset();
     masterExclusions_.clear();
     masterHealth_.reset();
-    assign(masterStatus_, std::string(masterOffStatus), &AppModel::masterStatusUpdated);
+    // A master that failed or stalled keeps saying why while it stays blocked.
+    if (!masterBlocked_) assign(masterStatus_, std::string(masterOffStatus), &AppModel::masterStatusUpdated);
 }
 
 }  // namespace tonlark
