@@ -60,8 +60,6 @@
 #include "core/AudioSessionRecovery.h"
 #include "core/ControlRecovery.h"
 #include "core/DuckingSettings.h"
-#include "core/EqualizerSettings.h"
-#include "core/LimiterSettings.h"
 #include "core/ListeningAction.h"
 #include "core/ListeningSettings.h"
 #include "core/MixerLibrary.h"
@@ -73,6 +71,7 @@
 #include "core/VolumeSetting.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
+#include "engine/ProcessMonitor.h"
 #include "engine/SafariOwnership.h"
 #include "library/Observable.h"
 #include "model/BuildVersion.h"
@@ -94,7 +93,6 @@ class HotKeyService;
 class LoginItemService;
 class MixerWorkspace;
 class PanelShortcut;
-class ProcessMonitor;
 class ProcessRunner;
 class ProcessTable;
 class SoundAnalysis;
@@ -164,10 +162,8 @@ public:
         SoundAnalysis* speechAnalysis = nullptr;
         // The login-item service; null: the program cannot register itself.
         LoginItemService* loginItems = nullptr;
-        // WebKit helper ownership checks: the launchctl runner (null: the system's) and where
-        // checks run (empty: a thread of utility priority per check).
-        ProcessRunner* processRunner = nullptr;
-        WebKitOwnership::BackgroundStarter ownershipChecks;
+        // The WebKit helper ownership checker; null: the program's shared one.
+        WebKitOwnership* ownership = nullptr;
         // What source discovery knows about this program and the user.
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.
@@ -520,22 +516,9 @@ private:
     // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
     // when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
-    // What a new tap session is made with: metering without an output, controlled with one,
-    // the software master with excluded processes instead of tapped ones.
-    struct MonitorOptions final {
-        std::vector<AudioObjectID> processes;
-        std::optional<AudioObjectID> output;
-        std::optional<std::vector<AudioObjectID>> excluded;
-        bool limiterEnabled = false;
-        bool leveling = false;
-        float gain = 1;
-        float balance = 0;
-        EqualizerSettings equalizer;
-        double ceilingDB = LimiterSettings::defaultCeilingDB;
-        double releaseMS = LimiterSettings::defaultReleaseMS;
-    };
-    // Creates a session (throws AudioFailure).
-    MonitorPointer makeMonitor(const MonitorOptions& options) const;
+    // Creates a session (throws AudioFailure); a failed teardown of a session dropped without
+    // stop still reaches the cleanup state.
+    MonitorPointer makeMonitor(ProcessMonitor::Options options) const;
     // The discovery's list of sources, keeping the identifiers the model refers to.
     std::vector<AudioSource> discoverSources() const;
     SourceIDs keptIdentifiers() const;
@@ -548,8 +531,6 @@ private:
     Services services_;
     const Clock& clock_;
     AudioHardware hardware_;
-    // The helper ownership evidence of discovery lives as long as the model.
-    std::unique_ptr<WebKitOwnership> ownership_;
     std::unique_ptr<AudioSourceDiscovery> discovery_;
 
     // ---- Owned components (fixed) ----

@@ -102,17 +102,15 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
 
         const VolumeSetting setting = row->setting();
         const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
-        MonitorOptions options;
+        ProcessMonitor::Options options;
         options.processes = processes;
-        options.output = output;
-        options.limiterEnabled = limiter.enabled;
+        options.outputDevice = output;
+        options.limiter = limiter;
         options.leveling = mixer_->listening().leveling.contains(id);
         options.gain = effectiveGain(id, setting);
         options.balance = static_cast<float>(setting.balance);
         options.equalizer = mixer_->equalizer(id);
-        options.ceilingDB = limiter.ceilingDB;
-        options.releaseMS = limiter.releaseMS;
-        session = makeMonitor(options);
+        session = makeMonitor(std::move(options));
     } catch (const AudioFailure& error) {
         failure = StartFailure::of(error);
     } catch (const std::exception& error) {

@@ -34,10 +34,12 @@ std::vector<AudioSource> AppModel::discoverSources() const {
     return discovery_->discoverAudioSources(keptIdentifiers());
 }
 
-AppModel::MonitorPointer AppModel::makeMonitor(const MonitorOptions& o) const {
-    return std::make_shared<ProcessMonitor>(*services_.audio, o.processes, o.output, o.limiterEnabled, o.leveling,
-                                            o.excluded, o.gain, o.balance, o.equalizer.low, o.equalizer.mid,
-                                            o.equalizer.high, o.ceilingDB, o.releaseMS);
+AppModel::MonitorPointer AppModel::makeMonitor(ProcessMonitor::Options options) const {
+    // A session dropped without stop (its last holder let go) still reports a failed teardown.
+    options.teardownFailed = [weak = std::weak_ptr<AppModel*>(alive_)](const std::string& message) {
+        if (auto alive = weak.lock()) (*alive)->requireCleanup(message);
+    };
+    return std::make_shared<ProcessMonitor>(*services_.audio, std::move(options));
 }
 
 void AppModel::reconcileSources() {
@@ -188,16 +190,14 @@ bool AppModel::startSessionForSource(const AudioSource& source, const RowPointer
         const VolumeSetting setting = row->setting();
         const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
         const EqualizerSettings equalizer = mixer_->equalizer(id);
-        MonitorOptions options;
+        ProcessMonitor::Options options;
         options.processes = source.processes;
-        options.limiterEnabled = limiter.enabled;
+        options.limiter = limiter;
         options.leveling = mixer_->listening().leveling.contains(id);
         options.gain = effectiveGain(id, setting);
         options.balance = static_cast<float>(setting.balance);
         options.equalizer = equalizer;
-        options.ceilingDB = limiter.ceilingDB;
-        options.releaseMS = limiter.releaseMS;
-        monitors_[id] = makeMonitor(options);
+        monitors_[id] = makeMonitor(std::move(options));
         row->setControlling(false);
         lastCallback_.insert_or_assign(id, freshHealth());
         row->setStatus(SourceRow::waitingForSignal);

@@ -215,11 +215,12 @@ void AppModel::updateSoftwareMaster() {
         if (sessionRecovery_) sessionRecovery_->markPending();
         const AudioObjectID device =
             hardware_.readUInt32Property(kAudioSystemObject, AudioSelector::defaultOutputDevice);
-        MonitorOptions options;  // limiter and leveling off, a flat equaliser
-        options.output = device;
-        options.excluded = std::vector<AudioObjectID>(exclusions.begin(), exclusions.end());
+        ProcessMonitor::Options options;  // limiter and leveling off, a flat equaliser
+        options.outputDevice = device;
+        options.excludedProcesses = std::vector<AudioObjectID>(exclusions.begin(), exclusions.end());
         options.gain = mixer_->listening().master.gain();
-        masterMonitor_ = makeMonitor(options);
+        options.limiter = LimiterSettings(false, LimiterSettings::defaultCeilingDB, LimiterSettings::defaultReleaseMS);
+        masterMonitor_ = makeMonitor(std::move(options));
         masterExclusions_ = std::move(exclusions);
         masterHealth_ = MasterPlaybackHealth(active, clock_.uptime());
         assign(masterStatus_, std::string(masterRunningStatus), &AppModel::masterStatusUpdated);
