@@ -85,6 +85,19 @@ TEST_F(ControlSessions, ARouteChangeTakesTheControlledAppToTheNewDevice) {
     EXPECT_GT(w.played(w.display).peak[0], radioAlone + 0.5f * playerPeak * 0.25f);
 }
 
+TEST_F(ControlSessions, TakingAForgottenAppAgainMakesItRestoredAutomaticallyOnceMore) {
+    enable();
+    ASSERT_TRUE(model().stopControl(w.row(playerID), true));
+    ASSERT_FALSE(model().mixer().listening().shouldControl(playerID));
+
+    enable();
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    const ListeningSettings& listening = model().mixer().listening();
+    EXPECT_FALSE(listening.excludedApps->contains(playerID));
+    EXPECT_TRUE(listening.restoredApps.contains(playerID));
+    EXPECT_TRUE(listening.shouldControl(playerID));
+}
+
 TEST_F(ControlSessions, UserRequestsThatCannotGoAheadAreRefusedWithTheirReason) {
     // No sound within the last two seconds.
     w.audio.setProcessSound(w.radio, testing::silence());
