@@ -24,6 +24,8 @@ packages=(
   xvfb xauth espeak-ng sox libsox-fmt-all
   # a private session bus for the desktop-appearance tests
   dbus-daemon
+  # the desktop's audio server, and its tools for the audio tests
+  pipewire pipewire-bin wireplumber pipewire-pulse libpipewire-0.3-dev libspa-0.2-dev pulseaudio-utils
   # sanitizer runtimes
   libasan8 libubsan1 libtsan2
 )
