@@ -32,11 +32,8 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     const bool markerGiven = sessionRecovery.has_value();
 
     // 1. Fields take their initial values; the components that need no settings are made.
-    WebKitOwnership::Configuration ownership;
-    if (services_.processRunner) ownership.runner = services_.processRunner;
-    ownership.startBackground = services_.ownershipChecks;
-    ownership_ = std::make_unique<WebKitOwnership>(clock_, std::move(ownership));
-    discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, *ownership_,
+    WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
+    discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
     directUpdates_ = std::make_shared<DirectUpdateChecker>();
     if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
@@ -49,7 +46,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
 
     // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
-    mixer_ = std::make_unique<MixerWorkspace>(defaults);
+    mixer_ = std::make_unique<MixerWorkspace>(defaults, *services_.hotKeys);
 
     // 5. Login-item support: only the release build's own model.
     supportsLaunchAtLogin_ = startsAudio && !markerGiven && services_.bundleIdentifier &&
