@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     const auto output = testing::readU32(*audio, kAudioSystemObject, AudioSelector::defaultOutputDevice);
     if (process == kAudioNoObject || !output) return 4;
     try {
-        ProcessMonitor session(*audio, {process}, *output, false, false, std::nullopt, gain, 0, 0, 0, 0, -1, 250);
+        ProcessMonitor::Options options;
+        options.processes = {process};
+        options.outputDevice = *output;
+        options.gain = gain;
+        ProcessMonitor session(*audio, options);
         std::printf("controlling\n");
         std::fflush(stdout);
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

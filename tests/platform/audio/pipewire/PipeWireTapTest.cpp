@@ -19,12 +19,17 @@ bool near(float value, float expected, float tolerance = 0.02f) { return std::fa
 class PipeWireTapTest : public PipeWireTest {
 protected:
     std::unique_ptr<ProcessMonitor> meter(AudioObjectID process) {
-        return std::make_unique<ProcessMonitor>(*audio, std::vector{process}, std::nullopt, false, false,
-                                                std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
+        ProcessMonitor::Options options;
+        options.processes = {process};
+        return std::make_unique<ProcessMonitor>(*audio, options);
     }
     std::unique_ptr<ProcessMonitor> control(AudioObjectID process, float gain, float balance) {
-        return std::make_unique<ProcessMonitor>(*audio, std::vector{process}, device(HeadlessAudioStack::speakers),
-                                                false, false, std::nullopt, gain, balance, 0, 0, 0, -1, 250);
+        ProcessMonitor::Options options;
+        options.processes = {process};
+        options.outputDevice = device(HeadlessAudioStack::speakers);
+        options.gain = gain;
+        options.balance = balance;
+        return std::make_unique<ProcessMonitor>(*audio, options);
     }
 
     // The speakers play both channels at about this peak.
@@ -153,8 +158,10 @@ TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
          "This app uses a separate audio output; control supports the system default output only failed "
          "(Core Audio -1)."},
         {"the software master", [&] {
-             ProcessMonitor(*audio, {}, device(HeadlessAudioStack::speakers), false, false,
-                            std::vector<AudioObjectID>{}, 1, 0, 0, 0, 0, -1, 250);
+             ProcessMonitor::Options options;
+             options.outputDevice = device(HeadlessAudioStack::speakers);
+             options.excludedProcesses = std::vector<AudioObjectID>{};
+             ProcessMonitor master(*audio, options);
          },
          "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::unsupportedOperation) + ")."},
         {"a process that is gone", [&] { meter(999999); },
