@@ -32,11 +32,8 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     const bool markerGiven = sessionRecovery.has_value();
 
     // 1. Fields take their initial values; the components that need no settings are made.
-    WebKitOwnership::Configuration ownership;
-    if (services_.processRunner) ownership.runner = services_.processRunner;
-    ownership.startBackground = services_.ownershipChecks;
-    ownership_ = std::make_unique<WebKitOwnership>(clock_, std::move(ownership));
-    discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, *ownership_,
+    WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
+    discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
     directUpdates_ = std::make_shared<DirectUpdateChecker>();
     if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);

@@ -161,10 +161,8 @@ public:
         SoundAnalysis* speechAnalysis = nullptr;
         // The login-item service; null: the program cannot register itself.
         LoginItemService* loginItems = nullptr;
-        // WebKit helper ownership checks: the launchctl runner (null: the system's) and where
-        // checks run (empty: a thread of utility priority per check).
-        ProcessRunner* processRunner = nullptr;
-        WebKitOwnership::BackgroundStarter ownershipChecks;
+        // The WebKit helper ownership checker; null: the program's shared one.
+        WebKitOwnership* ownership = nullptr;
         // What source discovery knows about this program and the user.
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.
@@ -530,8 +528,6 @@ private:
     Services services_;
     const Clock& clock_;
     AudioHardware hardware_;
-    // The helper ownership evidence of discovery lives as long as the model.
-    std::unique_ptr<WebKitOwnership> ownership_;
     std::unique_ptr<AudioSourceDiscovery> discovery_;
 
     // ---- Owned components (fixed) ----

@@ -41,9 +41,20 @@ AppModel::MonitorPointer AppModel::makeMonitor(const std::vector<AudioObjectID>&
                                                bool leveling, std::optional<std::vector<AudioObjectID>> excluded,
                                                float gain, float balance, double low, double mid, double high,
                                                double ceilingDB, double releaseMS) const {
-    return std::make_shared<ProcessMonitor>(*services_.audio, processes, output, limiterEnabled, leveling,
-                                            std::move(excluded), gain, balance, low, mid, high, ceilingDB,
-                                            releaseMS);
+    ProcessMonitor::Options options;
+    options.processes = processes;
+    options.outputDevice = output;
+    options.excludedProcesses = std::move(excluded);
+    options.gain = gain;
+    options.balance = balance;
+    options.equalizer = EqualizerSettings(low, mid, high);
+    options.limiter = LimiterSettings(limiterEnabled, ceilingDB, releaseMS);
+    options.leveling = leveling;
+    // A session dropped without stop (its last holder let go) still reports a failed teardown.
+    options.teardownFailed = [weak = std::weak_ptr<AppModel*>(alive_)](const std::string& message) {
+        if (auto alive = weak.lock()) (*alive)->requireCleanup(message);
+    };
+    return std::make_shared<ProcessMonitor>(*services_.audio, std::move(options));
 }
 
 void AppModel::reconcileSources() {
