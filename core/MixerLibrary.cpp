@@ -37,14 +37,26 @@ void MixerLibrary::rememberApp(std::string_view id, std::string_view name) {
 }
 
 void MixerLibrary::assignApp(std::string_view id, const std::optional<Uuid>& group) {
-    const bool remembered =
-        std::any_of(apps.begin(), apps.end(), [&](const MixerApp& a) { return a.id == id; });
-    if (!remembered) return;
+    if (!remembers(id)) return;
     const std::string member(id);
     for (AppGroup& g : groups) {
         g.members.erase(member);
         if (group && *group == g.id) g.members.insert(member);
     }
+}
+
+bool MixerLibrary::remembers(std::string_view id) const {
+    return std::ranges::any_of(apps, [&](const MixerApp& a) { return a.id == id; });
+}
+
+const AppGroup* MixerLibrary::findGroup(const Uuid& id) const {
+    const auto it = std::ranges::find(groups, id, &AppGroup::id);
+    return it == groups.end() ? nullptr : &*it;
+}
+
+const AudioScene* MixerLibrary::findScene(const Uuid& id) const {
+    const auto it = std::ranges::find(scenes, id, &AudioScene::id);
+    return it == scenes.end() ? nullptr : &*it;
 }
 
 const AppGroup* MixerLibrary::groupOf(std::string_view id) const {

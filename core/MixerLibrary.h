@@ -78,6 +78,11 @@ struct MixerLibrary final {
     // Sets each group the scene names to the scene's volume and mute for it (balance 0).
     void applyGroupLevels(const AudioScene& scene);
 
+    // Whether the application is among the remembered ones.
+    bool remembers(std::string_view id) const;
+    // The group or scene with the id; null when there is none.
+    const AppGroup* findGroup(const Uuid& id) const;
+    const AudioScene* findScene(const Uuid& id) const;
     // The first group, in library order, that holds the application.
     const AppGroup* groupOf(std::string_view id) const;
     // The first scene with the preset.

@@ -46,7 +46,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
 
     // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
-    mixer_ = std::make_unique<MixerWorkspace>(defaults);
+    mixer_ = std::make_unique<MixerWorkspace>(defaults, *services_.hotKeys);
 
     // 5. Login-item support: only the release build's own model.
     supportsLaunchAtLogin_ = startsAudio && !markerGiven && services_.bundleIdentifier &&

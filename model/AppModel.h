@@ -154,7 +154,7 @@ public:
         Scheduler* scheduler = nullptr;
         // The computer's sleep and wake notices.
         PowerNotifications* power = nullptr;
-        // The global hot keys (the panel's and the workspace's) and the media-key tap.
+        // The global hot keys (the panel's and the workspace's; required) and the media-key tap.
         HotKeyService* hotKeys = nullptr;
         EventTapService* eventTaps = nullptr;
         // The sound classifier of speech detection.

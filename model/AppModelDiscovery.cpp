@@ -112,7 +112,7 @@ void AppModel::reconcileSources() {
         if (auto message = monitor->stop()) requireCleanup(*message);
         finishControlBookkeeping(id, wasControlled);
         lastCallback_.erase(id);
-        mixer_->volumePreferences().forgetTransient(id);
+        mixer_->forgetTransientSetting(id);
         if (processScoped) {
             controlRequested_.erase(id);
             pendingControl_.erase(id);

@@ -65,6 +65,19 @@ TEST_F(ControlSessions, EnablingControlMutesTheAppAtItsSourceAndPlaysItRenderedA
     EXPECT_NEAR(w.played(w.speakers).peak[0], playerPeak, 1e-3);
 }
 
+TEST_F(ControlSessions, TakingAForgottenAppAgainMakesItRestoredAutomaticallyOnceMore) {
+    enable();
+    ASSERT_TRUE(model().stopControl(w.row(playerID), true));
+    ASSERT_FALSE(model().mixer().listening().shouldControl(playerID));
+
+    enable();
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    const ListeningSettings& listening = model().mixer().listening();
+    EXPECT_FALSE(listening.excludedApps->contains(playerID));
+    EXPECT_TRUE(listening.restoredApps.contains(playerID));
+    EXPECT_TRUE(listening.shouldControl(playerID));
+}
+
 TEST_F(ControlSessions, UserRequestsThatCannotGoAheadAreRefusedWithTheirReason) {
     // No sound within the last two seconds.
     w.audio.setProcessSound(w.radio, testing::silence());
