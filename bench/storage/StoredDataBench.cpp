@@ -14,6 +14,7 @@
 #include "core/VolumePreferences.h"
 #include "library/MixerWorkspace.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/hotkeys/UnavailableHotKeys.h"
 
 namespace tonlark {
 namespace {
@@ -59,7 +60,8 @@ void BM_SaveDeviceProfile(benchmark::State& state) {
     settings.deviceProfiles = true;
     ListeningSettingsStore(defaults).save(settings);
 
-    MixerWorkspace workspace(defaults);
+    UnavailableHotKeys hotKeys;
+    MixerWorkspace workspace(defaults, hotKeys);
     workspace.activateDevice("speakers", "Speakers");
     VolumePreferences volumes(defaults);
     for (int i = 0; i < apps; ++i) volumes.set(VolumeSetting(0.5, false, 0), appID(i));
