@@ -14,7 +14,6 @@
 #include "library/PanelShortcut.h"
 #include "model/AppModel.h"
 #include "model/AudioHistory.h"
-#include "platform/hotkeys/HotKeys.h"
 #include "platform/appearance/Appearance.h"
 #include "shell/MixerPanelNavigation.h"
 #include "shell/ShellActions.h"
@@ -93,8 +92,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
         if (weakModel) weakModel->openMixer(MixerSection::history);
     };
 
-    // The workspace's hot keys go through the same desktop service as the panel's.
-    if (HotKeyService* hotKeys = model_.services().hotKeys) model_.mixer().setHotKeyService(*hotKeys);
     model_.mixer().setShortcutsActive(true);
     model_.mixer().registerShortcuts();
 
