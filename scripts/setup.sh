@@ -28,6 +28,8 @@ packages=(
   xdotool x11-utils python3-dbus python3-gi imagemagick
   # a private session bus for the desktop-appearance tests
   dbus-daemon
+  # the desktop's audio server, and its tools for the audio tests
+  pipewire pipewire-bin wireplumber pipewire-pulse libpipewire-0.3-dev libspa-0.2-dev pulseaudio-utils
   # sanitizer runtimes
   libasan8 libubsan1 libtsan2
 )
