@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <filesystem>
 #include <fstream>
 #include <sys/utsname.h>
 
 #include "core/AppIdentity.h"
+#include "core/AudioSessionRecovery.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/audio/AudioScenarioLoader.h"
+#include "platform/audio/AudioSystemFactory.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
@@ -33,18 +36,24 @@ DesktopPlatform::DesktopPlatform()
     : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
       scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
       power_(std::make_unique<ManualPowerNotifications>()) {
-    const AudioScenario scenario = audioScenarioFromEnvironment();
-    audio_ = std::make_unique<SimulatedAudioSystem>(scenario);
+    // A marker left behind means the last run ended while it controlled an application.
+    std::error_code ignored;
+    const bool leftover = std::filesystem::exists(AudioSessionRecovery::standardMarkerPath(), ignored);
+    ChosenAudioSystem chosen = chooseAudioSystem(AudioSystemChoice::fromEnvironment(leftover));
+    audio_ = std::move(chosen.system);
+    simulation_ = chosen.simulation;
+    workspace_ = std::move(chosen.workspace);
     // Property listeners run on the main thread, as the desktop's audio server would call them.
     audio_->setMainDispatcher([](std::function<void()> work) {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
         }
     });
-    processTable_ = std::make_unique<SimulatedProcessTable>(audio_->processTable());
-    installProcessTable(processTable_.get());
-    workspace_ = std::make_unique<SimulatedWorkspace>(audio_->processTable(), scenario.bundles);
-    audio_->startRealtime();
+    if (simulation_) {
+        processTable_ = std::make_unique<SimulatedProcessTable>(simulation_->processTable());
+        installProcessTable(processTable_.get());
+        simulation_->startRealtime();
+    }
 
     // Desktop-wide keys need an X display (X11, or Xwayland for programs on it); elsewhere every
     // hot key reports that it could not be set up and the media keys stay the desktop's.
@@ -64,16 +73,20 @@ DesktopPlatform::DesktopPlatform()
 }
 
 DesktopPlatform::~DesktopPlatform() {
-    if (audio_) audio_->stopRealtime();
-    installProcessTable(nullptr);
+    if (simulation_) {
+        simulation_->stopRealtime();
+        installProcessTable(nullptr);
+    }
+    if (audio_) audio_->setMainDispatcher(nullptr);
 }
 
 void DesktopPlatform::writeAudioReport() const {
     const QByteArray path = qgetenv("TONLARK_AUDIO_REPORT");
-    if (path.isEmpty() || !audio_) return;
+    if (path.isEmpty() || !simulation_) return;
     std::ofstream out(path.toStdString(), std::ios::trunc);
-    out << "taps=" << audio_->liveTaps().size() << " aggregateDevices=" << audio_->aggregateDevices().size()
-        << " ioProcs=" << audio_->ioProcs().size() << " mutedProcesses=" << audio_->mutedProcesses().size() << "\n";
+    out << "taps=" << simulation_->liveTaps().size() << " aggregateDevices=" << simulation_->aggregateDevices().size()
+        << " ioProcs=" << simulation_->ioProcs().size() << " mutedProcesses=" << simulation_->mutedProcesses().size()
+        << "\n";
 }
 
 AppModel::Services DesktopPlatform::services() const {

@@ -1467,6 +1467,29 @@ std::optional<std::uint32_t> PipeWireAudioSystem::nodeOf(AudioObjectID object) c
     return std::nullopt;
 }
 
+std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientApplications() const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    std::vector<ClientApplication> out;
+    for (AudioObjectID process : i.processOrder) {
+        const std::int32_t pid = i.objects[process].pid;
+        const auto identity = i.processIdentity(pid);
+        if (!identity) continue;
+        std::string name;
+        if (auto entry = i.desktopEntries.nameOf(*identity)) name = *entry;
+        const auto streams = i.streamsOf(pid);
+        if (name.empty() && !streams.empty()) {
+            name = text(streams.front()->props, PW_KEY_APP_NAME);
+            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && name.empty())
+                if (const auto* client = i.global(static_cast<std::uint32_t>(*c)))
+                    name = text(client->props, PW_KEY_APP_NAME);
+        }
+        if (name.empty()) name = *identity;
+        out.push_back({pid, *identity, name});
+    }
+    return out;
+}
+
 std::optional<std::string> PipeWireAudioSystem::privateSinkName(AudioObjectID aggregate) const {
     Impl& i = *impl_;
     Locked lock(i.loop);
