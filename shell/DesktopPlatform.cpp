@@ -6,7 +6,11 @@
 
 #include "core/AppIdentity.h"
 #include "engine/render/ProcessInfo.h"
+#include <filesystem>
+
+#include "core/AudioSessionRecovery.h"
 #include "platform/audio/AudioScenarioLoader.h"
+#include "platform/audio/AudioSystemFactory.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
@@ -29,18 +33,24 @@ DesktopPlatform::DesktopPlatform()
     : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
       scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
       power_(std::make_unique<ManualPowerNotifications>()) {
-    const AudioScenario scenario = audioScenarioFromEnvironment();
-    audio_ = std::make_unique<SimulatedAudioSystem>(scenario);
+    // A marker left behind means the last run ended while it controlled an application.
+    std::error_code ignored;
+    const bool leftover = std::filesystem::exists(AudioSessionRecovery::standardMarkerPath(), ignored);
+    ChosenAudioSystem chosen = chooseAudioSystem(AudioSystemChoice::fromEnvironment(leftover));
+    audio_ = std::move(chosen.system);
+    simulation_ = chosen.simulation;
+    workspace_ = std::move(chosen.workspace);
     // Property listeners run on the main thread, as the desktop's audio server would call them.
     audio_->setMainDispatcher([](std::function<void()> work) {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
         }
     });
-    processTable_ = std::make_unique<SimulatedProcessTable>(audio_->processTable());
-    installProcessTable(processTable_.get());
-    workspace_ = std::make_unique<SimulatedWorkspace>(audio_->processTable(), scenario.bundles);
-    audio_->startRealtime();
+    if (simulation_) {
+        processTable_ = std::make_unique<SimulatedProcessTable>(simulation_->processTable());
+        installProcessTable(processTable_.get());
+        simulation_->startRealtime();
+    }
 
     hotKeys_ = std::make_unique<UnavailableHotKeys>();
     auto taps = std::make_unique<InProcessEventTaps>();
@@ -51,8 +61,11 @@ DesktopPlatform::DesktopPlatform()
 }
 
 DesktopPlatform::~DesktopPlatform() {
-    if (audio_) audio_->stopRealtime();
-    installProcessTable(nullptr);
+    if (simulation_) {
+        simulation_->stopRealtime();
+        installProcessTable(nullptr);
+    }
+    if (audio_) audio_->setMainDispatcher(nullptr);
 }
 
 AppModel::Services DesktopPlatform::services() const {
