@@ -20,8 +20,10 @@
 #include "platform/tray/SystemStatusTray.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopPlatform.h"
+#include "shell/SharedAppModel.h"
 #include "shell/Shell.h"
 #include "shell/TerminationSignals.h"
+#include "shell/intents/AutomationService.h"
 #include "ui/kit/Kit.h"
 
 #ifndef TONLARK_VERSION
@@ -50,8 +52,11 @@ bool displayReachable() {
 
 }  // namespace
 
-void TonlarkApp::registerBusObjects(ApplicationBus&) {
-    // The program's further bus objects (the automation actions) are offered here.
+void TonlarkApp::registerBusObjects(ApplicationBus& bus) {
+    // The automation actions, over the model once the delegate publishes it; they live as long
+    // as the application object.
+    auto* automation = new AutomationService([] { return sharedAppModel(); }, QCoreApplication::instance());
+    bus.registerObject(QString::fromLatin1(BusNames::actionsPath), &automation->busObject());
 }
 
 int TonlarkApp::main(int argc, char** argv) {
