@@ -35,7 +35,10 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
     discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
-    directUpdates_ = std::make_shared<DirectUpdateChecker>();
+    // The update check compares against the version the support report shows.
+    DirectUpdateChecker::Settings updates;
+    if (services_.appVersion) updates.runningVersion = QString::fromStdString(*services_.appVersion);
+    directUpdates_ = std::make_shared<DirectUpdateChecker>(std::move(updates));
     if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
     speechBuffer_.assign(speechBufferSize, 0.0f);
 
@@ -46,7 +49,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
 
     // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
-    mixer_ = std::make_unique<MixerWorkspace>(defaults);
+    mixer_ = std::make_unique<MixerWorkspace>(defaults, *services_.hotKeys);
 
     // 5. Login-item support: only the release build's own model.
     supportsLaunchAtLogin_ = startsAudio && !markerGiven && services_.bundleIdentifier &&

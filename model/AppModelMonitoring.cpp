@@ -94,7 +94,7 @@ void AppModel::stopMonitoring() {
     failedSources_.clear();
     lastCallback_.clear();
     rows_.clear();
-    if (!controlPaused_) mixer_->volumePreferences().clearTransient();
+    if (!controlPaused_) mixer_->clearTransientSettings();
 
     setRowLists({}, {}, {}, true);
     setLatestSound(std::nullopt);
