@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/audio/pipewire/PipeWireCycle.h"
 #include "platform/audio/pipewire/PipeWireIdentity.h"
 
 namespace tonlark {
@@ -30,8 +31,6 @@ namespace Code = AudioStatusCode;
 namespace {
 
 constexpr std::uint32_t noNode = SPA_ID_INVALID;
-// The largest cycle the server runs (its quantum limit); longer cycles are played as silence.
-constexpr std::uint32_t maxFrames = 8192;
 constexpr std::uint32_t ioProcNumber = 1;
 
 std::once_flag pipeWireInit;
@@ -142,13 +141,9 @@ struct PipeWireAudioSystem::Impl {
         std::vector<std::pair<pw_proxy*, std::uint32_t>> links;  // with the link's global once known
         std::set<std::pair<std::uint32_t, std::uint32_t>> linked;  // (from port, to port)
         std::set<std::uint32_t> moved, sentBack;
-        AudioDeviceIOProc proc = nullptr;
-        void* clientData = nullptr;
         bool hasProc = false;
         bool started = false;
-        std::atomic<bool> running{false};
-        std::vector<float> silence, discard;
-        double sampleTime = 0;
+        PipeWireCycle cycle;
     };
 
     // ------------------------------------------------------------------ state (under the loop lock)
@@ -732,34 +727,17 @@ struct PipeWireAudioSystem::Impl {
         static_cast<Aggregate*>(data)->impl->signal();
     }
 
-    // The IO procedure's cycle, on the data thread: no lock, no allocation, no call that blocks.
+    // The IO procedure's cycle, on the data thread.
     static void onFilterProcess(void* data, spa_io_position* position) {
         auto* a = static_cast<Aggregate*>(data);
         const std::uint32_t frames = position ? static_cast<std::uint32_t>(position->clock.duration) : 0;
+        float* in[2] = {nullptr, nullptr};
         float* out[2] = {nullptr, nullptr};
-        if (a->control)
-            for (int c = 0; c < 2; ++c)
-                out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
-        const bool usable = frames > 0 && frames <= maxFrames;
-        if (!a->running.load(std::memory_order_acquire) || !usable) {
-            for (float* o : out)
-                if (o) std::memset(o, 0, sizeof(float) * frames);
-            return;
-        }
-        AudioBuffer inputs[2];
         for (int c = 0; c < 2; ++c) {
-            auto* in = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
-            inputs[c] = {1, frames * 4, in ? in : a->silence.data()};
+            in[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
+            if (a->control) out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
         }
-        AudioBuffer outputs[2];
-        for (int c = 0; c < 2; ++c) outputs[c] = {1, frames * 4, out[c] ? out[c] : a->discard.data() + c * maxFrames};
-        const AudioBufferList inputList{2, inputs};
-        AudioBufferList outputList{a->control ? 2u : 0u, outputs};
-        AudioTimeStamp now;
-        now.sampleTime = a->sampleTime;
-        now.hostTime = position ? position->clock.nsec : 0;
-        a->proc(a->id, &now, &inputList, &now, &outputList, &now, a->clientData);
-        a->sampleTime += frames;
+        a->cycle.run(in, out, frames, position ? position->clock.nsec : 0);
     }
 
     static constexpr pw_filter_events filterEvents = [] {
@@ -774,7 +752,7 @@ struct PipeWireAudioSystem::Impl {
 
     // Once this returns the IO procedure is not running, and will not run until started again.
     void halt(Aggregate& a) {
-        a.running.store(false, std::memory_order_release);
+        a.cycle.running.store(false, std::memory_order_release);
         if (pw_data_loop* data = pw_context_get_data_loop(context))
             pw_data_loop_invoke(data, noop, 0, nullptr, 0, true, nullptr);
     }
@@ -853,7 +831,7 @@ struct PipeWireAudioSystem::Impl {
         if (!a.filter)
             if (const AudioStatus status = createFilter(a)) return status;
         const std::uint32_t filter = filterNode(a);
-        a.running.store(true, std::memory_order_release);
+        a.cycle.running.store(true, std::memory_order_release);
         a.started = true;
         if (a.control) {
             const std::uint32_t sink = nodeIDOf(a.sinkName);
@@ -1347,8 +1325,7 @@ AudioStatus PipeWireAudioSystem::createAggregateDevice(const AggregateDeviceDesc
     a->control = i.taps[tap].description.muteBehavior != TapMuteBehavior::unmuted;
     const std::string token = newToken();
     a->nodeName = std::string(privateNodePrefix) + "activity." + token;
-    a->silence.assign(maxFrames, 0.0f);
-    a->discard.assign(2 * maxFrames, 0.0f);
+    a->cycle.plays = a->control;
     if (a->control) {
         // Muting needs somewhere to play the sound to instead.
         const std::optional<std::string> outputUID =
@@ -1404,8 +1381,9 @@ AudioStatus PipeWireAudioSystem::createIOProcID(AudioObjectID device, AudioDevic
     if (it == i.aggregates.end()) return Code::badDevice;
     auto& a = *it->second;
     if (proc == nullptr || a.hasProc) return Code::illegalOperation;
-    a.proc = proc;
-    a.clientData = clientData;
+    a.cycle.device = device;
+    a.cycle.proc = proc;
+    a.cycle.clientData = clientData;
     a.hasProc = true;
     id = AudioDeviceIOProcID{ioProcNumber};
     return Code::ok;
@@ -1420,8 +1398,8 @@ AudioStatus PipeWireAudioSystem::destroyIOProcID(AudioObjectID device, AudioDevi
     if (!a.hasProc || id != AudioDeviceIOProcID{ioProcNumber}) return Code::illegalOperation;
     i.stop(a);
     a.hasProc = false;
-    a.proc = nullptr;
-    a.clientData = nullptr;
+    a.cycle.proc = nullptr;
+    a.cycle.clientData = nullptr;
     return Code::ok;
 }
 
@@ -1465,6 +1443,29 @@ std::optional<std::uint32_t> PipeWireAudioSystem::nodeOf(AudioObjectID object) c
         if (!streams.empty()) return streams.front()->id;
     }
     return std::nullopt;
+}
+
+std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientApplications() const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    std::vector<ClientApplication> out;
+    for (AudioObjectID process : i.processOrder) {
+        const std::int32_t pid = i.objects[process].pid;
+        const auto identity = i.processIdentity(pid);
+        if (!identity) continue;
+        std::string name;
+        if (auto entry = i.desktopEntries.nameOf(*identity)) name = *entry;
+        const auto streams = i.streamsOf(pid);
+        if (name.empty() && !streams.empty()) {
+            name = text(streams.front()->props, PW_KEY_APP_NAME);
+            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && name.empty())
+                if (const auto* client = i.global(static_cast<std::uint32_t>(*c)))
+                    name = text(client->props, PW_KEY_APP_NAME);
+        }
+        if (name.empty()) name = *identity;
+        out.push_back({pid, *identity, name});
+    }
+    return out;
 }
 
 std::optional<std::string> PipeWireAudioSystem::privateSinkName(AudioObjectID aggregate) const {

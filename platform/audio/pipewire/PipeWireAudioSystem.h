@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioSystem.h"
 
@@ -79,6 +80,15 @@ public:
     AudioStatus destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID id) override;
     AudioStatus startDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
     AudioStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
+
+    // An application playing right now: a process with playback streams.
+    struct ClientApplication {
+        std::int32_t pid = 0;
+        std::string identity;  // as the process's bundle identifier reads
+        std::string name;      // its desktop entry's name, else the name it announces, else the identity
+    };
+    // In the order the processes appeared; processes without an identity are left out.
+    std::vector<ClientApplication> clientApplications() const;
 
     // --- for diagnostics and tests
     // The server's node id behind a device, process stream or aggregate device; nothing when the

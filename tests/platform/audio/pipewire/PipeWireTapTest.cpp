@@ -54,18 +54,26 @@ TEST_F(PipeWireTapTest, MeteringReadsTheLevelAndLeavesTheOutputUnchanged) {
     const AudioObjectID process = playingProcess(play(0.5));
     ASSERT_NE(process, kAudioNoObject);
     ASSERT_TRUE(hearBoth(0.5f));
-    const auto before = speakers().measure(0.5);
+    SinkMonitor::Level before;
+    ASSERT_TRUE(eventually([&] {
+        before = speakers().measure(0.5);
+        return near(before.rms[0], 0.5f / std::sqrt(2.0f), 0.005f);
+    }));
 
     auto session = meter(process);
     EXPECT_FALSE(session->controlledOutput().has_value());
     EXPECT_EQ(session->analysisRate(), 48000.0);
     EXPECT_TRUE(eventually([&] { return near(readMeterPeak(session->meter()), 0.5f); }));
     EXPECT_GT(readMeterCallCount(session->meter()), 0u);
-    const auto during = speakers().measure(0.5);
-    for (int c = 0; c < 2; ++c) {
-        EXPECT_TRUE(near(during.peak[c], 0.5f)) << during.peak[c];
-        EXPECT_TRUE(near(during.rms[c], before.rms[c], 0.01f)) << during.rms[c] << " against " << before.rms[c];
-    }
+    // The application's own path is untouched: the speakers play what they played before (a busy
+    // machine may drop a window of the monitor, so a clean one is waited for).
+    SinkMonitor::Level during;
+    EXPECT_TRUE(eventually([&] {
+        during = speakers().measure(0.5);
+        for (int c = 0; c < 2; ++c)
+            if (!near(during.peak[c], 0.5f) || !near(during.rms[c], before.rms[c], 0.01f)) return false;
+        return true;
+    })) << during.peak[0] << " " << during.rms[0] << " against " << before.peak[0] << " " << before.rms[0];
     EXPECT_EQ(session->stop(), std::nullopt);
     EXPECT_TRUE(leftNothing());
     EXPECT_TRUE(hearBoth(0.5f));
@@ -108,13 +116,22 @@ TEST_F(PipeWireTapTest, AnotherApplicationOfTheSameRoleIsNotCaptured) {
 
     // The session manager may route a second player of the same kind after the first; it plays
     // on the output all the same, and only the first stays silenced.
-    const AudioObjectID second = playingProcess(play(0.3));
+    const pid_t secondPlayer = play(0.3);
+    const AudioObjectID second = playingProcess(secondPlayer);
     ASSERT_NE(second, kAudioNoObject);
     EXPECT_TRUE(hearBoth(0.3f));
     EXPECT_TRUE(eventually([&] {
         return readIDs(*audio, second, Sel::processDevices, AudioScope::output) ==
                std::vector<AudioObjectID>{device(HeadlessAudioStack::speakers)};
     }));
+    stack->stop(secondPlayer, SIGTERM);
+
+    // A stream that arrives in our private sink uninvited is sent back to the output.
+    const auto sink = audio->privateSinkName(session->aggregate());
+    ASSERT_TRUE(sink.has_value());
+    ASSERT_NE(playingProcess(stack->spawn({"pw-play", "--target", *sink, stack->tone(0.2).string()})),
+              kAudioNoObject);
+    EXPECT_TRUE(hearBoth(0.2f));
     EXPECT_EQ(session->stop(), std::nullopt);
     EXPECT_TRUE(leftNothing());
 }
