@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -100,9 +101,15 @@ int TonlarkApp::main(int argc, char** argv) {
     }
 
     // Every way out runs the same stop, which gives every application its normal sound back.
-    TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
-
     std::unique_ptr<DesktopPlatform> platform;
+    TerminationSignals terminationSignals([&platform](int signal) {
+        if (signal == SIGUSR1) {
+            if (platform) platform->writeAudioReport();
+            return;
+        }
+        QCoreApplication::quit();
+    });
+
     try {
         platform = std::make_unique<DesktopPlatform>();
     } catch (const AudioScenarioError& error) {
@@ -141,6 +148,7 @@ int TonlarkApp::main(int argc, char** argv) {
     appDelegate.launch();
     const int status = QApplication::exec();
     appDelegate.terminate();
+    platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();
     return status;

@@ -1,7 +1,6 @@
 #include "tools/actions/ActionsClient.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
@@ -57,9 +56,15 @@ QDBusMessage methodCall(const char* method) {
                                           QLatin1String(interfaceName), QLatin1String(method));
 }
 
+// Asks the bus itself, by a plain call: the client subscribes to none of the bus's signals.
 bool programRunning(const QDBusConnection& bus) {
-    if (!bus.isConnected() || !bus.interface()) return false;
-    return bus.interface()->isServiceRegistered(QLatin1String(service)).value();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << QLatin1String(service);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
 // Waits for the program to own its name on the bus, looking every 50 ms.

@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/defaults/FileUserDefaults.h"
 #include "tools/actions/ActionsClient.h"
@@ -24,5 +25,10 @@ int main(int argc, char** argv) {
         status = tonlark::runActionsClient(arguments, environment, out, err);
     }
     QDBusConnection::disconnectFromBus(connectionName);
-    return status;
+    // Everything is said. Qt's bus thread can still be winding down while the static objects
+    // of the process are destroyed, and then prints warnings of its own after our answer, so
+    // the client leaves without running them.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
