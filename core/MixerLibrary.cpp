@@ -101,7 +101,7 @@ void MixerLibraryStore::save(const MixerLibrary& library) {
     writeStoredJson(defaults_, std::string(key), library);
 }
 
-Json JsonCodec<MixerApp>::encode(const MixerApp& a) {
+OrderedJson JsonCodec<MixerApp>::encode(const MixerApp& a) {
     return JsonWriter().field("id", a.id).field("name", a.name).take();
 }
 
@@ -110,7 +110,7 @@ MixerApp JsonCodec<MixerApp>::decode(const Json& j) {
     return MixerApp{r.required<std::string>("id"), r.required<std::string>("name")};
 }
 
-Json JsonCodec<AppGroup>::encode(const AppGroup& g) {
+OrderedJson JsonCodec<AppGroup>::encode(const AppGroup& g) {
     return JsonWriter()
         .field("preset", g.preset)
         .field("id", g.id)
@@ -133,7 +133,7 @@ AppGroup JsonCodec<AppGroup>::decode(const Json& j) {
     return g;
 }
 
-Json JsonCodec<AudioScene>::encode(const AudioScene& s) {
+OrderedJson JsonCodec<AudioScene>::encode(const AudioScene& s) {
     return JsonWriter()
         .field("preset", s.preset)
         .field("id", s.id)
@@ -158,7 +158,7 @@ AudioScene JsonCodec<AudioScene>::decode(const Json& j) {
     return s;
 }
 
-Json JsonCodec<MixerLibrary>::encode(const MixerLibrary& l) {
+OrderedJson JsonCodec<MixerLibrary>::encode(const MixerLibrary& l) {
     return JsonWriter().field("apps", l.apps).field("groups", l.groups).field("scenes", l.scenes).take();
 }
 

@@ -120,22 +120,22 @@ private:
 
 template <>
 struct JsonCodec<MixerApp> {
-    static Json encode(const MixerApp& a);
+    static OrderedJson encode(const MixerApp& a);
     static MixerApp decode(const Json& j);
 };
 template <>
 struct JsonCodec<AppGroup> {
-    static Json encode(const AppGroup& g);
+    static OrderedJson encode(const AppGroup& g);
     static AppGroup decode(const Json& j);
 };
 template <>
 struct JsonCodec<AudioScene> {
-    static Json encode(const AudioScene& s);
+    static OrderedJson encode(const AudioScene& s);
     static AudioScene decode(const Json& j);
 };
 template <>
 struct JsonCodec<MixerLibrary> {
-    static Json encode(const MixerLibrary& l);
+    static OrderedJson encode(const MixerLibrary& l);
     static MixerLibrary decode(const Json& j);
 };
 

@@ -35,7 +35,10 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
     discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
-    directUpdates_ = std::make_shared<DirectUpdateChecker>();
+    // The update check compares against the version the support report shows.
+    DirectUpdateChecker::Settings updates;
+    if (services_.appVersion) updates.runningVersion = QString::fromStdString(*services_.appVersion);
+    directUpdates_ = std::make_shared<DirectUpdateChecker>(std::move(updates));
     if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
     speechBuffer_.assign(speechBufferSize, 0.0f);
 

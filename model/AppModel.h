@@ -71,8 +71,10 @@
 #include "core/VolumeSetting.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
+#include "engine/ProcessMonitor.h"
 #include "engine/SafariOwnership.h"
 #include "library/Observable.h"
+#include "model/BuildVersion.h"
 #include "model/MixerSection.h"
 #include "model/SourceRow.h"
 #include "platform/audio/AudioSystem.h"
@@ -91,7 +93,6 @@ class HotKeyService;
 class LoginItemService;
 class MixerWorkspace;
 class PanelShortcut;
-class ProcessMonitor;
 class ProcessRunner;
 class ProcessTable;
 class SoundAnalysis;
@@ -167,10 +168,11 @@ public:
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.
         std::filesystem::path markerPath = AudioSessionRecovery::standardMarkerPath();
-        // The running program's bundle identifier and short version (none: unknown), and the
+        // The running program's bundle identifier (none: unknown) and version (the build's
+        // unless a test says otherwise; none: unknown, reported as "development"), and the
         // operating system's version as "major.minor.patch".
         std::optional<std::string> bundleIdentifier;
-        std::optional<std::string> appVersion;
+        std::optional<std::string> appVersion = buildVersion();
         std::string operatingSystemVersion = "0.0.0";
         std::string architecture = "arm64";
         // The bundle identifier of the frontmost application, when there is one.
@@ -331,6 +333,9 @@ public:
     void resumeControl();
     void handleDefaultOutputChange(AudioObjectID device);
     void stopAllControl();
+    // Stops the controlled sessions only, as stopAllControl does for all: metering sessions and
+    // a running master stay (the master takes the released applications back).
+    void releaseAllControl();
     void finishControlBookkeeping(const std::string& id, bool wasControlled);
     void updateRecoveryMarker();
     const SourceIDs& controlRequested() const { return controlRequested_; }
@@ -511,11 +516,9 @@ private:
     // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
     // when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
-    // Creates a session with these parameters (throws AudioFailure).
-    MonitorPointer makeMonitor(const std::vector<AudioObjectID>& processes, std::optional<AudioObjectID> output,
-                               bool limiterEnabled, bool leveling,
-                               std::optional<std::vector<AudioObjectID>> excluded, float gain, float balance,
-                               double low, double mid, double high, double ceilingDB, double releaseMS) const;
+    // Creates a session (throws AudioFailure); a failed teardown of a session dropped without
+    // stop still reaches the cleanup state.
+    MonitorPointer makeMonitor(ProcessMonitor::Options options) const;
     // The discovery's list of sources, keeping the identifiers the model refers to.
     std::vector<AudioSource> discoverSources() const;
     SourceIDs keptIdentifiers() const;
