@@ -120,6 +120,7 @@ static_assert(kUnityLow < std::bit_cast<std::int32_t>(1.0f) && kUnityHigh > std:
 static_assert(!snapsToUnity(std::bit_cast<float>(kUnityLow - 1)) && snapsToUnity(std::bit_cast<float>(kUnityLow)));
 static_assert(!snapsToUnity(std::bit_cast<float>(kUnityHigh + 1)) && snapsToUnity(std::bit_cast<float>(kUnityHigh)));
 
+constexpr std::int32_t kUnityBits = std::bit_cast<std::int32_t>(1.0f);
 constexpr std::int32_t kSplitFloorBits = std::bit_cast<std::int32_t>(kSplitFloor);
 
 // Whether lo <= x <= hi, lane by lane, as one comparison (wrapping the range to the bottom).
@@ -226,39 +227,58 @@ void rampBlock(Frame& f, Block& b) {
 }
 
 // Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
-// detector's). When the samples pass unchanged, writes the output at once: every sample of the
-// block is read before any is written, so the output may be the input itself.
+// detector's). When the samples pass unchanged, writes the output at once: every sample of a
+// group is read before any is written, so the output may be the input itself.
 template <bool Unity>
-void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
-    const std::uint32_t n = b.frames, groups = n / 4;
-    if (p.in.stride == 1) {
-        const float* l = p.in.left + b.begin;
-        const float* r = p.in.right + b.begin;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            store(b.xl + 4 * g, finiteOrZero(load(l + 4 * g)));
-            store(b.xr + 4 * g, finiteOrZero(load(r + 4 * g)));
+void inputBlock(const Plan& p, Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
+    const std::uint32_t n = b.frames;
+    const float* const inLeft = p.in.left;
+    const float* const inRight = p.in.right;
+    float* const outLeft = p.out.left;
+    float* const outRight = p.out.right;
+    const std::size_t inStride = p.in.stride, outStride = p.out.stride;
+    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
+        const std::uint32_t real = std::min(4u, n - 4 * g);
+        const std::size_t first = std::size_t{b.begin} + 4 * g;
+        Vec4 xl, xr;
+        if (real == 4) {
+            if (inStride == 1) {
+                xl = load(inLeft + first);
+                xr = load(inRight + first);
+            } else {
+                const Vec4 lo = load(inLeft + 2 * first), hi = load(inLeft + 2 * first + 4);
+                xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+                xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+            }
+        } else {
+            xl = xr = Vec4{};
+            for (std::uint32_t j = 0; j < real; ++j) {
+                xl[j] = inLeft[(first + j) * inStride];
+                xr[j] = inRight[(first + j) * inStride];
+            }
         }
-    } else {
-        const float* d = p.in.left + std::size_t{b.begin} * 2;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            const Vec4 lo = load(d + 8 * g), hi = load(d + 8 * g + 4);
-            store(b.xl + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 0, 2, 4, 6)));
-            store(b.xr + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 1, 3, 5, 7)));
-        }
-    }
-    for (std::uint32_t j = 4 * groups; j < padded(n); ++j) {
-        const bool real = j < n;
-        const std::size_t at = std::size_t{b.begin + j} * p.in.stride;
-        b.xl[j] = real ? finiteOrZero(p.in.left[at]) : 0.0f;
-        b.xr[j] = real ? finiteOrZero(p.in.right[at]) : 0.0f;
-    }
-    float* const outLeft = p.out.left + std::size_t{b.begin} * p.out.stride;
-    float* const outRight = p.out.right + std::size_t{b.begin} * p.out.stride;
-    for (std::uint32_t g = 0; g < padded(n) / 4; ++g) {
-        const Vec4 xl = load(b.xl + 4 * g), xr = load(b.xr + 4 * g);
+        xl = finiteOrZero(xl);
+        xr = finiteOrZero(xr);
         // The padding is 0 and changes no maximum.
         peaks.inLeft = atLeast(peaks.inLeft, abs(xl));
         peaks.inRight = atLeast(peaks.inRight, abs(xr));
+        if constexpr (Unity) {
+            if (real == 4 && outStride == 1) {
+                store(outLeft + first, xl);
+                store(outRight + first, xr);
+            } else if (real == 4) {
+                store(outLeft + 2 * first, __builtin_shufflevector(xl, xr, 0, 4, 1, 5));
+                store(outLeft + 2 * first + 4, __builtin_shufflevector(xl, xr, 2, 6, 3, 7));
+            } else {
+                for (std::uint32_t j = 0; j < real; ++j) {
+                    outLeft[(first + j) * outStride] = xl[j];
+                    outRight[(first + j) * outStride] = xr[j];
+                }
+            }
+        } else {
+            store(b.xl + 4 * g, xl);
+            store(b.xr + 4 * g, xr);
+        }
         const Vec4 l = clampSample(xl), r = clampSample(xr);
         store(b.xcl + 4 * g, l);
         store(b.xcr + 4 * g, r);
@@ -266,27 +286,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
         b.xc[4 * g + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
         b.xc[4 * g + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
         b.xc[4 * g + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
-        if (b.flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
-        if constexpr (Unity) {
-            if (4 * g + 4 <= n) {
-                if (p.out.stride == 1) {
-                    store(outLeft + 4 * g, xl);
-                    store(outRight + 4 * g, xr);
-                } else {
-                    store(outLeft + 8 * g, __builtin_shufflevector(xl, xr, 0, 4, 1, 5));
-                    store(outLeft + 8 * g + 4, __builtin_shufflevector(xl, xr, 2, 6, 3, 7));
-                }
-            } else {
-                for (std::uint32_t j = 4 * g; j < n; ++j) {
-                    outLeft[j * p.out.stride] = b.xl[j];
-                    outRight[j * p.out.stride] = b.xr[j];
-                }
-            }
-        }
-    }
-    if constexpr (Unity) {
-        peaks.outLeft = peaks.inLeft;
-        peaks.outRight = peaks.inRight;
+        if (Unity || b.flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
     }
 }
 
@@ -294,7 +294,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
 enum class Shape { constant, ramp };
 
 template <Shape S>
-void mixBlock(const Frame& f, Block& b) {
+void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     Vec4 lowWeight{}, midWeight{}, highWeight{}, norm{};
     if constexpr (S == Shape::constant) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -303,7 +303,7 @@ void mixBlock(const Frame& f, Block& b) {
         highWeight = splat(gh);
         norm = splat(1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f));
     }
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         Int4 flat{};
         if constexpr (S == Shape::ramp) {
             const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
@@ -331,8 +331,8 @@ void mixBlock(const Frame& f, Block& b) {
 }
 
 // The leveling target from the detector, four frames at a time.
-void targetBlock(const Plan& p, Block& b) {
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+void targetBlock(const Plan& p, Block& b, std::uint32_t g0, std::uint32_t g1) {
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 ms = load(b.meanSquare + 4 * g);
         const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
         const Vec4 rms = sqrt(select(on, ms, splat(1.0f)));
@@ -350,6 +350,25 @@ struct Chains {
     Block* limiter;
 };
 
+// One step of the leveling gain (in lane 0; the other lanes stay 0) towards `goal` by the attack
+// or release coefficient, stored to `out`; without the snap to exactly 1 near 1, which the caller
+// checks for. Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 % below
+// unity in 32-bit floats); it creeps by one unit in the last place instead. Gains and goals are
+// positive, so their bit patterns order and compare like the values: the tests are integer
+// comparisons, and the direction of a creep is known before the step is.
+inline Vec4 levelStep(Vec4 level, float goal, Vec4 attack, Vec4 release, float* out) {
+    const Vec4 target = {goal, 0, 0, 0};
+    const Int4 levelBits = bits(level), targetBits = bits(target);
+    const Int4 falling = targetBits < levelBits, rising = targetBits > levelBits;
+    const Vec4 moved = level + select(falling, attack, release) * (target - level);
+    const Int4 movedBits = bits(moved);
+    // -1, 0 or +1: towards the target, or nowhere when already there.
+    const Int4 direction = falling - rising;
+    const Vec4 next = floats(movedBits + ((movedBits == levelBits) & direction));
+    *out = next[0];
+    return next;
+}
+
 template <bool Split, bool MeanSquare, bool Level, bool Limiter>
 void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) {
     Vec4 split = f.split;
@@ -357,6 +376,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
     float meanSquare = f.levelMeanSquare;
     const float smoothing = f.levelSmoothing;
     Vec4 level = {f.levelGain, 0, 0, 0};
+    const Vec4 levelAtStart = level;
     const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
     float limiterGain = f.limiterGain;
     const float releaseStep = f.releaseStep;
@@ -382,29 +402,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
             }
             c.meanSquare->meanSquare[j] = meanSquare;
         }
-        if constexpr (Level) {
-            // The leveling gain moves towards the target by the attack or release coefficient.
-            // Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 %
-            // below unity in 32-bit floats); it keeps creeping by one unit in the last place
-            // instead. Gains and targets are positive, so their bit patterns order and compare
-            // like the values: the tests run as integer comparisons, off the float latencies.
-            const Vec4 target = {c.level->target[j], 0, 0, 0};
-            const Int4 gainBits = bits(level), targetBits = bits(target);
-            const Vec4 k = select(targetBits < gainBits, attack, release);
-            const Vec4 moved = level + k * (target - level);
-            const Int4 movedBits = bits(moved);
-            const Int4 stalled = (movedBits == gainBits) & (movedBits != targetBits);
-            const Int4 up = targetBits > movedBits;
-            level = floats(movedBits - (stalled & (up | splat(1))));
-            // |1 - gain| < 0.000001 snaps to exactly 1: true only at rest at 1 or at the very end
-            // of a return to it, so the branch is well predicted and keeps the test off the chain.
-            const Int4 unity = between(bits(level), kUnityLow, kUnityHigh);
-            if (any(unity)) {
-                keepBranch(level);
-                level = select(unity, splat(1.0f), level);
-            }
-            c.level->level[j] = level[0];
-        }
+        if constexpr (Level) level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
         if constexpr (Limiter) {
             // An instant attack when t is below the gain, else a rise of at most one release
             // step: both are this minimum, since t < gain < gain + step.
@@ -412,6 +410,30 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
             const float rise = limiterGain + releaseStep;
             limiterGain = rise < t ? rise : t;
             c.limiter->limiterGain[j] = limiterGain;
+        }
+    }
+    if constexpr (Level) {
+        // A gain that came within the snapping band around 1 (other than at exactly 1) should
+        // have been set to 1 at once: then go over these frames again, snapping.
+        const float* const gains = c.level->level;
+        Int4 snapped{};
+        std::uint32_t j = from;
+        for (; j + 4 <= to; j += 4) {
+            const Int4 b = bits(load(gains + j));
+            snapped |= between(b, kUnityLow, kUnityHigh) & (b != splat(kUnityBits));
+        }
+        for (; j < to; ++j) {
+            const Int4 b = bits(Vec4{gains[j], 1.0f, 1.0f, 1.0f});
+            snapped |= between(b, kUnityLow, kUnityHigh) & (b != splat(kUnityBits));
+        }
+        if (__builtin_expect(any(snapped), 0)) {
+            level = levelAtStart;
+            for (j = from; j < to; ++j) {
+                level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
+                const Int4 unity = between(bits(level), kUnityLow, kUnityHigh);
+                level = select(unity, splat(1.0f), level);
+                c.level->level[j] = level[0];
+            }
         }
     }
     if constexpr (Split) f.split = split;
@@ -435,12 +457,14 @@ constexpr std::array<ChainRunner, sizeof...(Masks)> chainRunners(std::integer_se
 constexpr auto kChainRunners = chainRunners(std::make_integer_sequence<unsigned, 16>());
 
 // Runs the chains that have work, each over its own block's frames.
+// Runs each recurrence over its block, and pads the frames past the block's end.
 void runChains(Frame& f, const Chains& c) {
+    constexpr std::uint32_t begin = 0, end = kBlock;
     Block* const blocks[4] = {c.split, c.meanSquare, c.level, c.limiter};
-    std::uint32_t from = 0;
+    std::uint32_t from = begin;
     for (;;) {
         unsigned mask = 0;
-        std::uint32_t to = kBlock;
+        std::uint32_t to = end;
         for (unsigned k = 0; k < 4; ++k) {
             if (blocks[k] != nullptr && blocks[k]->frames > from) {
                 mask |= 1u << k;
@@ -468,9 +492,9 @@ void runChains(Frame& f, const Chains& c) {
 
 // Gain, balance and the limiter's goal, four frames at a time.
 template <bool Ramp, bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b) {
+void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
         const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
         const Vec4 applied = Level ? gain * load(b.level + 4 * g) : gain;
@@ -495,11 +519,12 @@ void gainBlock(const Frame& f, Block& b) {
 
 // The limiter gain applied and the output written and metered, four frames at a time.
 template <bool Limited>
-void outputBlock(const Plan& p, const Block& b, Peaks& peaks) {
+void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
     const std::uint32_t n = b.frames;
-    float* const outLeft = p.out.left + std::size_t{b.begin} * p.out.stride;
-    float* const outRight = p.out.right + std::size_t{b.begin} * p.out.stride;
-    for (std::uint32_t g = 0; g < padded(n) / 4; ++g) {
+    float* const outLeft = p.out.left;
+    float* const outRight = p.out.right;
+    const std::size_t outStride = p.out.stride;
+    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
         Vec4 l = load(b.left + 4 * g), r = load(b.right + 4 * g);
         if constexpr (Limited) {
             const Vec4 gain = load(b.limiterGain + 4 * g);
@@ -508,60 +533,63 @@ void outputBlock(const Plan& p, const Block& b, Peaks& peaks) {
         }
         l = finiteOrZero(l);
         r = finiteOrZero(r);
-        if (4 * g + 4 <= n) {
+        const std::uint32_t real = std::min(4u, n - 4 * g);
+        const std::size_t first = std::size_t{b.begin} + 4 * g;
+        if (real == 4) {
             peaks.outLeft = atLeast(peaks.outLeft, abs(l));
             peaks.outRight = atLeast(peaks.outRight, abs(r));
-            if (p.out.stride == 1) {
-                store(outLeft + 4 * g, l);
-                store(outRight + 4 * g, r);
+            if (outStride == 1) {
+                store(outLeft + first, l);
+                store(outRight + first, r);
             } else {
-                store(outLeft + 8 * g, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-                store(outLeft + 8 * g + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+                store(outLeft + 2 * first, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+                store(outLeft + 2 * first + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
             }
         } else {
-            const Int4 real = lanesBelow(n - 4 * g);
-            peaks.outLeft = atLeast(peaks.outLeft, floats(bits(abs(l)) & real));
-            peaks.outRight = atLeast(peaks.outRight, floats(bits(abs(r)) & real));
-            for (std::uint32_t j = 4 * g; j < n; ++j) {
-                outLeft[j * p.out.stride] = l[j - 4 * g];
-                outRight[j * p.out.stride] = r[j - 4 * g];
+            const Int4 lanes = lanesBelow(real);
+            peaks.outLeft = atLeast(peaks.outLeft, floats(bits(abs(l)) & lanes));
+            peaks.outRight = atLeast(peaks.outRight, floats(bits(abs(r)) & lanes));
+            for (std::uint32_t j = 0; j < real; ++j) {
+                outLeft[(first + j) * outStride] = l[j];
+                outRight[(first + j) * outStride] = r[j];
             }
         }
     }
 }
 
 template <bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b) {
+void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     if (b.ramp) {
-        gainBlock<true, Level, Lim>(f, b);
+        gainBlock<true, Level, Lim>(f, b, g0, g1);
     } else {
-        gainBlock<false, Level, Lim>(f, b);
+        gainBlock<false, Level, Lim>(f, b, g0, g1);
     }
 }
 
 template <bool Level>
-void gainBlock(const Plan& p, const Frame& f, Block& b) {
+void gainBlock(const Plan& p, const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     switch (p.limit) {
-        case Limit::off: gainBlock<Level, Limit::off>(f, b); break;
-        case Limit::release: gainBlock<Level, Limit::release>(f, b); break;
-        case Limit::on: gainBlock<Level, Limit::on>(f, b); break;
+        case Limit::off: gainBlock<Level, Limit::off>(f, b, g0, g1); break;
+        case Limit::release: gainBlock<Level, Limit::release>(f, b, g0, g1); break;
+        case Limit::on: gainBlock<Level, Limit::on>(f, b, g0, g1); break;
     }
 }
 
-// Renders the whole buffer: pass k reads block k, runs the four chains on blocks k to k - 3, and
-// finishes each block's vector work as soon as the chain before it is done.
+// Renders the whole buffer: pass k reads block k, runs the four recurrences on blocks k to k - 3,
+// and finishes each block's vector work as soon as the recurrence before it is done.
 Peaks renderBuffer(const Plan& p, Frame& f) {
     const std::uint32_t frames = p.in.frames;
     const std::uint32_t blockCount = (frames + kBlock - 1) / kBlock;
     Block blocks[kStages];
     Peaks peaks;
-    // The block that a stage of the pipeline works on in pass k, or null.
+    // The block that stage `stage` works on in pass k, or null.
     auto at = [&](std::uint32_t k, std::uint32_t stage) -> Block* {
         return k >= stage && k - stage < blockCount ? &blocks[(k - stage) % kStages] : nullptr;
     };
-    for (std::uint32_t k = 0; k < blockCount + kStages - 1; ++k) {
-        if (k < blockCount) {
-            Block& b = *at(k, 0);
+    constexpr std::uint32_t all = kBlock / 4;
+    for (std::uint32_t k = 0; k < blockCount + (p.unity ? 1 : kStages - 1); ++k) {
+        if (Block* const input = at(k, 0)) {
+            Block& b = *input;
             b.begin = k * kBlock;
             b.frames = std::min(kBlock, frames - b.begin);
             b.ramp = b.begin < p.rampFrames;
@@ -569,36 +597,40 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
             // After the ramps the bands stay as they are for the rest of the buffer.
             b.flat = !b.ramp && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
             if (p.unity) {
-                inputBlock<true>(p, b, peaks);
+                inputBlock<true>(p, b, peaks, 0, all);
             } else {
-                inputBlock<false>(p, b, peaks);
+                inputBlock<false>(p, b, peaks, 0, all);
             }
         }
         runChains(f, Chains{at(k, 0), at(k, 1), p.level ? at(k, 2) : nullptr,
                             p.limit != Limit::off ? at(k, 3) : nullptr});
-        if (Block* b = at(k, 0); b != nullptr && !b->flat) {
-            if (b->ramp) {
-                mixBlock<Shape::ramp>(f, *b);
-            } else {
-                mixBlock<Shape::constant>(f, *b);
-            }
-        }
         if (p.unity) continue;
-        if (Block* b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b);
-        if (Block* b = at(k, 2)) {
+        if (Block* const b = at(k, 0); b != nullptr && !b->flat) {
+            if (b->ramp) {
+                mixBlock<Shape::ramp>(f, *b, 0, all);
+            } else {
+                mixBlock<Shape::constant>(f, *b, 0, all);
+            }
+        }
+        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b, 0, all);
+        if (Block* const b = at(k, 2)) {
             if (p.level) {
-                gainBlock<true>(p, f, *b);
+                gainBlock<true>(p, f, *b, 0, all);
             } else {
-                gainBlock<false>(p, f, *b);
+                gainBlock<false>(p, f, *b, 0, all);
             }
         }
-        if (Block* b = at(k, 3)) {
+        if (Block* const b = at(k, 3)) {
             if (p.limit != Limit::off) {
-                outputBlock<true>(p, *b, peaks);
+                outputBlock<true>(p, *b, peaks, 0, all);
             } else {
-                outputBlock<false>(p, *b, peaks);
+                outputBlock<false>(p, *b, peaks, 0, all);
             }
         }
+    }
+    if (p.unity) {
+        peaks.outLeft = peaks.inLeft;  // the output is the input
+        peaks.outRight = peaks.inRight;
     }
     return peaks;
 }
