@@ -12,13 +12,16 @@ class HotKeyService;
 class LoginItemService;
 class ManualPowerNotifications;
 class QtScheduler;
+class AudioSystem;
 class SimulatedAudioSystem;
 class SimulatedProcessTable;
-class SimulatedWorkspace;
+class Workspace;
+class X11KeyGrabs;
 
 // The platform services of one run of the program on the desktop: the preferences file, the
-// clocks and the main-thread scheduler, the audio system (the simulated one, started in real
-// time), its process table and workspace, the desktop's hot keys and media keys (X11 where
+// clocks and the main-thread scheduler, the audio system (the desktop's PipeWire server when
+// one answers and no scenario is named, otherwise the simulated one, started in real time), its
+// process table and workspace, the desktop's hot keys and media keys (X11 where
 // the session has an X display), the login item and the speech classifier. Made after the
 // QApplication, on the main thread; throws AudioScenarioError when the named scenario cannot
 // be read.
@@ -35,15 +38,24 @@ public:
     // Whether the desktop's global hot keys and media keys can be grabbed (an X display).
     bool hasDesktopKeys() const { return desktopKeys_; }
 
-    SimulatedAudioSystem& audio() const { return *audio_; }
+    AudioSystem& audio() const { return *audio_; }
+    // The simulation, when it runs instead of the desktop's audio server.
+    SimulatedAudioSystem* simulation() const { return simulation_; }
+    // When the simulation runs and the environment variable TONLARK_AUDIO_REPORT names a file,
+    // writes into it what the program holds in the simulated audio system: one line "taps=N
+    // aggregateDevices=N ioProcs=N mutedProcesses=N". The desktop test asks for it with SIGUSR1
+    // and reads it again after the program ended.
+    void writeAudioReport() const;
 
 private:
     std::unique_ptr<FileUserDefaults> defaults_;
     std::unique_ptr<QtScheduler> scheduler_;
-    std::unique_ptr<SimulatedAudioSystem> audio_;
+    std::unique_ptr<AudioSystem> audio_;
+    SimulatedAudioSystem* simulation_ = nullptr;
     std::unique_ptr<SimulatedProcessTable> processTable_;
-    std::unique_ptr<SimulatedWorkspace> workspace_;
+    std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<ManualPowerNotifications> power_;
+    std::unique_ptr<X11KeyGrabs> keyGrabs_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<EventTapService> eventTaps_;
     std::unique_ptr<LoginItemService> loginItems_;

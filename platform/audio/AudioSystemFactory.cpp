@@ -4,6 +4,8 @@
 
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/pipewire/PipeWireAudioSystem.h"
+#include "platform/audio/pipewire/PipeWireWorkspace.h"
+#include "platform/workspace/SimulatedWorkspace.h"
 
 namespace tonlark {
 
@@ -23,13 +25,19 @@ ChosenAudioSystem chooseAudioSystem(const AudioSystemChoice& choice) {
         } else {
             PipeWireAudioSystem::Options options;
             options.clearStaleTargets = choice.leftoverSession;
-            chosen.system = PipeWireAudioSystem::connect(options);
+            auto server = PipeWireAudioSystem::connect(options);
+            if (server) chosen.workspace = std::make_unique<PipeWireWorkspace>(*server);
+            chosen.system = std::move(server);
         }
-        if (chosen.system) return chosen;
+        if (chosen.system) {
+            if (!chosen.workspace) chosen.workspace = std::make_unique<SimulatedWorkspace>();
+            return chosen;
+        }
     }
     chosen.scenario = audioScenarioFromEnvironment();
     auto simulation = std::make_unique<SimulatedAudioSystem>(*chosen.scenario);
     chosen.simulation = simulation.get();
+    chosen.workspace = std::make_unique<SimulatedWorkspace>(simulation->processTable(), chosen.scenario->bundles);
     chosen.system = std::move(simulation);
     return chosen;
 }

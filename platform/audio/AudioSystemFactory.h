@@ -7,6 +7,7 @@
 #include "platform/audio/AudioScenario.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/workspace/Workspace.h"
 
 namespace tonlark {
 
@@ -17,6 +18,8 @@ struct ChosenAudioSystem final {
     // simulated workspace and process table. The caller starts it running.
     SimulatedAudioSystem* simulation = nullptr;
     std::optional<AudioScenario> scenario;
+    // The running applications that go with it: the simulated machine's, or the server's clients.
+    std::unique_ptr<Workspace> workspace;
 };
 
 struct AudioSystemChoice final {

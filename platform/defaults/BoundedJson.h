@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tonlark {
@@ -18,5 +19,9 @@ enum class DeepJson {
 // long. Nothing when the text is not valid JSON, or nests deeper than `maxDepth` with
 // DeepJson::fail.
 std::optional<nlohmann::json> parseBoundedJson(std::string_view text, std::size_t maxDepth, DeepJson deep);
+
+// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD (one for each
+// maximal invalid part, as Unicode recommends); valid text comes back unchanged.
+std::string replacingInvalidUtf8(std::string_view text);
 
 }  // namespace tonlark

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "core/EqualizerPreferences.h"
@@ -9,7 +12,10 @@
 #include "core/RecentAudioHistory.h"
 #include "core/StoredJson.h"
 #include "core/VolumePreferences.h"
+#include "platform/defaults/FileUserDefaults.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/scheduler/ManualScheduler.h"
+#include "support/TemporaryFolder.h"
 
 namespace tonlark {
 namespace {
@@ -174,6 +180,40 @@ TEST(StoredJson, AValueThatCannotBeEncodedWritesNothing) {
     EXPECT_FALSE(writeStoredJson(d, "k", Levels{{"a", std::nan("")}}));
     EXPECT_EQ(text(*d.data("k")), "garbage");
     EXPECT_FALSE(d.hasObject("k.unreadable"));
+}
+
+// Four processes add entries to one stored map at the same time; two write every change at
+// once, two gather their changes and flush them at the end. Every entry survives.
+TEST(StoredJson, ConcurrentUpdatesFromSeveralProcessesLoseNothing) {
+    testing::TemporaryFolder folder;
+    const auto file = folder.path() / "defaults.json";
+    constexpr int processes = 4, entries = 50;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ManualClock clock;
+            ManualScheduler scheduler(clock);
+            auto d = p % 2 == 0 ? std::make_unique<FileUserDefaults>(file)
+                                : std::make_unique<FileUserDefaults>(file, scheduler, clock);
+            for (int i = 0; i < entries; ++i) {
+                const std::string id = std::to_string(p) + "-" + std::to_string(i);
+                updateStoredJson<Levels>(*d, "k", Levels{}, [id](Levels& m) { m[id] = 1; });
+            }
+            d->flush();
+            ::_exit(d->lastWriteSucceeded() && !d->hasPendingWrites() ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto stored = readStoredJson<Levels>(FileUserDefaults(file), "k");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), static_cast<std::size_t>(processes * entries));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             const auto& path = it->path();
             if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
             std::ifstream in(path);
-            std::string line, exec, tryExec;
+            std::string line, exec, tryExec, name;
             bool inEntry = false, hidden = false;
             while (std::getline(in, line)) {
                 line = trimmed(line);
@@ -77,6 +77,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
                 if (line.starts_with("Exec=")) exec = trimmed(line.substr(5));
                 if (line.starts_with("TryExec=")) tryExec = trimmed(line.substr(8));
                 if (line == "Hidden=true") hidden = true;
+                if (line.starts_with("Name=")) name = trimmed(line.substr(5));
             }
             if (hidden) continue;
             const std::string program = tryExec.empty() ? commandProgram(exec) : baseName(tryExec);
@@ -84,7 +85,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             auto relative = path.lexically_relative(applications).replace_extension().generic_string();
             for (auto& c : relative)
                 if (c == '/') c = '-';
-            index.add(program, relative);
+            index.add(program, relative, name);
         }
     }
     return index;
@@ -110,8 +111,15 @@ std::optional<std::string> DesktopEntryIndex::entryFor(const std::string& execut
     return it->second;
 }
 
-void DesktopEntryIndex::add(const std::string& executableName, const std::string& entryID) {
-    entries_.emplace(executableName, entryID);
+std::optional<std::string> DesktopEntryIndex::nameOf(const std::string& entryID) const {
+    const auto it = names_.find(entryID);
+    if (it == names_.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+void DesktopEntryIndex::add(const std::string& executableName, const std::string& entryID,
+                            const std::string& name) {
+    if (entries_.emplace(executableName, entryID).second && !name.empty()) names_.emplace(entryID, name);
 }
 
 std::optional<std::string> applicationIdentity(const PipeWireProps& node, const PipeWireProps& client,

@@ -25,10 +25,13 @@ public:
     static std::vector<std::filesystem::path> standardDataFolders();
 
     std::optional<std::string> entryFor(const std::string& executableName) const;
-    void add(const std::string& executableName, const std::string& entryID);
+    // The entry's name ("Name"), when it has one.
+    std::optional<std::string> nameOf(const std::string& entryID) const;
+    void add(const std::string& executableName, const std::string& entryID, const std::string& name = {});
 
 private:
     std::map<std::string, std::string> entries_;
+    std::map<std::string, std::string> names_;
 };
 
 // The stable name of the application behind a playing stream, standing where a bundle identifier

@@ -5,9 +5,14 @@
 
 #include <regex>
 
+#include <fstream>
+
 #include "engine/AudioHardware.h"
+#include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
 #include "platform/audio/pipewire/PipeWireFixture.h"
+#include "platform/audio/pipewire/PipeWireWorkspace.h"
+#include "platform/clock/Clock.h"
 
 namespace tonlark::testing {
 namespace {
@@ -145,6 +150,49 @@ TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
         EXPECT_EQ(failure.operation(),
                   "This app uses a separate audio output; control supports the system default output only");
     }
+}
+
+TEST_F(PipeWireAudioSystemTest, DiscoveryListsPlayingClientsAsControllableApplications) {
+    // A desktop entry names the program that pw-play runs.
+    std::filesystem::create_directories(stack->folder() / "data/applications");
+    std::ofstream(stack->folder() / "data/applications/org.example.Player.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Example Player\nExec=pw-cat --playback %f\n";
+    audio = connectWhenReady();
+    ASSERT_NE(audio, nullptr);
+    const pid_t native = play(0.5, "pw-play");
+    const pid_t pulse = play(0.5, "paplay");
+    const AudioObjectID nativeProcess = playingProcess(native);
+    const AudioObjectID pulseProcess = playingProcess(pulse);
+    ASSERT_NE(nativeProcess, kAudioNoObject);
+    ASSERT_NE(pulseProcess, kAudioNoObject);
+
+    const AudioHardware hardware(*audio);
+    const PipeWireWorkspace workspace(*audio);
+    WebKitOwnership ownership(SystemClock::shared());
+    const AudioSourceDiscovery discovery(hardware, workspace, ownership);
+    const auto sources = discovery.discoverAudioSources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].id, "org.example.Player");
+    EXPECT_EQ(sources[0].name, "Example Player");
+    EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{nativeProcess});
+    EXPECT_EQ(sources[1].id, "pacat");
+    EXPECT_EQ(sources[1].name, "paplay");
+    EXPECT_EQ(sources[1].processes, std::vector<AudioObjectID>{pulseProcess});
+    for (const auto& source : sources) {
+        EXPECT_TRUE(source.canControl) << source.id;
+        EXPECT_EQ(source.detail, std::nullopt) << source.id;
+    }
+}
+
+TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {
+    const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
+    Heard heard;
+    ASSERT_EQ(audio->addPropertyListenerBlock(speakers, {Sel::nominalSampleRate}, heard.block), 0);
+    stack->run({"pw-metadata", "-n", "settings", "0", "clock.force-rate", "44100"});
+    EXPECT_TRUE(eventually([&] { return readF64(*audio, speakers, Sel::nominalSampleRate) == 44100.0; }));
+    EXPECT_TRUE(eventually([&] { return heard.heard(speakers, Sel::nominalSampleRate); }, &queue));
+    EXPECT_EQ(readFormat(*audio, readIDs(*audio, speakers, Sel::streams, AudioScope::output).at(0))->sampleRate,
+              44100.0);
 }
 
 }  // namespace
