@@ -287,6 +287,18 @@ def run(desktop):
     wait_for("the panel to close on Escape", lambda: not desktop.panel_shown())
     print("ok: activation opens the panel, Escape closes it (screenshot %s)" % shot)
 
+    # The tray's context-menu request counts as a right click: the panel opens (on its settings
+    # page); Escape goes back to the main page, a second Escape closes it.
+    item.ContextMenu(dbus.Int32(640), dbus.Int32(0), dbus_interface="org.kde.StatusNotifierItem")
+    wait_for("the panel after the context-menu request", desktop.panel_shown)
+    desktop.xdotool("key", "Escape")
+    time.sleep(0.2)
+    if not desktop.panel_shown():
+        raise Failure("Escape on the settings page closed the panel")
+    desktop.xdotool("key", "Escape")
+    wait_for("the panel to close on the second Escape", lambda: not desktop.panel_shown())
+    print("ok: the context-menu request opens the settings page, Escape goes back, then closes")
+
     desktop.xdotool("key", "ctrl+alt+d")
     wait_for("the panel after the hot key", desktop.panel_shown)
     desktop.xdotool("key", "ctrl+alt+d")
