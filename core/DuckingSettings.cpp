@@ -55,7 +55,7 @@ double DuckingEnvelope::update(std::optional<float> signal, const DuckingSetting
     return gain_;
 }
 
-Json JsonCodec<DuckingSettings>::encode(const DuckingSettings& s) {
+OrderedJson JsonCodec<DuckingSettings>::encode(const DuckingSettings& s) {
     return JsonWriter()
         .field("enabled", s.enabled)
         .field("sourceID", s.sourceID)

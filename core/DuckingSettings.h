@@ -66,7 +66,7 @@ private:
 // takes the numbers as stored; whoever loads the value normalises it.
 template <>
 struct JsonCodec<DuckingSettings> {
-    static Json encode(const DuckingSettings& s);
+    static OrderedJson encode(const DuckingSettings& s);
     static DuckingSettings decode(const Json& j);
 };
 

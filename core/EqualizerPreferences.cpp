@@ -12,7 +12,7 @@ EqualizerSettings EqualizerPreferences::settings(const std::string& sourceID) co
 void EqualizerPreferences::set(const EqualizerSettings& settings, const std::string& sourceID) {
     const EqualizerSettings clean = settings.sanitized();
     if (AppIdentity::isProcessScoped(sourceID)) return;
-    stored_.update([&](auto& map) {
+    stored_.update([sourceID, clean](auto& map) {
         if (clean.isFlat()) {
             map.erase(sourceID);
         } else {

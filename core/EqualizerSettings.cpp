@@ -14,7 +14,7 @@ bool EqualizerSettings::isFlat() const {
     return sanitizedBand(low) == 0 && sanitizedBand(mid) == 0 && sanitizedBand(high) == 0;
 }
 
-Json JsonCodec<EqualizerSettings>::encode(const EqualizerSettings& s) {
+OrderedJson JsonCodec<EqualizerSettings>::encode(const EqualizerSettings& s) {
     return JsonWriter().field("low", s.low).field("mid", s.mid).field("high", s.high).take();
 }
 

@@ -30,7 +30,7 @@ struct EqualizerSettings final {
 // readers clean them.
 template <>
 struct JsonCodec<EqualizerSettings> {
-    static Json encode(const EqualizerSettings& s);
+    static OrderedJson encode(const EqualizerSettings& s);
     static EqualizerSettings decode(const Json& j);
 };
 

@@ -1,5 +1,7 @@
 #include "core/Json.h"
 
+#include "platform/defaults/BoundedJson.h"
+
 namespace tonlark {
 
 namespace json_detail {
@@ -52,25 +54,19 @@ std::uint64_t unsignedInteger(const Json& j, std::uint64_t max) {
     mismatch("an unsigned integer within range", j);
 }
 
-Json finite(double v) {
+OrderedJson finite(double v) {
     if (!std::isfinite(v)) throw JsonEncodeError("a non-finite number cannot be written as JSON");
     return v;
 }
 
 }  // namespace json_detail
 
-std::optional<Json> parseJson(std::string_view text) {
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth) {
+    return parseBoundedJson(text, maxDepth, DeepJson::fail);
 }
 
-std::string printJson(const Json& json) {
-    try {
-        return json.dump();
-    } catch (const nlohmann::json::type_error& e) {
-        throw JsonEncodeError(e.what());
-    }
+std::string printJson(const OrderedJson& json) {
+    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace tonlark

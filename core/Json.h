@@ -4,9 +4,12 @@
 //
 // Every stored value type T is coded by a specialisation of `JsonCodec<T>`:
 //     template <> struct JsonCodec<T> {
-//         static Json encode(const T&);   // throws JsonEncodeError when T cannot be written
+//         static OrderedJson encode(const T&);   // throws JsonEncodeError when T cannot be written
 //         static T decode(const Json&);   // throws JsonDecodeError on any mismatch
 //     };
+// Decoding reads the parsed value (`Json`, whose objects are plain maps: lookups are
+// logarithmic and copies never recurse while an object grows); encoding builds an
+// `OrderedJson`, whose objects keep the order in which the codec writes its fields.
 // Decoding is strict and all-or-nothing: inside codecs a missing required key or a value of
 // the wrong type ANYWHERE throws JsonDecodeError, which fails the whole value being decoded
 // (a map with one bad entry is undecodable as a whole). Only the top-level entry points
@@ -14,20 +17,25 @@
 //
 // The rules of the form:
 //  - objects use the field names as keys; JsonWriter keeps the order in which fields are
-//    written; keys the decoder does not know are ignored;
+//    written; keys the decoder does not know are ignored; when a key appears twice in the
+//    text, the later value counts;
+//  - text is parsed at most `maxJsonDepth` arrays and objects deep; deeper text does not
+//    parse (and so does not decode);
 //  - a required field must be present and not null; an optional field (std::optional) is
 //    left out when absent, and reads as absent when missing or null;
 //  - numbers: a floating-point field accepts any JSON number (integers too) but not a
 //    Boolean; an integer field accepts an integer, or a number with an integral value,
 //    within the type's range; a float field accepts numbers within float's range; a
 //    non-finite number cannot be encoded (JsonEncodeError);
-//  - dates (`Date`) are numbers of seconds since 2001-01-01 00:00:00 UTC;
+//  - dates (`Date`) are numbers of seconds since 2001-01-01 00:00:00 UTC; a date that was
+//    read and not changed is written back with the digits it was read with;
 //  - UUIDs are their 36-character text, written upper-case, read in either case;
 //  - vectors and sets are arrays; maps keyed by text are objects; maps keyed by anything
 //    else (UUIDs, enumerations) are arrays alternating key and value;
 //  - enumerations are their raw-value strings (specialise `JsonEnum<E>`); an unknown raw
 //    value fails;
-//  - encoding is compact (no white space), numbers in their shortest round-trip form.
+//  - encoding is compact (no white space), numbers in their shortest round-trip form; bytes
+//    of text that are not valid UTF-8 are written as U+FFFD, so a value always encodes.
 
 #include <array>
 #include <cmath>
@@ -49,8 +57,13 @@
 
 namespace tonlark {
 
-// A JSON value whose objects keep their keys in insertion order.
-using Json = nlohmann::ordered_json;
+// A parsed JSON value, as decoders read it.
+using Json = nlohmann::json;
+// A JSON value as encoders build it: its objects keep their keys in the order written.
+using OrderedJson = nlohmann::ordered_json;
+
+// How many arrays and objects deep parsed text may nest.
+inline constexpr std::size_t maxJsonDepth = 512;
 
 // A stored value does not have the expected form. what() reads "path: reason", for example
 // "apps.Safari.volume: expected a number, found string".
@@ -68,7 +81,7 @@ private:
     std::string reason_, path_;
 };
 
-// A value cannot be written as JSON (a non-finite number, text that is not UTF-8).
+// A value cannot be written as JSON (a non-finite number).
 class JsonEncodeError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -84,8 +97,8 @@ struct JsonEnum;
 
 template <class E>
 std::string_view rawValue(E value) {
-    for (const auto& [e, raw] : JsonEnum<E>::cases) {
-        if (e == value) return raw;
+    for (const auto& entry : JsonEnum<E>::cases) {
+        if (entry.first == value) return entry.second;
     }
     return {};
 }
@@ -93,14 +106,14 @@ std::string_view rawValue(E value) {
 // The case whose raw value is exactly `raw` (case-sensitive), or nothing.
 template <class E>
 std::optional<E> fromRawValue(std::string_view raw) {
-    for (const auto& [e, r] : JsonEnum<E>::cases) {
-        if (r == raw) return e;
+    for (const auto& entry : JsonEnum<E>::cases) {
+        if (entry.second == raw) return entry.first;
     }
     return std::nullopt;
 }
 
 template <class T>
-Json toJson(const T& value) {
+OrderedJson toJson(const T& value) {
     return JsonCodec<T>::encode(value);
 }
 
@@ -114,7 +127,7 @@ namespace json_detail {
 double number(const Json& j);
 std::int64_t signedInteger(const Json& j, std::int64_t min, std::int64_t max);
 std::uint64_t unsignedInteger(const Json& j, std::uint64_t max);
-Json finite(double v);
+OrderedJson finite(double v);
 // Adds `context` in front of the path of a decoding error raised by `decode`.
 template <class F>
 auto within(std::string_view context, F&& decode) -> decltype(decode()) {
@@ -181,16 +194,17 @@ public:
         if (value) field(key, *value);
         return *this;
     }
-    Json take() { return std::move(json_); }
+    OrderedJson take() { return std::move(json_); }
 
 private:
-    Json json_ = Json::object();
+    OrderedJson json_ = OrderedJson::object();
 };
 
-// Parses JSON text; nothing when it is not valid JSON (or not UTF-8).
-std::optional<Json> parseJson(std::string_view text);
-// Compact JSON text; throws JsonEncodeError for text that is not UTF-8.
-std::string printJson(const Json& json);
+// Parses JSON text; nothing when it is not valid JSON, not UTF-8 or nested deeper than
+// `maxJsonDepth`. Parsing takes time linear in the text and never recurses.
+std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth = maxJsonDepth);
+// Compact JSON text; bytes of text that are not valid UTF-8 become U+FFFD.
+std::string printJson(const OrderedJson& json);
 
 // Decodes a whole value from JSON text; nothing on any failure.
 template <class T>
@@ -227,7 +241,7 @@ std::optional<std::string> encodeJson(const T& value) {
 
 template <>
 struct JsonCodec<bool> {
-    static Json encode(bool v) { return v; }
+    static OrderedJson encode(bool v) { return v; }
     static bool decode(const Json& j) {
         if (!j.is_boolean()) json_detail::mismatch("a Boolean", j);
         return j.get<bool>();
@@ -236,13 +250,13 @@ struct JsonCodec<bool> {
 
 template <>
 struct JsonCodec<double> {
-    static Json encode(double v) { return json_detail::finite(v); }
+    static OrderedJson encode(double v) { return json_detail::finite(v); }
     static double decode(const Json& j) { return json_detail::number(j); }
 };
 
 template <>
 struct JsonCodec<float> {
-    static Json encode(float v) { return json_detail::finite(static_cast<double>(v)); }
+    static OrderedJson encode(float v) { return json_detail::finite(static_cast<double>(v)); }
     static float decode(const Json& j) {
         const double d = json_detail::number(j);
         if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
@@ -254,7 +268,7 @@ struct JsonCodec<float> {
 
 template <class T>
 struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static Json encode(T v) { return v; }
+    static OrderedJson encode(T v) { return v; }
     static T decode(const Json& j) {
         if constexpr (std::is_signed_v<T>) {
             return static_cast<T>(
@@ -267,7 +281,7 @@ struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
 
 template <>
 struct JsonCodec<std::string> {
-    static Json encode(const std::string& v) { return v; }
+    static OrderedJson encode(const std::string& v) { return v; }
     static std::string decode(const Json& j) {
         if (!j.is_string()) json_detail::mismatch("a string", j);
         return j.get<std::string>();
@@ -276,13 +290,13 @@ struct JsonCodec<std::string> {
 
 template <>
 struct JsonCodec<Date> {
-    static Json encode(Date d) { return json_detail::finite(d.secondsSinceReferenceDate()); }
+    static OrderedJson encode(Date d) { return json_detail::finite(d.exactReferenceSeconds()); }
     static Date decode(const Json& j) { return Date::fromReferenceSeconds(json_detail::number(j)); }
 };
 
 template <>
 struct JsonCodec<Uuid> {
-    static Json encode(const Uuid& u) { return u.text(); }
+    static OrderedJson encode(const Uuid& u) { return u.text(); }
     static Uuid decode(const Json& j) {
         if (j.is_string()) {
             if (auto u = Uuid::parse(j.get_ref<const std::string&>())) return *u;
@@ -293,7 +307,7 @@ struct JsonCodec<Uuid> {
 
 template <class E>
 struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static Json encode(E e) { return std::string(rawValue(e)); }
+    static OrderedJson encode(E e) { return std::string(rawValue(e)); }
     static E decode(const Json& j) {
         if (j.is_string()) {
             if (auto e = fromRawValue<E>(j.get_ref<const std::string&>())) return *e;
@@ -304,8 +318,9 @@ struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 namespace json_detail {
 template <class Sequence>
-Json encodeArray(const Sequence& elements) {
-    Json a = Json::array();
+OrderedJson encodeArray(const Sequence& elements) {
+    OrderedJson a = OrderedJson::array();
+    a.get_ref<OrderedJson::array_t&>().reserve(elements.size());
     for (const auto& e : elements) a.push_back(toJson(e));
     return a;
 }
@@ -313,7 +328,7 @@ Json encodeArray(const Sequence& elements) {
 
 template <class T>
 struct JsonCodec<std::vector<T>> {
-    static Json encode(const std::vector<T>& v) { return json_detail::encodeArray(v); }
+    static OrderedJson encode(const std::vector<T>& v) { return json_detail::encodeArray(v); }
     static std::vector<T> decode(const Json& j) {
         if (!j.is_array()) json_detail::mismatch("an array", j);
         std::vector<T> v;
@@ -327,7 +342,7 @@ struct JsonCodec<std::vector<T>> {
 
 template <class T>
 struct JsonCodec<std::set<T>> {
-    static Json encode(const std::set<T>& s) { return json_detail::encodeArray(s); }
+    static OrderedJson encode(const std::set<T>& s) { return json_detail::encodeArray(s); }
     static std::set<T> decode(const Json& j) {
         const auto v = JsonCodec<std::vector<T>>::decode(j);
         return std::set<T>(v.begin(), v.end());
@@ -337,16 +352,21 @@ struct JsonCodec<std::set<T>> {
 // Maps keyed by text: a JSON object.
 template <class T>
 struct JsonCodec<std::map<std::string, T>> {
-    static Json encode(const std::map<std::string, T>& m) {
-        Json o = Json::object();
-        for (const auto& [k, v] : m) o[k] = toJson(v);
+    static OrderedJson encode(const std::map<std::string, T>& m) {
+        OrderedJson o = OrderedJson::object();
+        // The keys of a map are unique and already in order: append them without a lookup.
+        auto& fields = o.get_ref<OrderedJson::object_t&>();
+        fields.reserve(m.size());
+        for (const auto& entry : m) fields.emplace_back(entry.first, toJson(entry.second));
         return o;
     }
     static std::map<std::string, T> decode(const Json& j) {
         if (!j.is_object()) json_detail::mismatch("an object", j);
+        const auto& fields = j.get_ref<const Json::object_t&>();
         std::map<std::string, T> m;
-        for (const auto& [k, v] : j.items()) {
-            m.insert_or_assign(k, json_detail::within(k, [&] { return fromJson<T>(v); }));
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            // Both are sorted by key: each insertion lands at the end.
+            m.emplace_hint(m.end(), it->first, json_detail::within(it->first, [&] { return fromJson<T>(it->second); }));
         }
         return m;
     }
@@ -356,11 +376,12 @@ struct JsonCodec<std::map<std::string, T>> {
 // key wins).
 template <class K, class T>
 struct JsonCodec<std::map<K, T>, std::enable_if_t<!std::is_same_v<K, std::string>>> {
-    static Json encode(const std::map<K, T>& m) {
-        Json a = Json::array();
-        for (const auto& [k, v] : m) {
-            a.push_back(toJson(k));
-            a.push_back(toJson(v));
+    static OrderedJson encode(const std::map<K, T>& m) {
+        OrderedJson a = OrderedJson::array();
+        a.get_ref<OrderedJson::array_t&>().reserve(2 * m.size());
+        for (const auto& entry : m) {
+            a.push_back(toJson(entry.first));
+            a.push_back(toJson(entry.second));
         }
         return a;
     }

@@ -12,7 +12,7 @@ LimiterSettings LimiterPreferences::settings(const std::string& sourceID) const 
 void LimiterPreferences::set(const LimiterSettings& settings, const std::string& sourceID) {
     const LimiterSettings clean = settings.sanitized();
     if (AppIdentity::isProcessScoped(sourceID)) return;
-    stored_.update([&](auto& map) {
+    stored_.update([sourceID, clean](auto& map) {
         if (clean == LimiterSettings()) {
             map.erase(sourceID);
         } else {

@@ -15,7 +15,7 @@ double LimiterSettings::sanitizedRelease(double ms) {
     return std::clamp(ms, minimumReleaseMS, maximumReleaseMS);
 }
 
-Json JsonCodec<LimiterSettings>::encode(const LimiterSettings& s) {
+OrderedJson JsonCodec<LimiterSettings>::encode(const LimiterSettings& s) {
     return JsonWriter()
         .field("enabled", s.enabled)
         .field("ceilingDB", s.ceilingDB)

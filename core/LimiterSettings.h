@@ -30,7 +30,7 @@ struct LimiterSettings final {
 // they are; the readers clean them.
 template <>
 struct JsonCodec<LimiterSettings> {
-    static Json encode(const LimiterSettings& s);
+    static OrderedJson encode(const LimiterSettings& s);
     static LimiterSettings decode(const Json& j);
 };
 

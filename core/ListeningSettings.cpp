@@ -93,7 +93,7 @@ void ListeningSettingsStore::save(const ListeningSettings& settings) {
     writeStoredJson(defaults_, std::string(key), settings.normalizedForStorage());
 }
 
-Json JsonCodec<ListeningProfile>::encode(const ListeningProfile& p) {
+OrderedJson JsonCodec<ListeningProfile>::encode(const ListeningProfile& p) {
     return JsonWriter()
         .field("name", p.name)
         .field("apps", p.apps)
@@ -118,7 +118,7 @@ ListeningProfile JsonCodec<ListeningProfile>::decode(const Json& j) {
     return p;
 }
 
-Json JsonCodec<ListeningSettings>::encode(const ListeningSettings& s) {
+OrderedJson JsonCodec<ListeningSettings>::encode(const ListeningSettings& s) {
     return JsonWriter()
         .field("autoRestore", s.autoRestore)
         .field("automaticRestorationDisabledByUser", s.automaticRestorationDisabledByUser)

@@ -95,12 +95,12 @@ private:
 
 template <>
 struct JsonCodec<ListeningProfile> {
-    static Json encode(const ListeningProfile& p);
+    static OrderedJson encode(const ListeningProfile& p);
     static ListeningProfile decode(const Json& j);
 };
 template <>
 struct JsonCodec<ListeningSettings> {
-    static Json encode(const ListeningSettings& s);
+    static OrderedJson encode(const ListeningSettings& s);
     static ListeningSettings decode(const Json& j);
 };
 

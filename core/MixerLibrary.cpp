@@ -37,14 +37,26 @@ void MixerLibrary::rememberApp(std::string_view id, std::string_view name) {
 }
 
 void MixerLibrary::assignApp(std::string_view id, const std::optional<Uuid>& group) {
-    const bool remembered =
-        std::any_of(apps.begin(), apps.end(), [&](const MixerApp& a) { return a.id == id; });
-    if (!remembered) return;
+    if (!remembers(id)) return;
     const std::string member(id);
     for (AppGroup& g : groups) {
         g.members.erase(member);
         if (group && *group == g.id) g.members.insert(member);
     }
+}
+
+bool MixerLibrary::remembers(std::string_view id) const {
+    return std::ranges::any_of(apps, [&](const MixerApp& a) { return a.id == id; });
+}
+
+const AppGroup* MixerLibrary::findGroup(const Uuid& id) const {
+    const auto it = std::ranges::find(groups, id, &AppGroup::id);
+    return it == groups.end() ? nullptr : &*it;
+}
+
+const AudioScene* MixerLibrary::findScene(const Uuid& id) const {
+    const auto it = std::ranges::find(scenes, id, &AudioScene::id);
+    return it == scenes.end() ? nullptr : &*it;
 }
 
 const AppGroup* MixerLibrary::groupOf(std::string_view id) const {
@@ -89,7 +101,7 @@ void MixerLibraryStore::save(const MixerLibrary& library) {
     writeStoredJson(defaults_, std::string(key), library);
 }
 
-Json JsonCodec<MixerApp>::encode(const MixerApp& a) {
+OrderedJson JsonCodec<MixerApp>::encode(const MixerApp& a) {
     return JsonWriter().field("id", a.id).field("name", a.name).take();
 }
 
@@ -98,7 +110,7 @@ MixerApp JsonCodec<MixerApp>::decode(const Json& j) {
     return MixerApp{r.required<std::string>("id"), r.required<std::string>("name")};
 }
 
-Json JsonCodec<AppGroup>::encode(const AppGroup& g) {
+OrderedJson JsonCodec<AppGroup>::encode(const AppGroup& g) {
     return JsonWriter()
         .field("preset", g.preset)
         .field("id", g.id)
@@ -121,7 +133,7 @@ AppGroup JsonCodec<AppGroup>::decode(const Json& j) {
     return g;
 }
 
-Json JsonCodec<AudioScene>::encode(const AudioScene& s) {
+OrderedJson JsonCodec<AudioScene>::encode(const AudioScene& s) {
     return JsonWriter()
         .field("preset", s.preset)
         .field("id", s.id)
@@ -146,7 +158,7 @@ AudioScene JsonCodec<AudioScene>::decode(const Json& j) {
     return s;
 }
 
-Json JsonCodec<MixerLibrary>::encode(const MixerLibrary& l) {
+OrderedJson JsonCodec<MixerLibrary>::encode(const MixerLibrary& l) {
     return JsonWriter().field("apps", l.apps).field("groups", l.groups).field("scenes", l.scenes).take();
 }
 

@@ -78,6 +78,11 @@ struct MixerLibrary final {
     // Sets each group the scene names to the scene's volume and mute for it (balance 0).
     void applyGroupLevels(const AudioScene& scene);
 
+    // Whether the application is among the remembered ones.
+    bool remembers(std::string_view id) const;
+    // The group or scene with the id; null when there is none.
+    const AppGroup* findGroup(const Uuid& id) const;
+    const AudioScene* findScene(const Uuid& id) const;
     // The first group, in library order, that holds the application.
     const AppGroup* groupOf(std::string_view id) const;
     // The first scene with the preset.
@@ -115,22 +120,22 @@ private:
 
 template <>
 struct JsonCodec<MixerApp> {
-    static Json encode(const MixerApp& a);
+    static OrderedJson encode(const MixerApp& a);
     static MixerApp decode(const Json& j);
 };
 template <>
 struct JsonCodec<AppGroup> {
-    static Json encode(const AppGroup& g);
+    static OrderedJson encode(const AppGroup& g);
     static AppGroup decode(const Json& j);
 };
 template <>
 struct JsonCodec<AudioScene> {
-    static Json encode(const AudioScene& s);
+    static OrderedJson encode(const AudioScene& s);
     static AudioScene decode(const Json& j);
 };
 template <>
 struct JsonCodec<MixerLibrary> {
-    static Json encode(const MixerLibrary& l);
+    static OrderedJson encode(const MixerLibrary& l);
     static MixerLibrary decode(const Json& j);
 };
 

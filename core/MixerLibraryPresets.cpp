@@ -125,10 +125,7 @@ void MixerLibrary::ensurePresetScene(ScenePreset preset) {
 
 std::optional<Uuid> MixerLibrary::makeCallsMix(std::string_view callApp, std::string_view otherApp,
                                                double callBalance, double otherBalance) {
-    const auto remembered = [&](std::string_view id) {
-        return std::any_of(apps.begin(), apps.end(), [&](const MixerApp& a) { return a.id == id; });
-    };
-    if (callApp == otherApp || !remembered(callApp) || !remembered(otherApp)) return std::nullopt;
+    if (callApp == otherApp || !remembers(callApp) || !remembers(otherApp)) return std::nullopt;
     std::map<std::string, VolumeSetting> levels{
         {std::string(callApp), VolumeSetting(1.0, false, callBalance)},
         {std::string(otherApp), VolumeSetting(1.0, true, otherBalance)},

@@ -61,7 +61,7 @@ void RecentAudioHistoryStore::clear() {
     defaults_.remove(unreadableKey(std::string(historyKey)));
 }
 
-Json JsonCodec<RecentAudioEvent>::encode(const RecentAudioEvent& e) {
+OrderedJson JsonCodec<RecentAudioEvent>::encode(const RecentAudioEvent& e) {
     return JsonWriter()
         .field("id", e.id)
         .field("name", e.name)
@@ -80,7 +80,7 @@ RecentAudioEvent JsonCodec<RecentAudioEvent>::decode(const Json& j) {
     return e;
 }
 
-Json JsonCodec<RecentAudioHistory>::encode(const RecentAudioHistory& h) {
+OrderedJson JsonCodec<RecentAudioHistory>::encode(const RecentAudioHistory& h) {
     return JsonWriter().field("entries", h.entries).take();
 }
 

@@ -76,12 +76,12 @@ private:
 
 template <>
 struct JsonCodec<RecentAudioEvent> {
-    static Json encode(const RecentAudioEvent& e);
+    static OrderedJson encode(const RecentAudioEvent& e);
     static RecentAudioEvent decode(const Json& j);
 };
 template <>
 struct JsonCodec<RecentAudioHistory> {
-    static Json encode(const RecentAudioHistory& h);
+    static OrderedJson encode(const RecentAudioHistory& h);
     static RecentAudioHistory decode(const Json& j);
 };
 

@@ -22,7 +22,7 @@ struct ShortcutChord final {
 // {"keyCode": n, "modifiers": n}, both non-negative integers below 2^32.
 template <>
 struct JsonCodec<ShortcutChord> {
-    static Json encode(const ShortcutChord& c) {
+    static OrderedJson encode(const ShortcutChord& c) {
         return JsonWriter().field("keyCode", c.keyCode).field("modifiers", c.modifiers).take();
     }
     static ShortcutChord decode(const Json& j) {

@@ -4,21 +4,16 @@ namespace tonlark {
 
 std::string unreadableKey(const std::string& key) { return key + ".unreadable"; }
 
-void keepUnreadableValue(UserDefaults& defaults, const std::string& key,
-                         const std::function<bool(const UserDefaults::Data&)>& decodes) {
-    const std::string backup = unreadableKey(key);
-    if (defaults.hasObject(backup)) {
-        return;
+void keepUnreadableValue(UserDefaults& defaults, const std::string& key, const UserDefaults::Value& stored) {
+    for (int copy = 1; copy <= maxUnreadableCopies; ++copy) {
+        const std::string backup = copy == 1 ? unreadableKey(key) : unreadableKey(key) + "." + std::to_string(copy);
+        const auto kept = defaults.object(backup);
+        if (kept == stored) return;  // this very value is kept already
+        if (!kept) {
+            defaults.setObject(backup, stored);
+            return;
+        }
     }
-    const auto stored = defaults.object(key);
-    if (!stored) {
-        return;
-    }
-    const auto* data = std::get_if<UserDefaults::Data>(&*stored);
-    if (data != nullptr && decodes(*data)) {
-        return;
-    }
-    defaults.setObject(backup, *stored);
 }
 
 }  // namespace tonlark

@@ -2,31 +2,61 @@
 
 // JSON values kept in the user-defaults database, one value per key, stored as data holding
 // UTF-8 JSON text. Every JSON store of the program reads and writes through these helpers,
-// so they all follow the same two rules:
+// so they all follow the same rules:
 //  - reading: a missing value, a value that is not data, or data that does not decode as a
 //    whole gives nothing (the store then uses its defaults);
-//  - writing: before a write (or removal) first replaces a stored value that does not
-//    decode, that value is kept under the key + ".unreadable", so a bad entry never erases
-//    the user's settings silently. The copy is made once: when that key already holds
-//    something, it is left as it is.
+//  - writing: a write (or removal) that replaces a stored value that does not decode first
+//    keeps that value as a backup: under key + ".unreadable" when that is free, otherwise
+//    under the first free of key + ".unreadable.2" to ".unreadable.5". A backup is never
+//    replaced; once all five are taken, further undecodable values are not copied;
+//  - a write decodes the stored value it replaces once, to decide about the backup, and the
+//    check, the backup and the write are one step of the database (UserDefaults::transact);
+//  - text that is not valid UTF-8 is written with U+FFFD in its place, so a value always
+//    encodes unless it holds a non-finite number.
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Json.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace tonlark {
 
-// The key under which the undecodable value of `key` is kept: key + ".unreadable".
+// The key under which the first undecodable value of `key` is kept: key + ".unreadable".
 std::string unreadableKey(const std::string& key);
+// How many backups one key keeps at most.
+inline constexpr int maxUnreadableCopies = 5;
 
-// Before `key` is replaced: when it holds a value for which `decodes` answers false (or a
-// value that is not data), copies that value to unreadableKey(key) unless something is
-// already stored there.
-void keepUnreadableValue(UserDefaults& defaults, const std::string& key,
-                         const std::function<bool(const UserDefaults::Data&)>& decodes);
+// Keeps `stored`, the undecodable value of `key`, in the first free backup key.
+void keepUnreadableValue(UserDefaults& defaults, const std::string& key, const UserDefaults::Value& stored);
+
+namespace stored_json_detail {
+// The decoded value stored under `key`, nothing when there is none, and whether something
+// that does not decode is stored there.
+template <class T>
+std::pair<std::optional<T>, bool> readForWrite(const UserDefaults& defaults, const std::string& key) {
+    const auto stored = defaults.object(key);
+    if (!stored) return {std::nullopt, false};
+    const auto* data = std::get_if<UserDefaults::Data>(&*stored);
+    auto value = data != nullptr ? decodeJson<T>(*data) : std::nullopt;
+    const bool undecodable = !value.has_value();
+    return {std::move(value), undecodable};
+}
+
+template <class T>
+void replace(UserDefaults& defaults, const std::string& key, bool keepOld, const std::optional<std::string>& text) {
+    if (keepOld) {
+        if (const auto stored = defaults.object(key)) keepUnreadableValue(defaults, key, *stored);
+    }
+    if (text) {
+        defaults.setData(key, *text);
+    } else {
+        defaults.remove(key);
+    }
+}
+}  // namespace stored_json_detail
 
 // The value stored under `key`, or nothing when it is missing or undecodable.
 template <class T>
@@ -40,20 +70,41 @@ std::optional<T> readStoredJson(const UserDefaults& defaults, const std::string&
 // Returns false, and writes nothing, when the value cannot be encoded.
 template <class T>
 bool writeStoredJson(UserDefaults& defaults, const std::string& key, const T& value) {
-    const auto text = encodeJson(value);
+    auto text = encodeJson(value);
     if (!text) return false;
-    keepUnreadableValue(defaults, key,
-                        [](const UserDefaults::Data& d) { return decodeJson<T>(d).has_value(); });
-    defaults.setData(key, *text);
+    defaults.transact([key, text = std::move(text)](UserDefaults& d) {
+        const bool undecodable = stored_json_detail::readForWrite<T>(d, key).second;
+        stored_json_detail::replace<T>(d, key, undecodable, text);
+    });
     return true;
 }
 
 // Removes `key`, after keeping an undecodable previous value.
 template <class T>
 void removeStoredJson(UserDefaults& defaults, const std::string& key) {
-    keepUnreadableValue(defaults, key,
-                        [](const UserDefaults::Data& d) { return decodeJson<T>(d).has_value(); });
-    defaults.remove(key);
+    defaults.transact([key](UserDefaults& d) {
+        const bool undecodable = stored_json_detail::readForWrite<T>(d, key).second;
+        stored_json_detail::replace<T>(d, key, undecodable, std::nullopt);
+    });
+}
+
+// Reads, changes and stores the value under `key` as one step of the database, so a change
+// another process makes to the same value at the same time is not lost. `change` gets the
+// stored value (or `fallback` when there is none or it does not decode, which is then kept
+// as a backup) and edits it in place. It may run more than once (see UserDefaults::transact):
+// it must own what it uses and give the same result on the same value. Nothing is written
+// when the result cannot be encoded.
+template <class T>
+void updateStoredJson(UserDefaults& defaults, const std::string& key, T fallback,
+                      std::function<void(T&)> change) {
+    defaults.transact([key, fallback = std::move(fallback), change = std::move(change)](UserDefaults& d) {
+        auto [stored, undecodable] = stored_json_detail::readForWrite<T>(d, key);
+        T value = stored ? std::move(*stored) : fallback;
+        change(value);
+        const auto text = encodeJson(value);
+        if (!text) return;
+        stored_json_detail::replace<T>(d, key, undecodable, text);
+    });
 }
 
 }  // namespace tonlark

@@ -2,7 +2,7 @@
 
 namespace tonlark {
 
-Json JsonCodec<SupportSnapshot>::encode(const SupportSnapshot& s) {
+OrderedJson JsonCodec<SupportSnapshot>::encode(const SupportSnapshot& s) {
     return JsonWriter()
         .field("reportVersion", s.reportVersion)
         .field("appVersion", s.appVersion)

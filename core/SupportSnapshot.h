@@ -47,7 +47,7 @@ struct SupportSnapshot final {
 // Every field under its name; the three optionals are left out when absent.
 template <>
 struct JsonCodec<SupportSnapshot> {
-    static Json encode(const SupportSnapshot& s);
+    static OrderedJson encode(const SupportSnapshot& s);
     static SupportSnapshot decode(const Json& j);
 };
 

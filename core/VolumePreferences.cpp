@@ -18,7 +18,7 @@ void VolumePreferences::set(const VolumeSetting& setting, const std::string& sou
         transient_.insert_or_assign(sourceID, clean);
         return;
     }
-    stored_.update([&](auto& map) { map.insert_or_assign(sourceID, clean); });
+    stored_.update([sourceID, clean](auto& map) { map.insert_or_assign(sourceID, clean); });
 }
 
 }  // namespace tonlark

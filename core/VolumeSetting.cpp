@@ -22,7 +22,7 @@ float VolumeSetting::gain() const {
     return static_cast<float>(v * v);
 }
 
-Json JsonCodec<VolumeSetting>::encode(const VolumeSetting& s) {
+OrderedJson JsonCodec<VolumeSetting>::encode(const VolumeSetting& s) {
     return JsonWriter().field("volume", s.volume).field("muted", s.muted).field("balance", s.balance).take();
 }
 

@@ -32,7 +32,7 @@ struct VolumeSetting final {
 // Decoded settings are sanitised: a stored volume of 3 reads back as 1.
 template <>
 struct JsonCodec<VolumeSetting> {
-    static Json encode(const VolumeSetting& s);
+    static OrderedJson encode(const VolumeSetting& s);
     static VolumeSetting decode(const Json& j);
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/ProcessMonitor.h"
+#include "engine/ActivityDevice.h"
 #include "engine/UnlessFailed.h"
 #include "platform/text/Text.h"
 
@@ -18,7 +18,7 @@ std::vector<OutputDevice> listOutputDevices(const AudioHardware& hardware) {
         if (!streams || streams->empty()) continue;
         auto uid =
             unlessFailed([&] { return hardware.readStringProperty(device, AudioSelector::deviceUID); });
-        if (!uid || uid->starts_with(ProcessMonitor::aggregateUIDPrefix)) continue;
+        if (!uid || uid->starts_with(activityDeviceUIDPrefix)) continue;
         auto name = unlessFailed([&] {
                         return hardware.readStringProperty(device, AudioSelector::name);
                     }).value_or(OutputDevice::fallbackName);

@@ -19,7 +19,7 @@ struct OutputDevice final {
 };
 
 // The devices with output streams, without this program's own aggregate devices (whose unique
-// identifiers begin with ProcessMonitor::aggregateUIDPrefix), ordered by name as people read
+// identifiers begin with activityDeviceUIDPrefix), ordered by name as people read
 // names (ignoring case, numbers by value); devices of the same name keep the audio system's
 // order. Only a failure to read the device list fails the call; a device whose streams or identifier
 // cannot be read is left out. Main thread.

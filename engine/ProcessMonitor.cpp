@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "core/AudioCleanup.h"
-#include "core/LimiterSettings.h"
 #include "core/Uuid.h"
 
 namespace tonlark {
@@ -25,17 +24,16 @@ Retained& retained() {
 
 }  // namespace
 
-ProcessMonitor::ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> processes,
-                               std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
-                               std::optional<std::vector<AudioObjectID>> excludedProcesses, float gain,
-                               float balance, double low, double mid, double high, double ceilingDB,
-                               double releaseMS)
-    : audio_(audio), hardware_(audio), processes_(std::move(processes)), self_(this, [](ProcessMonitor*) {}) {
+ProcessMonitor::ProcessMonitor(AudioSystem& audio, Options options)
+    : audio_(audio),
+      hardware_(audio),
+      processes_(std::move(options.processes)),
+      teardownFailed_(std::move(options.teardownFailed)),
+      self_(this, [](ProcessMonitor*) {}) {
     meter_ = meterCreate();
     if (meter_ == nullptr) throw AudioFailure("Allocate meter", -1);
     try {
-        start(outputDevice, limiterEnabled, leveling, excludedProcesses, gain, balance, low, mid, high,
-              ceilingDB, releaseMS);
+        start(options);
     } catch (const AudioFailure& failure) {
         const auto message = stop();
         if (!message) throw;
@@ -47,14 +45,14 @@ ProcessMonitor::ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> pr
 }
 
 ProcessMonitor::~ProcessMonitor() {
-    // A session dropped while live would leave its tap in place and its application muted.
-    stop();
+    // A session dropped while live would leave its tap in place and its application muted. The
+    // owner still needs to hear when that teardown failed: the program must then be restarted.
+    if (auto message = stop(); message && teardownFailed_) teardownFailed_(*message);
 }
 
-void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
-                           const std::optional<std::vector<AudioObjectID>>& excludedProcesses, float gain,
-                           float balance, double low, double mid, double high, double ceilingDB,
-                           double releaseMS) {
+void ProcessMonitor::start(const Options& options) {
+    const auto& outputDevice = options.outputDevice;
+    const auto& excludedProcesses = options.excludedProcesses;
     const bool plays = outputDevice.has_value();
     if (plays) sourceOutput_ = hardware_.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice);
 
@@ -71,14 +69,13 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
         if (plays) hardware_.checkProcessOutput(processes_, *sourceOutput_);
         description = ProcessTapDescription::stereoMixdown(processes_);
     }
-    description.name = activityName;
+    description.name = activityDeviceName;
     description.isPrivate = true;
     description.processRestore = false;
     description.muteBehavior = plays ? TapMuteBehavior::mutedWhenTapped : TapMuteBehavior::unmuted;
-    if (const AudioStatus status = audio_.createProcessTap(description, tap_)) {
-        tap_ = kAudioNoObject;
+    // A failed creation may still have made the tap: whatever id came back is destroyed by stop.
+    if (const AudioStatus status = audio_.createProcessTap(description, tap_))
         throw AudioFailure("Access app audio", status);
-    }
 
     AudioStreamDescription format;
     std::uint32_t size = sizeof format;
@@ -90,8 +87,8 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
         throw AudioFailure("Unsupported audio sample format", AudioHardware::unsupportedFormatStatus);
 
     AggregateDeviceDescription aggregate;
-    aggregate.name = activityName;
-    aggregate.uid = std::string(aggregateUIDPrefix) + Uuid::random().text();
+    aggregate.name = activityDeviceName;
+    aggregate.uid = std::string(activityDeviceUIDPrefix) + Uuid::random().text();
     aggregate.isPrivate = true;
     aggregate.tapAutoStart = true;
     aggregate.taps = {{description.uuid, true}};
@@ -102,10 +99,8 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
         controlledOutput_ = *outputDevice;
         outputRate_ = hardware_.readNominalSampleRate(*outputDevice);
     }
-    if (const AudioStatus status = audio_.createAggregateDevice(aggregate, aggregate_)) {
-        aggregate_ = kAudioNoObject;
+    if (const AudioStatus status = audio_.createAggregateDevice(aggregate, aggregate_))
         throw AudioFailure("Create activity device", status);
-    }
 
     try {
         analysisRate_ = hardware_.readNominalSampleRate(aggregate_);
@@ -121,18 +116,18 @@ void ProcessMonitor::start(std::optional<AudioObjectID> outputDevice, bool limit
         hardware_.checkStereoFloatStreams(aggregate_, AudioScope::input, outputRate_);
         hardware_.checkStereoFloatStreams(aggregate_, AudioScope::output, outputRate_);
         const AudioObjectID now = hardware_.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice);
-        RenderState* render = now == *sourceOutput_ ? renderCreate(outputRate_, gain) : nullptr;
+        RenderState* render = now == *sourceOutput_ ? renderCreate(outputRate_, options.gain) : nullptr;
         if (render == nullptr) throw AudioFailure("Output changed while preparing control", -1);
         gain_ = render;
-        setRenderBalance(gain_, balance);
-        const EqualizerSettings equalizer(low, mid, high);
+        setRenderBalance(gain_, options.balance);
+        const EqualizerSettings equalizer = options.equalizer.sanitized();
         setRenderEqualizer(gain_, static_cast<float>(equalizer.low), static_cast<float>(equalizer.mid),
                            static_cast<float>(equalizer.high));
         lastEqualizer_ = equalizer;
-        const LimiterSettings limiter(limiterEnabled, ceilingDB, releaseMS);
+        const LimiterSettings limiter = options.limiter.sanitized();
         setRenderLimiter(gain_, limiter.enabled, static_cast<float>(limiter.ceilingDB),
                          static_cast<float>(limiter.releaseMS));
-        setRenderLeveling(gain_, leveling ? 1u : 0u);
+        setRenderLeveling(gain_, options.leveling ? 1u : 0u);
         if (const AudioStatus status = audio_.createIOProcID(aggregate_, controlIOProc, gain_, io))
             throw AudioFailure("Create controlled playback", status);
     }
@@ -163,10 +158,13 @@ void ProcessMonitor::watch(AudioObjectID object, std::uint32_t selector) {
 
 std::optional<std::string> ProcessMonitor::stop() {
     std::vector<std::string> failures;
-    for (const auto& listener : routeListeners_)
-        if (const AudioStatus status =
-                audio_.removePropertyListenerBlock(listener.object, listener.address, listener.block))
+    for (const auto& listener : routeListeners_) {
+        const AudioStatus status =
+            audio_.removePropertyListenerBlock(listener.object, listener.address, listener.block);
+        // An object that has gone (an unplugged output, its streams) took its listeners with it.
+        if (status != 0 && status != AudioStatusCode::badObject)
             failures.push_back("listener: " + std::to_string(status));
+    }
     routeListeners_.clear();
 
     AudioStatus stopped = 0, detached = 0;
@@ -205,10 +203,11 @@ std::optional<std::string> ProcessMonitor::stop() {
 void ProcessMonitor::validateRoute() const {
     if (!controlledOutput_) return;
     // The output and its rate first: when either changed, that is the reason to give, whatever
-    // the process and stream checks below would say about the new route.
+    // the process and stream checks below would say about the new route. The outputs are
+    // compared before the old output is read: it may be the one that has gone.
     const AudioObjectID output = hardware_.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice);
-    const double rate = hardware_.readNominalSampleRate(*controlledOutput_);
-    if ((sourceOutput_ && output != *sourceOutput_) || rate != outputRate_)
+    if (sourceOutput_ && output != *sourceOutput_) throw AudioFailure("Audio output changed; control released", -1);
+    if (hardware_.readNominalSampleRate(*controlledOutput_) != outputRate_)
         throw AudioFailure("Audio output changed; control released", -1);
     if (!isMaster_ && sourceOutput_) hardware_.checkProcessOutput(processes_, *sourceOutput_);
     hardware_.checkStereoFloatStreams(aggregate_, AudioScope::input, outputRate_);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/EqualizerSettings.h"
+#include "core/LimiterSettings.h"
+#include "engine/ActivityDevice.h"
 #include "engine/AudioFailure.h"
 #include "engine/AudioHardware.h"
 #include "engine/render/MeterState.h"
@@ -19,7 +22,7 @@ namespace tonlark {
 // the tap, an IO procedure on that device, the real-time records it works on and, for sessions
 // that play audio, the listeners that notice when the route underneath changes.
 //
-// Three modes, chosen by the constructor's arguments:
+// Three modes, chosen by the options it starts with:
 //  - metering (no output device): a stereo mixdown of the processes, left audible, read by the
 //    meter procedure;
 //  - controlled (an output device, no excluded list): the processes muted at their source while
@@ -30,34 +33,44 @@ namespace tonlark {
 //
 // Created, used and stopped on the main thread. Owners reach the real-time records through
 // meter() and gain() and call the render module on them directly. stop() is the teardown that
-// reports; destroying a session that is still live stops it too (its message is dropped).
+// reports, and owners call it; destroying a session that is still live stops it as a last
+// resort and hands a failed teardown's message to the options' teardownFailed.
 class ProcessMonitor final {
 public:
+    struct Options final {
+        std::vector<AudioObjectID> processes;
+        // None: a metering session. A device: the session renders to it.
+        std::optional<AudioObjectID> outputDevice;
+        // With an output device: the software master, which leaves these processes alone.
+        std::optional<std::vector<AudioObjectID>> excludedProcesses;
+        // The render settings of a controlled or master session, cleaned when it starts.
+        float gain = 1.0f;
+        float balance = 0.0f;
+        EqualizerSettings equalizer;
+        LimiterSettings limiter;
+        bool leveling = false;
+        // Told the cleanup message when a session destroyed while live could not be torn down.
+        std::function<void(const std::string&)> teardownFailed;
+    };
+
     struct RouteListener {
         AudioObjectID object = kAudioNoObject;
         AudioPropertyAddress address;
         AudioPropertyListenerBlock block;
     };
 
-    // The name of the program's taps and aggregate devices, and the prefix of the latter's unique
-    // ids (followed by a new UUID).
-    static constexpr const char* activityName = "Tonlark activity";
-    static constexpr const char* aggregateUIDPrefix = "com.tonlark.monitor.";
-
     // Starts the session or throws AudioFailure. A failed start leaves nothing behind: the session
     // is stopped first; when that stop could not release everything, the failure thrown instead
     // carries the original text, a space and the cleanup message, status -1, requiring a restart.
-    ProcessMonitor(AudioSystem& audio, std::vector<AudioObjectID> processes,
-                   std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
-                   std::optional<std::vector<AudioObjectID>> excludedProcesses, float gain, float balance,
-                   double low, double mid, double high, double ceilingDB, double releaseMS);
+    ProcessMonitor(AudioSystem& audio, Options options);
     ~ProcessMonitor();
     ProcessMonitor(const ProcessMonitor&) = delete;
     ProcessMonitor& operator=(const ProcessMonitor&) = delete;
 
     // Tears the session down as far as the audio system lets it. Returns the cleanup message when
     // something could not be released ("Audio cleanup failed (…). Quit and reopen Tonlark."),
-    // nothing on success or when there was nothing left to stop.
+    // nothing on success or when there was nothing left to stop. A listener whose object has
+    // already gone ('!obj') counts as removed.
     std::optional<std::string> stop();
     // Checks that a controlled or master session can keep running; a metering session always
     // passes. A changed default output or output rate fails with "Audio output changed; control
@@ -88,9 +101,7 @@ public:
     static std::size_t retainedRecordCount();
 
 private:
-    void start(std::optional<AudioObjectID> outputDevice, bool limiterEnabled, bool leveling,
-               const std::optional<std::vector<AudioObjectID>>& excludedProcesses, float gain, float balance,
-               double low, double mid, double high, double ceilingDB, double releaseMS);
+    void start(const Options& options);
     void watch(AudioObjectID object, std::uint32_t selector);
 
     AudioSystem& audio_;
@@ -109,6 +120,7 @@ private:
     double analysisRate_ = 0;
     bool routeChanged_ = false;
     std::vector<RouteListener> routeListeners_;
+    std::function<void(const std::string&)> teardownFailed_;
     // The listeners hold the session through this (weakly): a listener that runs after the session
     // is gone does nothing.
     std::shared_ptr<ProcessMonitor> self_;

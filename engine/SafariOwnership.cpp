@@ -8,6 +8,7 @@
 #include "core/AppIdentity.h"
 #include "engine/AudioHardware.h"
 #include "engine/render/ProcessInfo.h"
+#include "platform/proc/UtilityTasks.h"
 
 namespace tonlark {
 
@@ -53,6 +54,17 @@ struct WebKitOwnership::Inbox final {
     }
 };
 
+namespace {
+
+// The threads of every owner's checks. Never destroyed, so that nobody waits for a check in
+// flight: a check holds its checker and inbox itself.
+UtilityTasks& backgroundChecks() {
+    static UtilityTasks* const tasks = new UtilityTasks;
+    return *tasks;
+}
+
+}  // namespace
+
 std::size_t WebKitOwnership::KeyHash::operator()(const Key& key) const {
     std::size_t h = std::hash<std::string>{}(key.owner);
     const auto mix = [&h](std::uint64_t v) {
@@ -74,16 +86,11 @@ WebKitOwnership::WebKitOwnership(const Clock& clock, Configuration configuration
       inbox_(std::make_shared<Inbox>()),
       startBackground_(std::move(configuration.startBackground)) {
     if (!startBackground_) {
-        tasks_ = std::make_unique<UtilityTasks>();
-        startBackground_ = [tasks = tasks_.get()](std::function<void()> check) {
-            tasks->start(std::move(check));
-        };
+        startBackground_ = [](std::function<void()> check) { backgroundChecks().start(std::move(check)); };
     }
 }
 
-WebKitOwnership::~WebKitOwnership() {
-    if (tasks_) tasks_->wait();
-}
+WebKitOwnership::~WebKitOwnership() = default;
 
 WebKitOwnership& WebKitOwnership::shared() {
     static WebKitOwnership* const instance = new WebKitOwnership(SystemClock::shared());
@@ -121,10 +128,15 @@ bool WebKitOwnership::isOwned(std::int32_t helperPID, const RunningApplication& 
 
     if (!pending_.contains(key) && !(known && now - known->checked < freshAge)) {
         pending_.insert(key);
-        startBackground_([checker = checker_, inbox = inbox_, key]() mutable {
-            const bool allowed = checker->verify(key);
-            inbox->deliver(std::move(key), allowed);
-        });
+        try {
+            startBackground_([checker = checker_, inbox = inbox_, key]() mutable {
+                const bool allowed = checker->verify(key);
+                inbox->deliver(std::move(key), allowed);
+            });
+        } catch (const std::exception&) {
+            // No thread for the check (the system is short of them): a later call tries again.
+            pending_.erase(key);
+        }
     }
     return known && known->allowed && now - known->checked < usableAge;
 }

@@ -14,7 +14,6 @@
 #include "core/LaunchCoalition.h"
 #include "platform/clock/Clock.h"
 #include "platform/proc/ProcessRunner.h"
-#include "platform/proc/UtilityTasks.h"
 #include "platform/workspace/Workspace.h"
 
 namespace tonlark {
@@ -61,7 +60,8 @@ public:
         std::string launchctlPath = defaultLaunchctlPath();
         // Must outlive the checks it runs.
         ProcessRunner* runner = &SpawnProcessRunner::shared();
-        // Empty: a thread of utility priority per check, waited for when the object goes.
+        // Empty: a thread of utility priority per check. A starter that cannot start the check
+        // throws; the key is then checked again on a later call.
         BackgroundStarter startBackground;
     };
 
@@ -72,12 +72,14 @@ public:
 
     explicit WebKitOwnership(const Clock& clock);
     WebKitOwnership(const Clock& clock, Configuration configuration);
+    // Never waits for a check in flight: a check keeps what it needs and its late result is
+    // dropped.
     ~WebKitOwnership();
     WebKitOwnership(const WebKitOwnership&) = delete;
     WebKitOwnership& operator=(const WebKitOwnership&) = delete;
 
-    // The program's one instance: the system clock, the machine's runner and launchctl from
-    // defaultLaunchctlPath(). Never destroyed.
+    // The program's one instance, shared by every owner: the system clock, the machine's runner
+    // and launchctl from defaultLaunchctlPath(). Never destroyed.
     static WebKitOwnership& shared();
     // "/bin/launchctl", or the path in the environment variable TONLARK_LAUNCHCTL when it is set.
     static std::string defaultLaunchctlPath();
@@ -114,7 +116,6 @@ private:
     BackgroundStarter startBackground_;
     std::unordered_map<Key, Evidence, KeyHash> evidence_;
     std::unordered_set<Key, KeyHash> pending_;
-    std::unique_ptr<UtilityTasks> tasks_;  // last: the checks it runs finish before the rest goes
 };
 
 }  // namespace tonlark

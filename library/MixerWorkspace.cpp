@@ -3,7 +3,11 @@
 #include <set>
 #include <utility>
 
+#include <QByteArray>
+#include <QString>
+
 #include "core/StoredJson.h"
+#include "platform/text/Text.h"
 
 namespace tonlark {
 
@@ -14,11 +18,12 @@ constexpr const char* quickMuteShortcutKey = "quickMuteShortcut.v1";
 
 }  // namespace
 
-MixerWorkspace::MixerWorkspace(UserDefaults& defaults, QObject* parent)
+MixerWorkspace::MixerWorkspace(UserDefaults& defaults, HotKeyService& hotKeys, QObject* parent)
     : QObject(parent),
+      defaults_(defaults),
+      hotKeys_(hotKeys),
       listeningStore_(defaults),
       limiterPreferences_(defaults),
-      defaults_(defaults),
       store_(defaults),
       preferences_(defaults),
       equalizerPreferences_(defaults) {
@@ -57,6 +62,20 @@ void MixerWorkspace::setSceneUndo(std::optional<SceneUndo> undo) {
 void MixerWorkspace::storeEqualizer(const std::string& app, const EqualizerSettings& settings) {
     equalizerPreferences_.set(settings, app);
     equalizerCache_[app] = settings.sanitized();
+}
+
+std::string MixerWorkspace::repairedText(const std::string& text) {
+    const QByteArray bytes = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string MixerWorkspace::cleanedName(const std::string& name) { return text::trimmed(repairedText(name)); }
+
+VolumeSetting MixerWorkspace::changedFieldsOver(const VolumeSetting& changed, const VolumeSetting& reference,
+                                                const VolumeSetting& base) {
+    return VolumeSetting(changed.volume != reference.volume ? changed.volume : base.volume,
+                         changed.muted != reference.muted ? changed.muted : base.muted,
+                         changed.balance != reference.balance ? changed.balance : base.balance);
 }
 
 void MixerWorkspace::setDucking(const DuckingSettings& settings) {

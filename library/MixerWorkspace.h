@@ -101,8 +101,9 @@ public:
 
     // Builds the workspace over the database: loads the listening settings, the library, the
     // ducking settings and the quick-mute chord, and drops device scenes whose scene is gone
-    // (saving the listening settings only then). Calls no callback, registers no hot key.
-    explicit MixerWorkspace(UserDefaults& defaults, QObject* parent = nullptr);
+    // (saving the listening settings only then). Calls no callback, registers no hot key. The
+    // workspace's hot keys register with `hotKeys`. Both must outlive the workspace.
+    MixerWorkspace(UserDefaults& defaults, HotKeyService& hotKeys, QObject* parent = nullptr);
     ~MixerWorkspace() override;
 
     MixerWorkspace(const MixerWorkspace&) = delete;
@@ -128,14 +129,24 @@ public:
     // The per-application limiter store; readers watch limiterRevision.
     LimiterPreferences& limiterPreferences() { return limiterPreferences_; }
     const LimiterPreferences& limiterPreferences() const { return limiterPreferences_; }
-    UserDefaults& defaults() const { return defaults_; }
-    // The per-application volume store; the mixer model forgets process-scoped volumes in it.
-    VolumePreferences& volumePreferences() { return preferences_; }
     // The workspace hot keys currently registered, in registration order.
     const std::vector<std::shared_ptr<PanelShortcut>>& shortcuts() const { return shortcuts_; }
     // Whether workspace hot keys may be registered; the menu-bar controller sets it at start.
     bool shortcutsActive() const { return shortcutsActive_; }
     void setShortcutsActive(bool active) { shortcutsActive_ = active; }
+
+    // ---- Callbacks the owner (the mixer model) installs; each starts as a no-op ----
+    // After every change of per-application settings, listening settings, groups, group
+    // assignments, after activateDevice and after the scene and Calls-mix operations.
+    std::function<void()> changed = [] {};
+    // After every change made through the listening-settings operations, just before `changed`.
+    std::function<void()> listeningChanged = [] {};
+    // By setDucking when enabled, sourceID or targetGroups changed.
+    std::function<void()> duckingChanged = [] {};
+    // When a listening-action hot key is pressed.
+    std::function<void(ListeningAction)> performListeningAction = [](ListeningAction) {};
+    // When the quick-mute hot key is pressed.
+    std::function<void()> toggleQuickMute = [] {};
 
     // ---- Ducking ----
     // Normalises and stores the settings under "duckingSettings.v1"; calls duckingChanged
@@ -145,12 +156,16 @@ public:
     // ---- Per-application settings ----
     // The Calls mix's entry for the application, else its stored setting.
     VolumeSetting effectiveSetting(const std::string& app) const;
-    // Stores a new volume setting; while a Calls mix holds the application the mix's entry
-    // takes the values and the stored setting only the fields that changed. Then
+    // Stores a new volume setting (cleaned); while a Calls mix holds the application the mix's
+    // entry takes it and the stored setting only the fields that changed. Then
     // settingsRevision +1 and `changed`.
     void setSetting(const std::string& app, bool muted, double volume, double balance);
     // Sets only the volume (cleaned), in the stored setting and in a Calls entry.
     void setVolume(const std::string& app, double volume);
+    // Forgets the in-memory setting of one process run, or of every one; settingsRevision +1
+    // when something was forgotten. No callback.
+    void forgetTransientSetting(const std::string& app);
+    void clearTransientSettings();
     // The cached or stored equaliser (a store read fills the cache).
     EqualizerSettings equalizer(const std::string& app) const;
     // Stores the equaliser and caches it; nothing at all for a "pid:" identifier.
@@ -167,6 +182,8 @@ public:
     void setRestoreMembership(const std::string& app, bool restore);
     void excludeFromRestore(const std::string& app);
     void includeInRestore(const std::string& app);
+    // The user took the application under control: it leaves the excluded applications (an
+    // earlier "forget" no longer holds) and joins the restored ones.
     void markRestored(const std::string& app);
     void performMasterAction(ListeningAction action);
     void resetListeningControl();
@@ -194,6 +211,7 @@ public:
     void activateDevice(const std::string& uid, const std::string& name);
 
     // ---- Groups ----
+    // Names are stored trimmed, with text that is not UTF-8 repaired.
     void createGroup(const std::string& name);
     void updateGroup(const AppGroup& group);
     void toggleGroupMute(const Uuid& id);
@@ -226,6 +244,7 @@ public:
     bool isCallAttenuated(const std::string& app) const;
 
     // ---- Scene editing and change summaries ----
+    // Names are stored trimmed, with text that is not UTF-8 repaired.
     void saveScene(const std::string& name);
     void updateScene(const AudioScene& scene);
     void recaptureScene(const Uuid& id);
@@ -273,12 +292,22 @@ private:
     void bumpLimiterRevision() { assign(limiterRevision_, limiterRevision_ + 1, &MixerWorkspace::limiterRevisionUpdated); }
     // Stores an equaliser and keeps the cache in step (the cleaned value).
     void storeEqualizer(const std::string& app, const EqualizerSettings& settings);
-
-    // ---- Scene and Calls-mix helpers (MixerWorkspaceScenes.cpp, MixerWorkspaceCalls.cpp) ----
     // Ends a running Calls mix without calling `changed`; false when none ran.
     bool dropCallMix();
+    // Lets go of every hot key in `shortcuts` and empties it.
+    void tearDownShortcuts();
 
-    // ---- Stored fields, in this order ----
+    // The text with every byte sequence that is not UTF-8 replaced by U+FFFD: a stored value
+    // holding such text cannot be encoded, so one such name would stop every later save.
+    static std::string repairedText(const std::string& text);
+    // A group or scene name as stored: repaired, then trimmed (empty: refused).
+    static std::string cleanedName(const std::string& name);
+    // Each field of `changed` where it differs from `reference`, else the field of `base`: the
+    // fields someone changed since `reference`, laid over `base`.
+    static VolumeSetting changedFieldsOver(const VolumeSetting& changed, const VolumeSetting& reference,
+                                           const VolumeSetting& base);
+
+    // ---- Observable fields ----
     MixerLibrary library_;
     OptionalUuid appliedSceneID_;
     OptionalUuid callsSceneID_;
@@ -290,56 +319,24 @@ private:
     qint64 limiterRevision_ = 0;
     ListeningSettings listening_;
     OptionalString activeDeviceUID_;
-
-public:
-    // Called after every change made through the listening-settings operations, just before
-    // `changed`.
-    std::function<void()> listeningChanged = [] {};
-    // Called when a listening-action hot key is pressed.
-    std::function<void(ListeningAction)> performListeningAction = [](ListeningAction) {};
-
-private:
-    ListeningSettingsStore listeningStore_;
-    LimiterPreferences limiterPreferences_;
     DuckingSettings ducking_;
     OptionalChord quickMuteShortcut_;
+    qint64 userSceneApplyTick_ = 0;
 
-public:
-    // Called when the quick-mute hot key is pressed.
-    std::function<void()> toggleQuickMute = [] {};
-    // Called after every change of per-application settings, listening settings, groups,
-    // group assignments, after activateDevice and after the scene and Calls-mix operations.
-    std::function<void()> changed = [] {};
-
-private:
-    UserDefaults& defaults_;
-
-public:
-    // Called by setDucking when enabled, sourceID or targetGroups changed.
-    std::function<void()> duckingChanged = [] {};
-
-private:
+    // ---- Services and stores (all over the same database) ----
+    UserDefaults& defaults_;  // this class's own keys: ducking and the quick-mute chord
+    HotKeyService& hotKeys_;
+    ListeningSettingsStore listeningStore_;
+    LimiterPreferences limiterPreferences_;
     MixerLibraryStore store_;
     VolumePreferences preferences_;
     EqualizerPreferences equalizerPreferences_;
+
+    // ---- Plain state ----
     mutable EqualizerCache equalizerCache_;  // filled by reads, so `equalizer` stays const
     // shared_ptr, so that this header needs only the declaration of PanelShortcut.
     std::vector<std::shared_ptr<PanelShortcut>> shortcuts_;
     bool shortcutsActive_ = false;
-    qint64 userSceneApplyTick_ = 0;
-
-    // ---- The desktop's hot-key service (MixerWorkspaceShortcuts.cpp) ----
-public:
-    // The service the workspace's hot keys register with; it must outlive the workspace. Until
-    // one is set, no hot key can be set up and each reports that as its failure.
-    void setHotKeyService(HotKeyService& service);
-
-private:
-    HotKeyService& hotKeyService() const;
-    // Lets go of every hot key in `shortcuts` and empties it.
-    void tearDownShortcuts();
-
-    HotKeyService* hotKeys_ = nullptr;
 };
 
 // Appends the lines that describe how `current` differs from the scene's `scene` setting of

@@ -1,7 +1,6 @@
 // The Calls mix: a temporary layer of per-application levels, taken from the Calls scene, that
 // governs the applications it names until it ends. It lives in memory only.
 
-#include <algorithm>
 #include <optional>
 
 #include "library/MixerWorkspace.h"
@@ -23,9 +22,10 @@ void MixerWorkspace::configureCallsScene(const std::string& callApp, const std::
 
 void MixerWorkspace::startCallMix(const Uuid& sceneID) {
     if (callsSceneID_) return;
-    const auto scene = std::ranges::find(library_.scenes, sceneID, &AudioScene::id);
-    if (scene == library_.scenes.end() || scene->preset != ScenePreset::calls || scene->apps.empty()) return;
+    const AudioScene* scene = library_.findScene(sceneID);
+    if (!scene || scene->preset != ScenePreset::calls || scene->apps.empty()) return;
     CallSettings settings = scene->apps;
+    for (auto& [app, setting] : settings) setting = setting.sanitized();
     setSceneUndo(std::nullopt);
     assign(callsSceneID_, sceneID, &MixerWorkspace::callsSceneIDUpdated);
     assign(callSettings_, std::move(settings), &MixerWorkspace::callSettingsUpdated);

@@ -1,29 +1,25 @@
 // Groups: create, update, mute, assign, delete and the starter groups.
 
-#include <algorithm>
-
 #include "library/MixerWorkspace.h"
-#include "platform/text/Text.h"
 
 namespace tonlark {
 
 void MixerWorkspace::createGroup(const std::string& name) {
-    std::string trimmed = text::trimmed(name);
-    if (trimmed.empty()) return;
-    changeLibrary([&](MixerLibrary& library) { library.groups.push_back(AppGroup::named(std::move(trimmed))); });
+    std::string cleaned = cleanedName(name);
+    if (cleaned.empty()) return;
+    changeLibrary([&](MixerLibrary& library) { library.groups.push_back(AppGroup::named(std::move(cleaned))); });
     saveLibrary();
     changed();
 }
 
 void MixerWorkspace::updateGroup(const AppGroup& group) {
-    const auto stored = std::find_if(library_.groups.begin(), library_.groups.end(),
-                                     [&](const AppGroup& g) { return g.id == group.id; });
-    if (stored == library_.groups.end()) return;
+    const AppGroup* stored = library_.findGroup(group.id);
+    if (!stored) return;
     AppGroup copy = group;
-    copy.name = text::trimmed(group.name);
+    copy.name = cleanedName(group.name);
     if (copy.name.empty()) return;
     const bool shortcutChanged = copy.shortcut != stored->shortcut;
-    const auto index = static_cast<std::size_t>(stored - library_.groups.begin());
+    const auto index = static_cast<std::size_t>(stored - library_.groups.data());
     changeLibrary([&](MixerLibrary& library) { library.groups[index] = std::move(copy); });
     saveLibrary();
     if (shortcutChanged) registerShortcuts();
@@ -31,9 +27,8 @@ void MixerWorkspace::updateGroup(const AppGroup& group) {
 }
 
 void MixerWorkspace::toggleGroupMute(const Uuid& id) {
-    const auto stored =
-        std::find_if(library_.groups.begin(), library_.groups.end(), [&](const AppGroup& g) { return g.id == id; });
-    if (stored == library_.groups.end()) return;
+    const AppGroup* stored = library_.findGroup(id);
+    if (!stored) return;
     AppGroup copy = *stored;
     copy.setting.muted = !copy.setting.muted;
     updateGroup(copy);
@@ -46,9 +41,7 @@ void MixerWorkspace::assignAppToGroup(const std::string& app, const std::optiona
 }
 
 void MixerWorkspace::deleteGroup(const Uuid& id) {
-    const bool known =
-        std::any_of(library_.groups.begin(), library_.groups.end(), [&](const AppGroup& g) { return g.id == id; });
-    if (!known) return;
+    if (!library_.findGroup(id)) return;
     changeLibrary([&](MixerLibrary& library) { library.deleteGroup(id); });
     if (ducking_.targetGroups.contains(id)) {
         DuckingSettings settings = ducking_;

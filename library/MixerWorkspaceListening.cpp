@@ -40,7 +40,10 @@ void MixerWorkspace::excludeFromRestore(const std::string& app) { setRestoreMemb
 void MixerWorkspace::includeInRestore(const std::string& app) { setRestoreMembership(app, true); }
 
 void MixerWorkspace::markRestored(const std::string& app) {
-    updateListening([&](ListeningSettings& s) { s.markRestored(app); });
+    updateListening([&](ListeningSettings& s) {
+        if (s.excludedApps) s.excludedApps->erase(app);
+        s.markRestored(app);
+    });
 }
 
 void MixerWorkspace::performMasterAction(ListeningAction action) {

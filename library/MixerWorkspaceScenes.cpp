@@ -8,30 +8,15 @@
 #include "core/ReviewPrompt.h"
 #include "library/MixerWorkspace.h"
 #include "platform/text/NumberText.h"
-#include "platform/text/Text.h"
 
 namespace tonlark {
 
 namespace {
 
-const AudioScene* findScene(const MixerLibrary& library, const Uuid& id) {
-    const auto it = std::ranges::find(library.scenes, id, &AudioScene::id);
-    return it == library.scenes.end() ? nullptr : &*it;
-}
-
 template <class Key, class Value>
 const Value* entry(const std::map<Key, Value>& map, const Key& key) {
     const auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
-}
-
-// Each field takes its value from before the apply where it still holds what the apply wrote,
-// and keeps the current value where it was changed since.
-VolumeSetting revertedSetting(const VolumeSetting& current, const VolumeSetting& applied,
-                              const VolumeSetting& before) {
-    return VolumeSetting(current.volume != applied.volume ? current.volume : before.volume,
-                         current.muted != applied.muted ? current.muted : before.muted,
-                         current.balance != applied.balance ? current.balance : before.balance);
 }
 
 // The whole current mix into the scene: every remembered application (with a running Calls
@@ -96,15 +81,12 @@ AudioScene MixerWorkspace::captureSceneState(const AudioScene& scene) const {
 
 void MixerWorkspace::writeSceneSettings(const AudioScene& scene) {
     changeLibrary([&](MixerLibrary& library) { library.applyGroupLevels(scene); });
-    const auto remembered = [&](const std::string& id) {
-        return std::ranges::find(library_.apps, id, &MixerApp::id) != library_.apps.end();
-    };
     for (const MixerApp& app : library_.apps) {
         if (const VolumeSetting* setting = entry(scene.apps, app.id)) preferences_.set(*setting, app.id);
     }
     if (scene.equalizers) {
         for (const auto& [id, settings] : *scene.equalizers) {
-            if (remembered(id)) storeEqualizer(id, settings);
+            if (library_.remembers(id)) storeEqualizer(id, settings);
         }
     }
     bumpEqualizerRevision();
@@ -134,7 +116,7 @@ void MixerWorkspace::applyScene(const AudioScene& scene, bool recordUndo) {
 }
 
 void MixerWorkspace::applySceneByID(const Uuid& id, bool recordUndo) {
-    const AudioScene* scene = findScene(library_, id);
+    const AudioScene* scene = library_.findScene(id);
     if (!scene) return;
     const AudioScene copy = *scene;  // the apply replaces the library it lives in
     applyScene(copy, recordUndo);
@@ -154,16 +136,18 @@ void MixerWorkspace::undoSceneApply() {
     const SceneUndo undo = std::move(*sceneUndo_);
     setSceneUndo(std::nullopt);
 
+    // Each field takes its value from before the apply where it still holds what the apply
+    // wrote, and keeps the current value where it was changed since.
     AudioScene restore = undo.before;
     for (const auto& [id, before] : undo.before.apps) {
         if (const VolumeSetting* applied = entry(undo.applied.apps, id)) {
-            restore.apps[id] = revertedSetting(effectiveSetting(id), *applied, before);
+            restore.apps[id] = changedFieldsOver(effectiveSetting(id), *applied, before);
         }
     }
     for (const AppGroup& group : library_.groups) {
         const VolumeSetting* before = entry(undo.before.groups, group.id);
         const VolumeSetting* applied = entry(undo.applied.groups, group.id);
-        if (before && applied) restore.groups[group.id] = revertedSetting(group.setting, *applied, *before);
+        if (before && applied) restore.groups[group.id] = changedFieldsOver(group.setting, *applied, *before);
     }
     if (undo.before.equalizers) {
         // An equaliser returns only while it still holds what the scene wrote.
@@ -184,20 +168,20 @@ void MixerWorkspace::undoSceneApply() {
 
 std::optional<std::string> MixerWorkspace::undoSceneName() const {
     if (!sceneUndo_) return std::nullopt;
-    const AudioScene* scene = findScene(library_, sceneUndo_->applied.id);
+    const AudioScene* scene = library_.findScene(sceneUndo_->applied.id);
     return scene ? std::optional(scene->name) : std::nullopt;
 }
 
 std::optional<Uuid> MixerWorkspace::existingSceneID(const Uuid& id) const {
-    return findScene(library_, id) ? std::optional(id) : std::nullopt;
+    return library_.findScene(id) ? std::optional(id) : std::nullopt;
 }
 
 // ---- Editing ----
 
 void MixerWorkspace::saveScene(const std::string& name) {
-    std::string trimmed = text::trimmed(name);
-    if (trimmed.empty()) return;
-    AudioScene scene = AudioScene::make(std::move(trimmed), {}, {});
+    std::string cleaned = cleanedName(name);
+    if (cleaned.empty()) return;
+    AudioScene scene = AudioScene::make(std::move(cleaned), {}, {});
     captureWholeMix(*this, scene);
     changeLibrary([&](MixerLibrary& library) { library.scenes.push_back(scene); });
     setSceneUndo(std::nullopt);
@@ -207,13 +191,13 @@ void MixerWorkspace::saveScene(const std::string& name) {
 }
 
 void MixerWorkspace::updateScene(const AudioScene& scene) {
-    const auto it = std::ranges::find(library_.scenes, scene.id, &AudioScene::id);
-    if (it == library_.scenes.end()) return;
-    const auto index = static_cast<std::size_t>(it - library_.scenes.begin());
+    const AudioScene* stored = library_.findScene(scene.id);
+    if (!stored) return;
+    const auto index = static_cast<std::size_t>(stored - library_.scenes.data());
     AudioScene replacement = scene;
-    replacement.name = text::trimmed(scene.name);
+    replacement.name = cleanedName(scene.name);
     if (replacement.name.empty()) return;
-    const bool shortcutChanged = it->shortcut != replacement.shortcut;
+    const bool shortcutChanged = stored->shortcut != replacement.shortcut;
     changeLibrary([&](MixerLibrary& library) { library.scenes[index] = std::move(replacement); });
     saveLibrary();
     if (shortcutChanged) registerShortcuts();
@@ -221,7 +205,7 @@ void MixerWorkspace::updateScene(const AudioScene& scene) {
 }
 
 void MixerWorkspace::recaptureScene(const Uuid& id) {
-    const AudioScene* scene = findScene(library_, id);
+    const AudioScene* scene = library_.findScene(id);
     if (!scene) return;
     AudioScene copy = *scene;
     captureWholeMix(*this, copy);
@@ -229,7 +213,7 @@ void MixerWorkspace::recaptureScene(const Uuid& id) {
 }
 
 void MixerWorkspace::deleteScene(const Uuid& id) {
-    if (!findScene(library_, id)) return;
+    if (!library_.findScene(id)) return;
     // A Calls mix on this scene ends with it; the deletion's own notification covers both.
     if (callsSceneID_ == id) dropCallMix();
     if (sceneUndo_ && sceneUndo_->applied.id == id) setSceneUndo(std::nullopt);
@@ -255,13 +239,13 @@ void MixerWorkspace::addPresetScene(ScenePreset preset) {
 // ---- The applied scene and how the mix differs from it ----
 
 std::optional<std::string> MixerWorkspace::appliedSceneName() const {
-    const AudioScene* scene = appliedSceneID_ ? findScene(library_, *appliedSceneID_) : nullptr;
+    const AudioScene* scene = appliedSceneID_ ? library_.findScene(*appliedSceneID_) : nullptr;
     return scene ? std::optional(scene->name) : std::nullopt;
 }
 
 bool MixerWorkspace::appliedSceneHasDrifted() const {
     if (callsSceneID_) return false;
-    const AudioScene* scene = appliedSceneID_ ? findScene(library_, *appliedSceneID_) : nullptr;
+    const AudioScene* scene = appliedSceneID_ ? library_.findScene(*appliedSceneID_) : nullptr;
     if (!scene) return false;
     bool drifted = false;
     compareWithMix(
@@ -275,7 +259,7 @@ bool MixerWorkspace::appliedSceneHasDrifted() const {
 
 std::vector<std::string> MixerWorkspace::appliedSceneChanges() const {
     std::vector<std::string> lines;
-    const AudioScene* scene = appliedSceneID_ ? findScene(library_, *appliedSceneID_) : nullptr;
+    const AudioScene* scene = appliedSceneID_ ? library_.findScene(*appliedSceneID_) : nullptr;
     if (!scene) return lines;
     compareWithMix(
         *this, *scene,

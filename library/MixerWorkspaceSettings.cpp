@@ -1,7 +1,6 @@
 // Per-application settings: volume (with the Calls-mix layer), equaliser, limiter, and the
 // applications the library remembers.
 
-#include <QString>
 #include <algorithm>
 
 #include "core/AppIdentity.h"
@@ -9,41 +8,22 @@
 
 namespace tonlark {
 
-namespace {
-
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD. A stored value that
-// holds text which is not UTF-8 cannot be encoded at all, so one such name would stop every
-// later save of the library.
-std::string validUtf8(const std::string& s) {
-    const QByteArray bytes = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
-
 VolumeSetting MixerWorkspace::effectiveSetting(const std::string& app) const {
     if (const auto call = callSettings_.find(app); call != callSettings_.end()) return call->second;
     return preferences_.setting(app);
 }
 
 void MixerWorkspace::setSetting(const std::string& app, bool muted, double volume, double balance) {
+    const VolumeSetting setting(volume, muted, balance);
     if (const auto call = callSettings_.find(app); call != callSettings_.end()) {
+        // The mix takes the new setting; the user's own setting only the fields that changed.
         const VolumeSetting old = call->second;
-        const VolumeSetting stored = preferences_.setting(app);
-        // The mix takes the values as given; the user's own setting only what changed.
-        VolumeSetting entry;
-        entry.volume = volume;
-        entry.muted = muted;
-        entry.balance = balance;
         CallSettings calls = callSettings_;
-        calls[app] = entry;
+        calls[app] = setting;
         assign(callSettings_, std::move(calls), &MixerWorkspace::callSettingsUpdated);
-        preferences_.set(VolumeSetting(volume == old.volume ? stored.volume : volume,
-                                       muted != old.muted ? muted : stored.muted,
-                                       balance == old.balance ? stored.balance : balance),
-                         app);
+        preferences_.set(changedFieldsOver(setting, old, preferences_.setting(app)), app);
     } else {
-        preferences_.set(VolumeSetting(volume, muted, balance), app);
+        preferences_.set(setting, app);
     }
     bumpSettingsRevision();
     changed();
@@ -60,6 +40,18 @@ void MixerWorkspace::setVolume(const std::string& app, double volume) {
     }
     bumpSettingsRevision();
     changed();
+}
+
+void MixerWorkspace::forgetTransientSetting(const std::string& app) {
+    if (!preferences_.transientSettings().contains(app)) return;
+    preferences_.forgetTransient(app);
+    bumpSettingsRevision();
+}
+
+void MixerWorkspace::clearTransientSettings() {
+    if (preferences_.transientSettings().empty()) return;
+    preferences_.clearTransient();
+    bumpSettingsRevision();
 }
 
 EqualizerSettings MixerWorkspace::equalizer(const std::string& app) const {
@@ -85,11 +77,9 @@ void MixerWorkspace::setLimiter(const std::string& app, bool enabled, double cei
 void MixerWorkspace::rememberApp(const std::string& id, const std::string& name) {
     if (AppIdentity::isProcessScoped(id)) return;
     // An identifier that is not UTF-8 could never be saved; a name is repaired.
-    if (validUtf8(id) != id) return;
-    const std::string cleanName = validUtf8(name);
-    const bool known = std::any_of(library_.apps.begin(), library_.apps.end(),
-                                   [&](const MixerApp& app) { return app.id == id && app.name == cleanName; });
-    if (known) return;
+    if (repairedText(id) != id) return;
+    const std::string cleanName = repairedText(name);
+    if (std::ranges::find(library_.apps, MixerApp{id, cleanName}) != library_.apps.end()) return;
     changeLibrary([&](MixerLibrary& library) { library.rememberApp(id, cleanName); });
     saveLibrary();
 }

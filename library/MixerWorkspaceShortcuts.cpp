@@ -7,7 +7,6 @@
 #include "core/StoredJson.h"
 #include "library/MixerWorkspace.h"
 #include "library/PanelShortcut.h"
-#include "platform/hotkeys/UnavailableHotKeys.h"
 
 namespace tonlark {
 
@@ -33,13 +32,6 @@ void tearDown(PanelShortcut& shortcut) {
 Uuid MixerWorkspace::quickMuteShortcutID() {
     static const Uuid id = *Uuid::parse("6C0A8BE0-B2E2-43A3-A637-7C71BCE1922E");
     return id;
-}
-
-void MixerWorkspace::setHotKeyService(HotKeyService& service) { hotKeys_ = &service; }
-
-HotKeyService& MixerWorkspace::hotKeyService() const {
-    static UnavailableHotKeys unavailable;
-    return hotKeys_ ? *hotKeys_ : unavailable;
 }
 
 void MixerWorkspace::tearDownShortcuts() {
@@ -91,7 +83,7 @@ void MixerWorkspace::registerShortcuts() {
     ShortcutFailures failures;
     std::uint32_t nextID = PanelShortcut::firstWorkspaceID;
     for (Item& item : items) {
-        auto shortcut = std::make_shared<PanelShortcut>(hotKeyService(), item.chord, nextID++);
+        auto shortcut = std::make_shared<PanelShortcut>(hotKeys_, item.chord, nextID++);
         shortcut->setAction(std::move(item.action));
         shortcut->registerHotKey();
         if (shortcut->failure()) failures[item.failureKey] = *shortcut->failure();

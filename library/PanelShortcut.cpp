@@ -24,29 +24,22 @@ QString PanelShortcut::unavailableText() {
 
 PanelShortcut::PanelShortcut(HotKeyService& hotKeys, UserDefaults& defaults, QObject* parent)
     : QObject(parent),
-      hotKeys_(hotKeys),
       enabled_(defaults.boolean(std::string(enabledKey)).value_or(true)),
       chord_(readStoredJson<ShortcutChord>(defaults, std::string(chordKey)).value_or(defaultChord)),
+      hotKeys_(hotKeys),
       defaults_(&defaults),
       identifier_{signature, panelID} {}
 
 PanelShortcut::PanelShortcut(HotKeyService& hotKeys, ShortcutChord chord, std::uint32_t id, QObject* parent)
-    : QObject(parent), hotKeys_(hotKeys), chord_(chord), identifier_{signature, id} {}
+    : QObject(parent), chord_(chord), hotKeys_(hotKeys), identifier_{signature, id} {}
 
 PanelShortcut::~PanelShortcut() {
     if (hotKey_) hotKeys_.unregisterHotKey(*hotKey_);
     if (eventHandler_) hotKeys_.removeHandler(*eventHandler_);
 }
 
-QString PanelShortcut::failureText() const {
-    return failure_ ? QString::fromStdString(*failure_) : QString();
-}
-
 void PanelShortcut::setEnabled(bool enabled) {
-    if (enabled_ != enabled) {
-        enabled_ = enabled;
-        emit enabledChanged();
-    }
+    assign(enabled_, enabled, &PanelShortcut::enabledUpdated);
     if (defaults_) defaults_->setBool(std::string(enabledKey), enabled);
     if (enabled) {
         registerHotKey();
@@ -57,39 +50,36 @@ void PanelShortcut::setEnabled(bool enabled) {
 
 void PanelShortcut::setChord(const ShortcutChord& chord) {
     unregisterHotKey();
-    if (chord_ != chord) {
-        chord_ = chord;
-        emit chordChanged();
-    }
+    assign(chord_, chord, &PanelShortcut::chordUpdated);
     if (defaults_) writeStoredJson(*defaults_, std::string(chordKey), chord_);
     registerHotKey();
 }
 
 void PanelShortcut::registerHotKey() {
     if (!enabled_ || !action_ || hotKey_) return;
-    setFailure(std::nullopt);
+    assign(failure_, std::nullopt, &PanelShortcut::failureUpdated);
     if (!eventHandler_) {
         eventHandler_ = hotKeys_.installHandler([this](const HotKeyID& pressed) { return handleHotKey(pressed); });
         if (!eventHandler_) {
-            setFailure(setupFailedText().toStdString());
+            assign(failure_, setupFailedText().toStdString(), &PanelShortcut::failureUpdated);
             return;
         }
     }
     if ((chord_.modifiers & requiredModifiers) == 0) {
-        setFailure(noModifierText().toStdString());
+        assign(failure_, noModifierText().toStdString(), &PanelShortcut::failureUpdated);
         return;
     }
     const auto result = hotKeys_.registerHotKey(chord_.keyCode, chord_.modifiers, identifier_);
     if (result.status == HotKeyStatus::ok) hotKey_ = result.handle;
-    setRegistered(result.status == HotKeyStatus::ok);
-    if (!registered_) setFailure(unavailableText().toStdString());
+    assign(registered_, result.status == HotKeyStatus::ok, &PanelShortcut::registeredUpdated);
+    if (!registered_) assign(failure_, unavailableText().toStdString(), &PanelShortcut::failureUpdated);
 }
 
 void PanelShortcut::unregisterHotKey() {
     if (hotKey_) hotKeys_.unregisterHotKey(*hotKey_);
     hotKey_.reset();
-    setRegistered(false);
-    setFailure(std::nullopt);
+    assign(registered_, false, &PanelShortcut::registeredUpdated);
+    assign(failure_, std::nullopt, &PanelShortcut::failureUpdated);
 }
 
 void PanelShortcut::removeEventHandler() {
@@ -103,18 +93,6 @@ bool PanelShortcut::handleHotKey(const HotKeyID& pressed) {
     // copy and nothing of this object is touched afterwards.
     if (const auto action = action_) action();
     return true;
-}
-
-void PanelShortcut::setRegistered(bool registered) {
-    if (registered_ == registered) return;
-    registered_ = registered;
-    emit registeredChanged();
-}
-
-void PanelShortcut::setFailure(std::optional<std::string> failure) {
-    if (failure_ == failure) return;
-    failure_ = std::move(failure);
-    emit failureChanged();
 }
 
 }  // namespace tonlark

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/ShortcutChord.h"
+#include "library/Observable.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/hotkeys/HotKeys.h"
 
@@ -19,16 +21,19 @@ namespace tonlark {
 // The panel's hot key (id 1) keeps its chord and its switch in the user-defaults database; the
 // workspace's hot keys (ids from 2) are made from the library and the listening settings and
 // keep nothing themselves. A hot key is registered only while it is enabled and has an action;
-// when the service refuses it, `failure` says why. Main thread only.
+// when the service refuses it, `failure` says why. Observable as library/Observable.h
+// describes. Main thread only.
 class PanelShortcut final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
-    Q_PROPERTY(bool registered READ registered NOTIFY registeredChanged)
-    Q_PROPERTY(QString failure READ failureText NOTIFY failureChanged)
-    Q_PROPERTY(quint32 keyCode READ keyCode NOTIFY chordChanged)
-    Q_PROPERTY(quint32 modifiers READ modifiers NOTIFY chordChanged)
 
 public:
+    using OptionalString = std::optional<std::string>;
+
+    Q_PROPERTY(bool enabled READ enabled NOTIFY enabledUpdated)
+    Q_PROPERTY(bool registered READ registered NOTIFY registeredUpdated)
+    Q_PROPERTY(OptionalString failure READ failure NOTIFY failureUpdated)
+    Q_PROPERTY(ShortcutChord chord READ chord NOTIFY chordUpdated)
+
     // Every hot key of the program carries this signature.
     static constexpr std::uint32_t signature = fourCharCode("Tnlk");
     static constexpr std::uint32_t panelID = 1;
@@ -57,14 +62,12 @@ public:
     ~PanelShortcut() override;
 
     bool enabled() const { return enabled_; }
+    bool registered() const { return registered_; }
+    const OptionalString& failure() const { return failure_; }
+    const ShortcutChord& chord() const { return chord_; }
+
     // Stores the switch (the panel's hot key also writes it), then registers or unregisters.
     void setEnabled(bool enabled);
-    bool registered() const { return registered_; }
-    const std::optional<std::string>& failure() const { return failure_; }
-    QString failureText() const;
-    const ShortcutChord& chord() const { return chord_; }
-    quint32 keyCode() const { return chord_.keyCode; }
-    quint32 modifiers() const { return chord_.modifiers; }
     // Unregisters, stores the chord (the panel's hot key also writes it) and registers again.
     void setChord(const ShortcutChord& chord);
     HotKeyID identifier() const { return identifier_; }
@@ -86,20 +89,25 @@ public:
     bool handleHotKey(const HotKeyID& pressed);
 
 signals:
-    void enabledChanged();
-    void registeredChanged();
-    void failureChanged();
-    void chordChanged();
+    void enabledUpdated();
+    void registeredUpdated();
+    void failureUpdated();
+    void chordUpdated();
 
 private:
-    void setRegistered(bool registered);
-    void setFailure(std::optional<std::string> failure);
+    template <class T, class U>
+    bool assign(T& field, U&& value, void (PanelShortcut::*signal)()) {
+        return assignAndNotify(*this, field, std::forward<U>(value), signal);
+    }
 
-    HotKeyService& hotKeys_;
+    // ---- Observable fields ----
     bool enabled_ = true;
     bool registered_ = false;
-    std::optional<std::string> failure_;
+    OptionalString failure_;
     ShortcutChord chord_;
+
+    // ---- Plain state ----
+    HotKeyService& hotKeys_;
     UserDefaults* defaults_ = nullptr;
     std::optional<HotKeyService::Handle> hotKey_;
     std::optional<HotKeyService::Handle> eventHandler_;

@@ -71,8 +71,10 @@
 #include "core/VolumeSetting.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
+#include "engine/ProcessMonitor.h"
 #include "engine/SafariOwnership.h"
 #include "library/Observable.h"
+#include "model/BuildVersion.h"
 #include "model/MixerSection.h"
 #include "model/SourceRow.h"
 #include "platform/audio/AudioSystem.h"
@@ -91,7 +93,6 @@ class HotKeyService;
 class LoginItemService;
 class MixerWorkspace;
 class PanelShortcut;
-class ProcessMonitor;
 class ProcessRunner;
 class ProcessTable;
 class SoundAnalysis;
@@ -154,25 +155,24 @@ public:
         Scheduler* scheduler = nullptr;
         // The computer's sleep and wake notices.
         PowerNotifications* power = nullptr;
-        // The global hot keys (the panel's and the workspace's) and the media-key tap.
+        // The global hot keys (the panel's and the workspace's; required) and the media-key tap.
         HotKeyService* hotKeys = nullptr;
         EventTapService* eventTaps = nullptr;
         // The sound classifier of speech detection.
         SoundAnalysis* speechAnalysis = nullptr;
         // The login-item service; null: the program cannot register itself.
         LoginItemService* loginItems = nullptr;
-        // WebKit helper ownership checks: the launchctl runner (null: the system's) and where
-        // checks run (empty: a thread of utility priority per check).
-        ProcessRunner* processRunner = nullptr;
-        WebKitOwnership::BackgroundStarter ownershipChecks;
+        // The WebKit helper ownership checker; null: the program's shared one.
+        WebKitOwnership* ownership = nullptr;
         // What source discovery knows about this program and the user.
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.
         std::filesystem::path markerPath = AudioSessionRecovery::standardMarkerPath();
-        // The running program's bundle identifier and short version (none: unknown), and the
+        // The running program's bundle identifier (none: unknown) and version (the build's
+        // unless a test says otherwise; none: unknown, reported as "development"), and the
         // operating system's version as "major.minor.patch".
         std::optional<std::string> bundleIdentifier;
-        std::optional<std::string> appVersion;
+        std::optional<std::string> appVersion = buildVersion();
         std::string operatingSystemVersion = "0.0.0";
         std::string architecture = "arm64";
         // The bundle identifier of the frontmost application, when there is one.
@@ -216,7 +216,11 @@ public:
     Q_PROPERTY(bool outputHasNativeVolume READ outputHasNativeVolume NOTIFY outputHasNativeVolumeUpdated)
     Q_PROPERTY(bool volumeKeysReady READ volumeKeysReady NOTIFY volumeKeysReadyUpdated)
     Q_PROPERTY(QString masterStatus READ masterStatusText NOTIFY masterStatusUpdated)
+    Q_PROPERTY(bool masterBlocked READ masterBlocked NOTIFY masterBlockedUpdated)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginUpdated)
+    Q_PROPERTY(bool cleanupRequired READ cleanupRequired NOTIFY cleanupRequiredUpdated)
+    Q_PROPERTY(RecoveryKind recoveryKind READ recoveryKind NOTIFY recoveryKindUpdated)
+    Q_PROPERTY(MonitoringLifecycle lifecycle READ lifecycle NOTIFY lifecycleUpdated)
     Q_PROPERTY(bool duckingActive READ duckingActive NOTIFY duckingActiveUpdated)
     Q_PROPERTY(double duckingGain READ duckingGain NOTIFY duckingGainUpdated)
     Q_PROPERTY(QString speechStatus READ speechStatusText NOTIFY speechStatusUpdated)
@@ -261,6 +265,7 @@ public:
     // ==== State and start-up ====
     UserDefaults& loginDefaults() const { return loginDefaults_; }
     bool supportsLaunchAtLogin() const { return supportsLaunchAtLogin_; }
+    // Always present: without a hot-key service or event taps they report that they cannot work.
     PanelShortcut* panelShortcut() const { return panelShortcut_.get(); }
     MixerWorkspace& mixer() const { return *mixer_; }
     AudioHistory* history() const { return history_.get(); }
@@ -333,6 +338,9 @@ public:
     void resumeControl();
     void handleDefaultOutputChange(AudioObjectID device);
     void stopAllControl();
+    // Stops the controlled sessions only, as stopAllControl does for all: metering sessions and
+    // a running master stay (the master takes the released applications back).
+    void releaseAllControl();
     void finishControlBookkeeping(const std::string& id, bool wasControlled);
     void updateRecoveryMarker();
     const SourceIDs& controlRequested() const { return controlRequested_; }
@@ -467,6 +475,10 @@ signals:
     void volumeKeysReadyUpdated();
     void masterStatusUpdated();
     void launchAtLoginUpdated();
+    void masterBlockedUpdated();
+    void cleanupRequiredUpdated();
+    void recoveryKindUpdated();
+    void lifecycleUpdated();
     void duckingActiveUpdated();
     void duckingGainUpdated();
     void speechStatusUpdated();
@@ -513,25 +525,38 @@ private:
     // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
     // when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
-    // Creates a session with these parameters (throws AudioFailure).
-    MonitorPointer makeMonitor(const std::vector<AudioObjectID>& processes, std::optional<AudioObjectID> output,
-                               bool limiterEnabled, bool leveling,
-                               std::optional<std::vector<AudioObjectID>> excluded, float gain, float balance,
-                               double low, double mid, double high, double ceilingDB, double releaseMS) const;
+    // Creates a session (throws AudioFailure); a failed teardown of a session dropped without
+    // stop still reaches the cleanup state.
+    MonitorPointer makeMonitor(ProcessMonitor::Options options) const;
     // The discovery's list of sources, keeping the identifiers the model refers to.
     std::vector<AudioSource> discoverSources() const;
     SourceIDs keptIdentifiers() const;
+
+    void setMasterBlocked(bool blocked) { assign(masterBlocked_, blocked, &AppModel::masterBlockedUpdated); }
+    // Changes the lifecycle, notifying when it changed.
+    template <class Change>
+    void changeLifecycle(Change change) {
+        const MonitoringLifecycle before = lifecycle_;
+        change(lifecycle_);
+        if (before.isSuspended != lifecycle_.isSuspended || before.resumeDiscovery != lifecycle_.resumeDiscovery) {
+            emit lifecycleUpdated();
+        }
+    }
+    // Notifies recoveryKindUpdated when the kind that error, context and cleanup give changed.
+    void noteRecoveryKind();
 
     // Whether the login-item service reports the application enabled (false without one).
     bool loginItemEnabled() const;
 
     // The alive token that installed callbacks hold weakly.
     std::shared_ptr<AppModel*> alive_;
+    // The services that stand in for a missing hot-key service or event taps: they exist before
+    // and outlive every component that uses them.
+    std::unique_ptr<HotKeyService> unavailableHotKeys_;
+    std::unique_ptr<EventTapService> unavailableEventTaps_;
     Services services_;
     const Clock& clock_;
     AudioHardware hardware_;
-    // The helper ownership evidence of discovery lives as long as the model.
-    std::unique_ptr<WebKitOwnership> ownership_;
     std::unique_ptr<AudioSourceDiscovery> discovery_;
 
     // ---- Owned components (fixed) ----
@@ -580,6 +605,7 @@ private:
     bool previousAutoRestore_ = false;
 
     // ---- Error and recovery state ----
+    RecoveryKind shownRecoveryKind_ = RecoveryKind::general;
     OptionalString error_;
     RecoveryKind errorContext_ = RecoveryKind::general;
     OptionalStatus audioErrorCode_;

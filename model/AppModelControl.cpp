@@ -92,10 +92,6 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
         }
         const std::vector<AudioObjectID> processes = source->processes;
 
-        // The next discovery round builds the master again with this application excluded.
-        stopSoftwareMaster();
-        if (cleanupRequired_) return;
-
         if (const auto current = monitors_.find(id); current != monitors_.end()) {
             const MonitorPointer metering = current->second;
             monitors_.erase(current);
@@ -106,11 +102,15 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
 
         const VolumeSetting setting = row->setting();
         const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
-        const EqualizerSettings equalizer = mixer_->equalizer(id);
-        const bool leveling = mixer_->listening().leveling.contains(id);
-        session = makeMonitor(processes, output, limiter.enabled, leveling, std::nullopt, effectiveGain(id, setting),
-                              static_cast<float>(setting.balance), equalizer.low, equalizer.mid, equalizer.high,
-                              limiter.ceilingDB, limiter.releaseMS);
+        ProcessMonitor::Options options;
+        options.processes = processes;
+        options.outputDevice = output;
+        options.limiter = limiter;
+        options.leveling = mixer_->listening().leveling.contains(id);
+        options.gain = effectiveGain(id, setting);
+        options.balance = static_cast<float>(setting.balance);
+        options.equalizer = mixer_->equalizer(id);
+        session = makeMonitor(std::move(options));
     } catch (const AudioFailure& error) {
         failure = StartFailure::of(error);
     } catch (const std::exception& error) {
@@ -140,22 +140,27 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     pendingControl_.erase(id);
     lastCallback_.insert_or_assign(id, freshHealth());
     controlStartedAt_[id] = clock_.uptime();
+    // The master takes this application out of its tap at once, so the others never play
+    // without it.
+    updateSoftwareMaster();
+    // Cleared before the login item is registered, so that its message stays.
+    setError(std::nullopt);
     if (!restoring && !isProcessScoped(id)) {
+        // Remembering the first application turns automatic restoration on, and the reaction
+        // to that registers the login item; it is registered here only when it was on before.
+        const bool autoRestoreWasOn = mixer_->listening().autoRestore;
         mixer_->markRestored(id);
-        if (mixer_->listening().autoRestore) syncLaunchAtLogin();
+        if (autoRestoreWasOn && mixer_->listening().autoRestore) syncLaunchAtLogin();
     }
     if (restoring && !reconnection) {
         const ListeningSettings& listening = mixer_->listening();
         if (listening.shouldControl(id) && !listening.restoredApps.contains(id)) mixer_->includeInRestore(id);
     }
-    setError(std::nullopt);
 }
 
 bool AppModel::stopControl(const RowPointer& row, bool forget) {
     if (!row) return true;
     const std::string id = row->id();
-    // The next discovery round builds the master again without this application's exclusion.
-    stopSoftwareMaster();
     restoreBlocked_.insert(id);
     pendingControl_.erase(id);
     controlStartedAt_.erase(id);
@@ -175,6 +180,8 @@ bool AppModel::stopControl(const RowPointer& row, bool forget) {
             requireCleanup(*message);
             return false;
         }
+        // The master takes the application back into its tap at once.
+        updateSoftwareMaster();
     }
     lastCallback_.erase(id);
     updateRecoveryMarker();
@@ -212,7 +219,7 @@ void AppModel::resetControl() {
     pendingControl_.clear();
     controlRecovery_.clear();
     controlStartedAt_.clear();
-    lifecycle_.clearResume();
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
     stopMonitoring();
 }
 
@@ -222,14 +229,14 @@ void AppModel::pauseControl() {
     pausedControls_.insert(pendingControl_.begin(), pendingControl_.end());
     assign(controlPaused_, true, &AppModel::controlPausedUpdated);
     if (!cleanupRequired_) setError(std::nullopt);
-    lifecycle_.clearResume();
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
     stopMonitoring();
 }
 
 void AppModel::resumeControl() {
     if (!controlPaused_ || lifecycle_.isSuspended || cleanupRequired_) return;
     assign(controlPaused_, false, &AppModel::controlPausedUpdated);
-    masterBlocked_ = false;
+    setMasterBlocked(false);
     pendingControl_.insert(pausedControls_.begin(), pausedControls_.end());
     pausedControls_.clear();
     startMonitoring();
@@ -239,7 +246,7 @@ void AppModel::handleDefaultOutputChange(AudioObjectID device) {
     if (monitoredOutput_ && *monitoredOutput_ != device) {
         stopAllControl();
         restoreBlocked_.clear();
-        masterBlocked_ = false;
+        setMasterBlocked(false);
     }
     monitoredOutput_ = enabled_ ? std::optional<AudioObjectID>(device) : std::nullopt;
 }
@@ -263,6 +270,33 @@ void AppModel::stopAllControl() {
     }
     failedSources_.clear();
     lastCallback_.clear();
+}
+
+void AppModel::releaseAllControl() {
+    pendingControl_.clear();
+    controlRecovery_.clear();
+    controlStartedAt_.clear();
+    assign(quickMix_, QuickMixState(), &AppModel::quickMixUpdated);
+    bool released = false;
+    for (auto session = monitors_.begin(); session != monitors_.end();) {
+        if (session->second->gain() == nullptr) {
+            ++session;
+            continue;
+        }
+        const MonitorPointer controlled = session->second;
+        lastCallback_.erase(session->first);
+        session = monitors_.erase(session);
+        stopSessionEnteringCleanup(*controlled);
+        released = true;
+    }
+    controlRequested_.clear();
+    for (const auto& [id, row] : rows_) {
+        row->setControlling(false);
+        row->setIsInteracting(false);
+    }
+    // A running master takes the released applications back into its tap.
+    if (released) updateSoftwareMaster();
+    updateRecoveryMarker();
 }
 
 void AppModel::finishControlBookkeeping(const std::string& id, bool wasControlled) {

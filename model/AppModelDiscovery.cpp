@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* streamClosedStatus = "Stream closed";
 constexpr const char* accessUnavailableStatus = "Audio access unavailable";
-constexpr const char* controlStoppedSuffix =
-    " Volume control stopped; monitoring will continue if audio access is available.";
 constexpr const char* accessHintSuffix =
     " Check Tonlark\u2019s access in System Settings \u2192 Privacy & Security \u2192 Screen & System Audio "
     "Recording, then retry. Capture can also fail because a source or output is unsupported.";
@@ -36,23 +34,23 @@ std::vector<AudioSource> AppModel::discoverSources() const {
     return discovery_->discoverAudioSources(keptIdentifiers());
 }
 
-AppModel::MonitorPointer AppModel::makeMonitor(const std::vector<AudioObjectID>& processes,
-                                               std::optional<AudioObjectID> output, bool limiterEnabled,
-                                               bool leveling, std::optional<std::vector<AudioObjectID>> excluded,
-                                               float gain, float balance, double low, double mid, double high,
-                                               double ceilingDB, double releaseMS) const {
-    return std::make_shared<ProcessMonitor>(*services_.audio, processes, output, limiterEnabled, leveling,
-                                            std::move(excluded), gain, balance, low, mid, high, ceilingDB,
-                                            releaseMS);
+AppModel::MonitorPointer AppModel::makeMonitor(ProcessMonitor::Options options) const {
+    // A session dropped without stop (its last holder let go) still reports a failed teardown.
+    options.teardownFailed = [weak = std::weak_ptr<AppModel*>(alive_)](const std::string& message) {
+        if (auto alive = weak.lock()) (*alive)->requireCleanup(message);
+    };
+    return std::make_shared<ProcessMonitor>(*services_.audio, std::move(options));
 }
 
 void AppModel::reconcileSources() {
     if (cleanupRequired_) return;
 
+    // An unreadable output or source list releases control; the metering sessions, the rows and
+    // the master stay as they were until a round reads the lists again.
     const auto readFailure = [this](const std::exception& failure) {
         setError(failureText(failure));
         setAudioErrorCode(failureStatus(failure));
-        stopAllControl();
+        releaseAllControl();
     };
 
     AudioObjectID defaultOutput = kAudioNoObject;
@@ -95,13 +93,13 @@ void AppModel::reconcileSources() {
                                          [&](AudioObjectID p) { return currentProcesses.contains(p); })) {
             rows_.erase(id);  // the process still plays, now as part of another source
         }
+        // The master's exclusions follow at the end of the round.
         const bool wasControlled = monitor->gain() != nullptr;
-        if (wasControlled) stopSoftwareMaster();
         monitors_.erase(id);
         if (auto message = monitor->stop()) requireCleanup(*message);
         finishControlBookkeeping(id, wasControlled);
         lastCallback_.erase(id);
-        mixer_->volumePreferences().forgetTransient(id);
+        mixer_->forgetTransientSetting(id);
         if (processScoped) {
             controlRequested_.erase(id);
             pendingControl_.erase(id);
@@ -138,7 +136,6 @@ void AppModel::reconcileSources() {
             row->setActivity(Activity());
             row->setPresentationPeak(0);
             const bool hadRender = monitor->gain() != nullptr;
-            if (hadRender) stopSoftwareMaster();
             if (auto message = monitor->stop()) {
                 requireCleanup(*message);
                 monitors_.erase(id);
@@ -186,61 +183,33 @@ void AppModel::reconcileSources() {
 }
 
 bool AppModel::startSessionForSource(const AudioSource& source, const RowPointer& row) {
+    // Only metering sessions start here: an application is under control exactly while its
+    // controlled session runs, and control starts only through startControl.
     const std::string& id = source.id;
-    const bool controlled = source.canControl && controlRequested_.contains(id);
     try {
-        std::optional<AudioObjectID> output;
-        if (controlled) {
-            stopSoftwareMaster();
-            if (cleanupRequired_) return false;
-            if (sessionRecovery_) sessionRecovery_->markPending();
-            output = outputDeviceForApp(id);
-        }
         const VolumeSetting setting = row->setting();
         const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
         const EqualizerSettings equalizer = mixer_->equalizer(id);
-        auto monitor = makeMonitor(source.processes, output, limiter.enabled,
-                                   mixer_->listening().leveling.contains(id), std::nullopt,
-                                   effectiveGain(id, setting), static_cast<float>(setting.balance), equalizer.low,
-                                   equalizer.mid, equalizer.high, limiter.ceilingDB, limiter.releaseMS);
-        monitors_[id] = monitor;
-        row->setControlling(controlled);
+        ProcessMonitor::Options options;
+        options.processes = source.processes;
+        options.limiter = limiter;
+        options.leveling = mixer_->listening().leveling.contains(id);
+        options.gain = effectiveGain(id, setting);
+        options.balance = static_cast<float>(setting.balance);
+        options.equalizer = equalizer;
+        monitors_[id] = makeMonitor(std::move(options));
+        row->setControlling(false);
         lastCallback_.insert_or_assign(id, freshHealth());
-        if (controlled) controlStartedAt_[id] = clock_.uptime();
         row->setStatus(SourceRow::waitingForSignal);
         return true;
     } catch (const std::exception& failure) {
+        row->setControlling(false);
         if (const AudioFailure* restart = restartFailure(failure)) {
             requireCleanup(restart->operation());
-            row->setControlling(false);
-            controlRequested_.erase(id);
             return true;
         }
         restoreBlocked_.insert(id);
-        controlRequested_.erase(id);
-        row->setControlling(false);
         row->setIsInteracting(false);
-
-        if (controlled) {
-            if (cleanupRequired_) return false;
-            setError(failureText(failure) + controlStoppedSuffix);
-            setAudioErrorCode(failureStatus(failure));
-            // The interruption releases the application first, so that the metering session
-            // that takes the controlled one's place is not released with it.
-            handleControlInterrupted(row);
-            try {
-                monitors_[id] = makeMonitor(source.processes, std::nullopt, false, false, std::nullopt, 1.0f, 0.0f,
-                                            0, 0, 0, LimiterSettings::defaultCeilingDB,
-                                            LimiterSettings::defaultReleaseMS);
-                lastCallback_.insert_or_assign(id, freshHealth());
-            } catch (const std::exception& meteringFailure) {
-                if (const AudioFailure* meteringRestart = restartFailure(meteringFailure)) {
-                    requireCleanup(meteringRestart->operation());
-                }
-            }
-            return true;
-        }
-
         failedSources_.insert(id);
         row->setStatus(accessUnavailableStatus);
         setError(failureText(failure) + accessHintSuffix);

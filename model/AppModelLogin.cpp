@@ -34,7 +34,7 @@ void AppModel::syncLaunchAtLogin() {
         return;
     }
     try {
-        items->registerItem();
+        items->registerItem(false);
     } catch (const std::exception& failure) {
         setError(registrationFailedPrefix + std::string(failure.what()));
         assign(launchAtLogin_, items->status() == LoginItemStatus::enabled, &AppModel::launchAtLoginUpdated);
@@ -50,7 +50,7 @@ void AppModel::setLaunchAtLogin(bool enabled) {
     if (!supportsLaunchAtLogin_ || items == nullptr) return;
     try {
         if (enabled) {
-            items->registerItem();
+            items->registerItem(true);
         } else {
             items->unregisterItem();
         }

@@ -215,18 +215,18 @@ void AppModel::updateSoftwareMaster() {
         if (sessionRecovery_) sessionRecovery_->markPending();
         const AudioObjectID device =
             hardware_.readUInt32Property(kAudioSystemObject, AudioSelector::defaultOutputDevice);
-        const LimiterSettings limiter(false, -1, 250);
-        const EqualizerSettings flat(0, 0, 0);
-        masterMonitor_ = makeMonitor({}, device, limiter.enabled, false,
-                                     std::vector<AudioObjectID>(exclusions.begin(), exclusions.end()),
-                                     mixer_->listening().master.gain(), 0, flat.low, flat.mid, flat.high,
-                                     limiter.ceilingDB, limiter.releaseMS);
+        ProcessMonitor::Options options;  // limiter and leveling off, a flat equaliser
+        options.outputDevice = device;
+        options.excludedProcesses = std::vector<AudioObjectID>(exclusions.begin(), exclusions.end());
+        options.gain = mixer_->listening().master.gain();
+        options.limiter = LimiterSettings(false, LimiterSettings::defaultCeilingDB, LimiterSettings::defaultReleaseMS);
+        masterMonitor_ = makeMonitor(std::move(options));
         masterExclusions_ = std::move(exclusions);
         masterHealth_ = MasterPlaybackHealth(active, clock_.uptime());
         assign(masterStatus_, std::string(masterRunningStatus), &AppModel::masterStatusUpdated);
     } catch (const std::exception& failure) {
         stopSoftwareMaster();
-        masterBlocked_ = true;
+        setMasterBlocked(true);
         if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure); audio && audio->requiresRestart()) {
             requireCleanup(audio->operation());
         }
@@ -243,7 +243,8 @@ void AppModel::stopSoftwareMaster() {
     masterMonitor_.reset();
     masterExclusions_.clear();
     masterHealth_.reset();
-    assign(masterStatus_, std::string(masterOffStatus), &AppModel::masterStatusUpdated);
+    // A master that failed or stalled keeps saying why while it stays blocked.
+    if (!masterBlocked_) assign(masterStatus_, std::string(masterOffStatus), &AppModel::masterStatusUpdated);
 }
 
 }  // namespace tonlark

@@ -23,7 +23,12 @@ void AudioHistory::record(const Uuid& token, std::string_view name, std::string_
     if (!recordsHistory_ || !enabled_) return;
     if (!force) {
         const auto last = lastWrite_.find(token);
-        if (last != lastWrite_.end() && at.secondsSince(last->second) < writeInterval) return;
+        // A sound time before the last write means the clock went back: that is no throttle,
+        // or nothing would be recorded until the clock caught up again.
+        if (last != lastWrite_.end()) {
+            const double gap = at.secondsSince(last->second);
+            if (gap >= 0 && gap < writeInterval) return;
+        }
     }
     history_.record(RecentAudioEvent(token, name, detail, at), clock_.now());
     // An ignored entry leaves no memory: pruning drops the token again when it has no entry.

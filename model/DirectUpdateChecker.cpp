@@ -1,15 +1,18 @@
 #include "model/DirectUpdateChecker.h"
 
-#include <QCoreApplication>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <utility>
 
 #include "core/VersionComparison.h"
 #include "library/Observable.h"
+#include "model/BuildVersion.h"
+#include "private/UpdateFeedAddress.inc"
 
 namespace tonlark {
 
@@ -30,7 +33,7 @@ QString resolveFeedAddress(const std::optional<QString>& configured) {
     if (configured) return *configured;
     const QString fromEnvironment = qEnvironmentVariable(DirectUpdateChecker::feedEnvironmentVariable);
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QString::fromLatin1(DirectUpdateChecker::defaultFeedAddress);
+    return DirectUpdateChecker::builtInFeedAddress();
 }
 
 // The download address is opened in the browser, so only a plain web address on a host will do.
@@ -40,14 +43,85 @@ std::optional<QUrl> downloadAddress(const QString& text) {
     return url;
 }
 
-struct FeedReading {
-    std::optional<DirectUpdateChecker::Enclosure> enclosure;
-    bool readable = true;  // the document was read to its end without an error
-};
+// The length of the part of a feed whose structure stays within the bounds: up to the start of
+// the first element with too many attributes or too deep, else the whole feed. The XML reader
+// checks every attribute of an element against the others, so an element with tens of thousands
+// of them would take minutes; this scan costs one pass. Attribute values are quoted in XML, so
+// every '=' outside quotes inside a tag names one attribute. Comments, CDATA sections,
+// processing instructions and declarations are stepped over.
+qsizetype boundedLength(const QByteArray& feed) {
+    const qsizetype size = feed.size();
+    const char* data = feed.constData();
+    const auto skipPast = [&](qsizetype from, const char* end) {
+        const qsizetype found = feed.indexOf(end, from);
+        return found < 0 ? size : found + qsizetype(qstrlen(end));
+    };
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] != '<') {
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest(data + i, size - i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            // A declaration, with an internal subset in brackets and quoted literals.
+            qsizetype j = i + 2;
+            int brackets = 0;
+            char quote = 0;
+            for (; j < size; ++j) {
+                const char c = data[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    break;
+                }
+            }
+            i = j + 1;
+        } else if (rest.startsWith("</")) {
+            depth = std::max(0, depth - 1);
+            i = skipPast(i + 2, ">");
+        } else {
+            const qsizetype start = i;
+            int attributes = 0;
+            char quote = 0;
+            qsizetype j = i + 1;
+            for (; j < size; ++j) {
+                const char c = data[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++attributes > DirectUpdateChecker::maximumAttributes) return start;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j < size && data[j - 1] != '/' && ++depth > DirectUpdateChecker::maximumDepth) return start;
+            i = j + 1;
+        }
+    }
+    return size;
+}
 
-FeedReading readFeed(const QByteArray& feed) {
-    FeedReading reading;
-    if (feed.trimmed().isEmpty()) return reading;  // nothing offered
+DirectUpdateChecker::Reading readFeed(const QByteArray& whole) {
+    DirectUpdateChecker::Reading reading;
+    if (whole.trimmed().isEmpty()) return reading;  // nothing offered
+    const qsizetype bounded = boundedLength(whole);
+    const QByteArray feed = bounded < whole.size() ? whole.left(bounded) : whole;
     QXmlStreamReader xml(feed);
     // Prefixes such as "sparkle:" are matched as written, declared or not.
     xml.setNamespaceProcessing(false);
@@ -66,18 +140,62 @@ FeedReading readFeed(const QByteArray& feed) {
         reading.enclosure = DirectUpdateChecker::Enclosure{version.toString(), *url};
         return reading;
     }
-    reading.readable = !xml.hasError();
+    reading.readable = !xml.hasError() && bounded == whole.size();
     return reading;
 }
 
-// Whether the transfer itself broke (no connection, timeout, cut short, cancelled, a redirect
-// refused), as opposed to a server that answered with an error status.
-bool transferFailed(const QNetworkReply& reply, bool answered) {
-    const QNetworkReply::NetworkError error = reply.error();
-    if (error == QNetworkReply::NoError) return false;
-    if (!answered) return true;
-    return error < QNetworkReply::ContentAccessDenied ||
-           (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
+// How a reply that ended with an error failed: the transfer itself broke (no connection, a
+// timeout, cancelled, a refused redirect, a broken secure channel), or the server's answer
+// cannot serve as the feed (an error status, a body that cannot be decoded).
+enum class ReplyFailure { none, transfer, answer };
+
+ReplyFailure replyFailure(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::NoError:
+            return ReplyFailure::none;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+            return ReplyFailure::transfer;
+        case QNetworkReply::ContentAccessDenied:
+        case QNetworkReply::ContentOperationNotPermittedError:
+        case QNetworkReply::ContentNotFoundError:
+        case QNetworkReply::AuthenticationRequiredError:
+        case QNetworkReply::ContentReSendError:
+        case QNetworkReply::ContentConflictError:
+        case QNetworkReply::ContentGoneError:
+        case QNetworkReply::UnknownContentError:
+        case QNetworkReply::ProtocolFailure:
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::OperationNotImplementedError:
+        case QNetworkReply::ServiceUnavailableError:
+        case QNetworkReply::UnknownServerError:
+            return ReplyFailure::answer;
+    }
+    return ReplyFailure::answer;  // a kind this list does not know yet still fails the check
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace
@@ -104,14 +222,21 @@ DirectUpdateChecker::~DirectUpdateChecker() {
 
 QString DirectUpdateChecker::runningVersion() const {
     if (settings_.runningVersion) return *settings_.runningVersion;
-    const QString declared = QCoreApplication::applicationVersion();
-    return declared.isEmpty() ? QString::fromLatin1(fallbackVersion) : declared;
+    return QString::fromStdString(buildVersion());
+}
+
+QString DirectUpdateChecker::builtInFeedAddress() { return QString::fromUtf8(TONLARK_UPDATE_FEED_ADDRESS); }
+
+bool DirectUpdateChecker::isUsableFeedAddress(const QUrl& url) {
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
 void DirectUpdateChecker::check() {
     if (reply_) return;  // one check at a time
     const QUrl url(feedAddress_, QUrl::StrictMode);
-    if (feedAddress_.isEmpty() || !url.isValid() || url.isRelative()) {
+    if (feedAddress_.isEmpty() || !isUsableFeedAddress(url)) {
         setStatus(DirectUpdateStatus::failed(notConfiguredText));
         return;
     }
@@ -173,9 +298,8 @@ void DirectUpdateChecker::finishCheck() {
     }
     const QByteArray body = std::exchange(body_, {});
 
-    const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool answered = statusCode.isValid();
-    if (!abortReason_.isEmpty() || transferFailed(*reply, answered)) {
+    const ReplyFailure failure = abortReason_.isEmpty() ? replyFailure(reply->error()) : ReplyFailure::transfer;
+    if (failure != ReplyFailure::none) {
         QString description = abortReason_;
         if (description.isEmpty()) {
             // Only the request's own timeout cancels a transfer that this checker did not abort.
@@ -185,17 +309,19 @@ void DirectUpdateChecker::finishCheck() {
                               : reply->errorString();
         }
         qCDebug(updatesLog, "Update check failed: %s", qUtf8Printable(description));
-        setStatus(DirectUpdateStatus::failed(requestFailedText));
+        setStatus(DirectUpdateStatus::failed(failure == ReplyFailure::transfer ? requestFailedText
+                                                                                : unavailableText));
         return;
     }
+    const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = statusCode.toInt();
-    if (!answered || code < 200 || code > 299) {
+    if (!statusCode.isValid() || code < 200 || code > 299) {
         setStatus(DirectUpdateStatus::failed(unavailableText));
         return;
     }
 
     const QString running = runningVersion();
-    const FeedReading reading = readFeed(body);
+    const Reading reading = readFeed(body);
     if (!reading.enclosure) {
         // A feed that offers nothing means there is nothing newer; one that cannot be read says
         // nothing either way.
@@ -214,6 +340,8 @@ void DirectUpdateChecker::finishCheck() {
 std::optional<DirectUpdateChecker::Enclosure> DirectUpdateChecker::parse(const QByteArray& feed) {
     return readFeed(feed).enclosure;
 }
+
+DirectUpdateChecker::Reading DirectUpdateChecker::read(const QByteArray& feed) { return readFeed(feed); }
 
 void DirectUpdateChecker::setStatus(DirectUpdateStatus status) {
     assignAndNotify(*this, status_, std::move(status), &DirectUpdateChecker::statusUpdated);

@@ -27,19 +27,19 @@ class DirectUpdateChecker final : public QObject {
     Q_PROPERTY(tonlark::DirectUpdateStatus status READ status NOTIFY statusUpdated)
 
 public:
-    // The feed on the maker's update host, supplied with the build (CMake setting TONLARK_UPDATE_FEED_URL,
-    // an HTTPS address ending in "/appcast/tonlark.xml"); empty when the build names none, and then a
-    // check reports that no feed is configured.
-    static constexpr const char* defaultFeedAddress = TONLARK_UPDATE_FEED_URL;
-    // The environment variable that overrides the default feed address.
+    // The environment variable that overrides the feed address the build names.
     static constexpr const char* feedEnvironmentVariable = "TONLARK_UPDATE_FEED";
-    // The running version when the application declares none.
-    static constexpr const char* fallbackVersion = "2.0.0";
+    // Bounds of a feed's structure: a feed past them is read only up to the first element that
+    // breaks them, as if it ended there.
+    static constexpr int maximumAttributes = 64;  // per element
+    static constexpr int maximumDepth = 64;       // of nested elements
 
     struct Settings {
-        // The feed address; none: TONLARK_UPDATE_FEED when set and not empty, else the default.
+        // The feed address; none: TONLARK_UPDATE_FEED when set and not empty, else the address
+        // the build names (CMake setting TONLARK_UPDATE_FEED_URL), else none is configured. Only
+        // https addresses are used, and http ones only on this machine's loopback address.
         std::optional<QString> feedAddress;
-        // The running version; none: the application's version, else 2.0.0.
+        // The running version; none: the version of this build.
         std::optional<QString> runningVersion;
         // The request fails when no data moves for this long.
         std::chrono::milliseconds requestTimeout{10'000};
@@ -63,6 +63,10 @@ public:
     const DirectUpdateStatus& status() const { return status_; }
     // The feed address in use (empty when none is configured).
     const QString& feedAddress() const { return feedAddress_; }
+    // The feed address this build names (empty when none).
+    static QString builtInFeedAddress();
+    // Whether a check may request this address: https, or http to a loopback host.
+    static bool isUsableFeedAddress(const QUrl& url);
     QString runningVersion() const;
 
     // Starts one check; the outcome arrives in `status`. A call while a check runs is ignored.
@@ -70,8 +74,16 @@ public:
 
     // The first usable enclosure of an appcast document: the first `enclosure` element with a
     // version ("sparkle:shortVersionString", else "shortVersionString") and an absolute https
-    // "url". A document that breaks off still yields what came before the break.
+    // "url". A document that breaks off still yields what came before the break, and so does one
+    // whose structure goes past the bounds above. Safe on any input; linear in its size.
     static std::optional<Enclosure> parse(const QByteArray& feed);
+
+    // What a reading of a feed found, and whether the document was whole and well-formed.
+    struct Reading {
+        std::optional<Enclosure> enclosure;
+        bool readable = true;
+    };
+    static Reading read(const QByteArray& feed);
 
 signals:
     void statusUpdated();

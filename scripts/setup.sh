@@ -20,10 +20,16 @@ packages=(
   qml6-module-qttest qt6-qpa-plugins qt6-wayland
   # fonts used by the interface
   fonts-inter fontconfig
+  # the X11 side of the desktop: key grabs and the tray selection
+  libxcb1-dev libxcb-keysyms1-dev
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
+  # the desktop test: key presses through XTest, a stand-in tray host, the screenshot
+  xdotool x11-utils python3-dbus imagemagick
   # a private session bus for the desktop-appearance tests
   dbus-daemon
+  # the desktop's audio server, and its tools for the audio tests
+  pipewire pipewire-bin wireplumber pipewire-pulse libpipewire-0.3-dev libspa-0.2-dev pulseaudio-utils
   # sanitizer runtimes
   libasan8 libubsan1 libtsan2
 )

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/render/StereoBufferView.h"
+#include "engine/render/Vec4.h"
 
 namespace tonlark {
 namespace {
@@ -37,9 +38,27 @@ std::uint32_t readMeterCallCount(MeterState* meter) {
 }
 
 void updatePeak(MeterState* meter, const float* samples, std::uint32_t count) {
-    // Non-finite samples (NaN compares false, infinities exceed FLT_MAX) do not count.
-    float m = 0.0f;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    // Non-finite samples (NaN compares false, infinities exceed FLT_MAX) do not count. The
+    // largest of non-negative values is the same in any order, so sixteen lanes share the work.
+    using namespace simd;
+    const Vec4 largest = splat(FLT_MAX);
+    auto finiteMagnitude = [&](Vec4 x) {
+        const Vec4 a = abs(x);
+        return floats(bits(a) & (a <= largest));
+    };
+    auto larger = [](Vec4 m, Vec4 a) { return select(m < a, a, m); };
+    Vec4 m0{}, m1{}, m2{}, m3{};
+    std::uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        m0 = larger(m0, finiteMagnitude(load(samples + i)));
+        m1 = larger(m1, finiteMagnitude(load(samples + i + 4)));
+        m2 = larger(m2, finiteMagnitude(load(samples + i + 8)));
+        m3 = larger(m3, finiteMagnitude(load(samples + i + 12)));
+    }
+    for (; i + 4 <= count; i += 4) m0 = larger(m0, finiteMagnitude(load(samples + i)));
+    m0 = larger(larger(m0, m1), larger(m2, m3));
+    float m = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
+    for (; i < count; ++i) {
         const float a = std::fabs(samples[i]);
         m = std::max(m, a <= FLT_MAX ? a : 0.0f);
     }

@@ -1,13 +1,17 @@
 #include "engine/render/RenderState.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
+
 
 #include "engine/render/StereoBufferView.h"
+#include "engine/render/Vec4.h"
 
 namespace tonlark {
 namespace {
@@ -19,18 +23,6 @@ constexpr float kLevelingMaxGain = 2.0f;      // at most 6 dB of boost
 constexpr float kLevelingFloor = 0.0001f;     // mean square below which leveling holds unity
 constexpr float kLevelingSafetyCeiling = 0.891f;  // about -1 dBFS while only leveling limits
 
-// Branch-free forms: NaN fails the comparison, infinities exceed the largest float.
-inline float finiteOrZero(float x) { return std::fabs(x) <= FLT_MAX ? x : 0.0f; }
-inline float clampSample(float x) { return std::min(std::max(x, -8.0f), 8.0f); }
-
-// The next float after the positive `from` in the direction of `to` (which differs from it).
-inline float towards(float from, float to) {
-    const auto bits = std::bit_cast<std::uint32_t>(from);
-    return std::bit_cast<float>(to > from ? bits + 1 : bits - 1);
-}
-
-// The next float below the positive `x`.
-inline float below(float x) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) - 1); }
 
 // 1 - e^(-x), accurate also for the tiny x of long time constants.
 inline float oneMinusExpNeg(double x) { return static_cast<float>(-std::expm1(-x)); }
@@ -89,18 +81,82 @@ std::uint32_t pickUpParameters(RenderState* s) {
     return s->levelingWord.load(std::memory_order_relaxed);
 }
 
-// Four floats that the compiler keeps in one vector register: the four one-pole splits (two
-// frequencies, two channels) run side by side as single vector operations.
-using Vec4 = float __attribute__((vector_size(16)));
+// --- the frame loop ----------------------------------------------------------------------------
+//
+// A buffer is rendered in blocks of `kBlock` frames. The four recurrences that carry state from
+// frame to frame (the splits, the leveling detector, the leveling gain and the limiter gain) each
+// run as a short serial loop over a block, and everything between them (input conversion, the
+// equaliser mix, square roots and divisions, gain and balance, output) runs four frames at a time
+// over whole blocks. The four recurrences are independent of each other within one pass, so each
+// pass runs them interleaved on four consecutive blocks (the splits of block b, the detector of
+// b - 1, the leveling gain of b - 2, the limiter gain of b - 3): the processor overlaps their
+// latencies instead of adding them. Every operation is the same IEEE operation on the same
+// operands as frame by frame, in the same order, so the results are the same bits; vector square
+// roots and divisions are correctly rounded like the scalar ones.
 
-// What the limiter does in a stretch of frames.
+using namespace simd;
+
+constexpr std::uint32_t kBlock = 32;  // frames per block; a multiple of 4
+constexpr std::uint32_t kStages = 4;  // blocks in flight
+
+// Keeps the compiler from turning a rarely taken branch into unconditional code on a
+// loop-carried chain (it cannot speculate a volatile statement).
+template <typename T>
+inline void keepBranch(T& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+    asm volatile("" : "+x"(value));
+#elif defined(__GNUC__)
+    asm volatile("" : "+m"(value));
+#else
+    (void)value;
+#endif
+}
+
+// The unit-in-the-last-place band around 1 within which the leveling gain snaps to exactly 1:
+// |1 - g| < 0.000001 as a range of bit patterns (1 - g is exact for g in [0.5, 2], and outside
+// that range the test fails anyway).
+constexpr bool snapsToUnity(float g) {
+    const float d = 1.0f - g;
+    return (d < 0 ? -d : d) < 0.000001f;
+}
+constexpr std::int32_t unityBandEdge(int direction) {
+    auto at = std::bit_cast<std::int32_t>(1.0f);
+    while (snapsToUnity(std::bit_cast<float>(at + direction))) at += direction;
+    return at;
+}
+constexpr std::int32_t kUnityLow = unityBandEdge(-1), kUnityHigh = unityBandEdge(+1);
+static_assert(kUnityLow < std::bit_cast<std::int32_t>(1.0f) && kUnityHigh > std::bit_cast<std::int32_t>(1.0f));
+static_assert(!snapsToUnity(std::bit_cast<float>(kUnityLow - 1)) && snapsToUnity(std::bit_cast<float>(kUnityLow)));
+static_assert(!snapsToUnity(std::bit_cast<float>(kUnityHigh + 1)) && snapsToUnity(std::bit_cast<float>(kUnityHigh)));
+
+// What the limiter does in a buffer.
 enum class Limit {
     off,      // not limiting and the limiter gain is at 1: the step is skipped
     release,  // not limiting but the limiter gain is below 1: it releases towards 1
     on,       // leveling or the limiter is on
 };
 
-// The IO thread's working copy of the state, kept in registers across a stretch of frames.
+// The working data of one block, from input to output. Entries past `frames` up to the next
+// multiple of 4 are padding with harmless values, so that the vector passes can read them.
+struct Block {
+    alignas(16) float xl[kBlock], xr[kBlock];  // input, non-finite samples as 0
+    Vec4 xc[kBlock];                           // clamped input as (left, right, left, right)
+    Vec4 split[kBlock];                        // splits after each frame: 200 Hz l, r; 4 kHz l, r
+    alignas(16) float yl[kBlock], yr[kBlock];  // equalised
+    alignas(16) float power[kBlock];           // half the sum of the clamped squares
+    alignas(16) float meanSquare[kBlock];
+    alignas(16) float target[kBlock];  // leveling target
+    alignas(16) float level[kBlock];   // leveling gain
+    alignas(16) float left[kBlock], right[kBlock];  // after gain and balance
+    alignas(16) float limit[kBlock];                // the limiter's goal t
+    alignas(16) float limiterGain[kBlock];
+    // Ramped parameters per frame (only when `ramp`).
+    alignas(16) float gain[kBlock], balance[kBlock], band[3][kBlock];
+    std::uint32_t begin = 0, frames = 0;
+    bool ramp = false;
+};
+
+// The IO thread's working copy of the state, kept in registers across a buffer.
 struct Frame {
     float gainCurrent, gainTarget, gainStep;
     float balanceCurrent, balanceTarget, balanceStep;
@@ -112,137 +168,428 @@ struct Frame {
     float limiterGain, ceiling, releaseStep;
 };
 
-// Renders frames [begin, end). `Ramp`: a ramp may run; otherwise the bands are constant and
-// `Flat` says whether they are all at unity. `Level`: leveling is on or its gain is still away from
-// 1 (otherwise the leveling gain is exactly 1 and stays there). `Unity`: no ramp, flat, no
-// leveling or limiter, gain exactly 1 and balance exactly 0, so each sample passes unchanged.
-// The splits and the leveling detector always run.
-template <bool Ramp, bool Flat, bool Level, Limit Lim, bool Unity = false>
-void renderFrames(Frame& state, bool levelingOn, const StereoBufferView& input, const StereoBufferView& output,
-                  std::uint32_t begin, std::uint32_t end) {
-    // Local copies: the output samples cannot alias them, so they stay in registers.
-    Frame f = state;
-    const float* const inLeft = input.left;
-    const float* const inRight = input.right;
-    float* const outLeft = output.left;
-    float* const outRight = output.right;
-    const std::size_t inStride = input.stride, outStride = output.stride;
-    const Vec4 kLowest = {-8, -8, -8, -8}, kHighest = {8, 8, 8, 8}, kZero = {0, 0, 0, 0};
-    const Vec4 kFloor = {kSplitFloor, kSplitFloor, kSplitFloor, kSplitFloor};
-    float norm = 1.0f;
-    if constexpr (!Ramp && !Flat) {
+// What stays the same over the whole buffer.
+struct Plan {
+    StereoBufferView in, out;
+    bool levelingOn;
+    bool level;   // the leveling gain runs (leveling is on or its gain is still away from 1)
+    Limit limit;
+    bool unity;   // no ramp, flat, no leveling or limiter, gain 1, balance 0: samples pass unchanged
+    std::uint32_t rampFrames;  // frames [0, rampFrames) may have a ramp running
+};
+
+constexpr std::uint32_t padded(std::uint32_t n) { return (n + 3) & ~3u; }
+
+// Advances the ramps over the block's frames and records the values each frame applies.
+void rampBlock(Frame& f, Block& b) {
+    float gain = f.gainCurrent, balance = f.balanceCurrent;
+    float band[3] = {f.band[0], f.band[1], f.band[2]};
+    for (std::uint32_t j = 0; j < b.frames; ++j) {
+        if (f.balanceRampLeft != 0) balance = --f.balanceRampLeft == 0 ? f.balanceTarget : balance + f.balanceStep;
+        if (f.gainRampLeft != 0) gain = --f.gainRampLeft == 0 ? f.gainTarget : gain + f.gainStep;
+        if (f.bandRampLeft != 0) {
+            if (--f.bandRampLeft == 0) {
+                for (int k = 0; k < 3; ++k) band[k] = f.bandTarget[k];
+            } else {
+                for (int k = 0; k < 3; ++k) band[k] += f.bandStep[k];
+            }
+        }
+        b.gain[j] = gain;
+        b.balance[j] = balance;
+        for (int k = 0; k < 3; ++k) b.band[k][j] = band[k];
+    }
+    for (std::uint32_t j = b.frames; j < padded(b.frames); ++j) {
+        b.gain[j] = gain;
+        b.balance[j] = balance;
+        for (int k = 0; k < 3; ++k) b.band[k][j] = band[k];
+    }
+    f.gainCurrent = gain;
+    f.balanceCurrent = balance;
+    for (int k = 0; k < 3; ++k) f.band[k] = band[k];
+}
+
+// Reads the block's input (and, when the samples pass unchanged, writes the output at once).
+template <bool Unity>
+void inputBlock(const Plan& p, Block& b) {
+    const std::uint32_t n = b.frames, groups = n / 4;
+    if (p.in.stride == 1) {
+        const float* l = p.in.left + b.begin;
+        const float* r = p.in.right + b.begin;
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            store(b.xl + 4 * g, finiteOrZero(load(l + 4 * g)));
+            store(b.xr + 4 * g, finiteOrZero(load(r + 4 * g)));
+        }
+    } else {
+        const float* d = p.in.left + std::size_t{b.begin} * 2;
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            const Vec4 lo = load(d + 8 * g), hi = load(d + 8 * g + 4);
+            store(b.xl + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 0, 2, 4, 6)));
+            store(b.xr + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 1, 3, 5, 7)));
+        }
+    }
+    for (std::uint32_t j = 4 * groups; j < padded(n); ++j) {
+        const bool real = j < n;
+        const std::size_t at = std::size_t{b.begin + j} * p.in.stride;
+        b.xl[j] = real ? finiteOrZero(p.in.left[at]) : 0.0f;
+        b.xr[j] = real ? finiteOrZero(p.in.right[at]) : 0.0f;
+    }
+    if constexpr (Unity) {
+        // The samples are read before any is written, so the output may be the input itself.
+        if (p.out.stride == 1) {
+            std::memcpy(p.out.left + b.begin, b.xl, n * sizeof(float));
+            std::memcpy(p.out.right + b.begin, b.xr, n * sizeof(float));
+        } else {
+            float* d = p.out.left + std::size_t{b.begin} * 2;
+            for (std::uint32_t g = 0; g < groups; ++g) {
+                const Vec4 l = load(b.xl + 4 * g), r = load(b.xr + 4 * g);
+                store(d + 8 * g, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+                store(d + 8 * g + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+            }
+            for (std::uint32_t j = 4 * groups; j < n; ++j) {
+                d[2 * j] = b.xl[j];
+                d[2 * j + 1] = b.xr[j];
+            }
+        }
+    }
+    for (std::uint32_t g = 0; g < padded(n) / 4; ++g) {
+        const Vec4 l = clampSample(load(b.xl + 4 * g)), r = clampSample(load(b.xr + 4 * g));
+        b.xc[4 * g + 0] = __builtin_shufflevector(l, r, 0, 4, 0, 4);
+        b.xc[4 * g + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
+        b.xc[4 * g + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
+        b.xc[4 * g + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
+    }
+}
+
+// The equaliser mix and the detector's input, four frames at a time.
+enum class Shape { flat, constant, ramp };
+
+template <Shape S>
+void mixBlock(const Frame& f, Block& b) {
+    Vec4 lowWeight{}, midWeight{}, highWeight{}, norm{};
+    if constexpr (S == Shape::constant) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
-        norm = 1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f);
+        lowWeight = splat(gl - gm);
+        midWeight = splat(gm - gh);
+        highWeight = splat(gh);
+        norm = splat(1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f));
     }
-    for (std::uint32_t i = begin; i < end; ++i) {
-        bool flat = Flat;
-        if constexpr (Ramp) {
-            if (f.balanceRampLeft != 0) {
-                f.balanceCurrent = --f.balanceRampLeft == 0 ? f.balanceTarget : f.balanceCurrent + f.balanceStep;
+    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+        const Vec4 xl = load(b.xl + 4 * g), xr = load(b.xr + 4 * g);
+        Vec4 yl = xl, yr = xr;
+        if constexpr (S != Shape::flat) {
+            Int4 flat{};
+            if constexpr (S == Shape::ramp) {
+                const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
+                lowWeight = gl - gm;
+                midWeight = gm - gh;
+                highWeight = gh;
+                norm = splat(1.0f) / atLeast(abs(gl - gm) + abs(gm - gh) + gh, splat(1.0f));
+                flat = (gl == splat(1.0f)) & (gm == splat(1.0f)) & (gh == splat(1.0f));
             }
-            if (f.gainRampLeft != 0) {
-                f.gainCurrent = --f.gainRampLeft == 0 ? f.gainTarget : f.gainCurrent + f.gainStep;
-            }
-            if (f.bandRampLeft != 0) {
-                if (--f.bandRampLeft == 0) {
-                    for (int k = 0; k < 3; ++k) f.band[k] = f.bandTarget[k];
-                } else {
-                    for (int k = 0; k < 3; ++k) f.band[k] += f.bandStep[k];
-                }
-            }
-            flat = f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
-            norm = 1.0f / std::max(std::fabs(f.band[0] - f.band[1]) + std::fabs(f.band[1] - f.band[2]) + f.band[2],
-                                   1.0f);
+            // The splits of four frames, from one vector per frame to one vector per state.
+            const Vec4 s0 = b.split[4 * g], s1 = b.split[4 * g + 1], s2 = b.split[4 * g + 2], s3 = b.split[4 * g + 3];
+            const Vec4 t0 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5), t1 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
+            const Vec4 t2 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7), t3 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
+            const Vec4 lowL = __builtin_shufflevector(t0, t1, 0, 1, 4, 5), lowR = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+            const Vec4 highL = __builtin_shufflevector(t2, t3, 0, 1, 4, 5), highR = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+            const Vec4 shapedL = norm * (lowWeight * lowL + midWeight * highL + highWeight * clampSample(xl));
+            const Vec4 shapedR = norm * (lowWeight * lowR + midWeight * highR + highWeight * clampSample(xr));
+            yl = S == Shape::ramp ? select(flat, xl, shapedL) : shapedL;
+            yr = S == Shape::ramp ? select(flat, xr, shapedR) : shapedR;
+            store(b.yl + 4 * g, yl);
+            store(b.yr + 4 * g, yr);
         }
-        const float lowWeight = f.band[0] - f.band[1];
-        const float midWeight = f.band[1] - f.band[2];
-        const float highWeight = f.band[2];
+        const Vec4 cl = clampSample(yl), cr = clampSample(yr);
+        store(b.power + 4 * g, splat(0.5f) * (cl * cl + cr * cr));
+    }
+    if constexpr (S == Shape::flat) {
+        std::memcpy(b.yl, b.xl, padded(b.frames) * sizeof(float));
+        std::memcpy(b.yr, b.xr, padded(b.frames) * sizeof(float));
+    }
+}
 
-        const std::size_t at = i * inStride;
-        const float x[2] = {finiteOrZero(inLeft[at]), finiteOrZero(inRight[at])};
-        Vec4 xc = {x[0], x[1], x[0], x[1]};
-        xc = xc < kLowest ? kLowest : xc;
-        xc = xc > kHighest ? kHighest : xc;
-        const Vec4 v = f.split + f.splitCoefficient * (xc - f.split);
-        const Vec4 magnitude = v < kZero ? -v : v;
-        f.split = magnitude < kFloor ? kZero : v;
-        float y[2];
-        for (int c = 0; c < 2; ++c) {
-            y[c] = flat ? x[c] : norm * (lowWeight * f.split[c] + midWeight * f.split[2 + c] + highWeight * xc[c]);
+// The leveling target from the detector, four frames at a time.
+void targetBlock(const Plan& p, Block& b) {
+    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+        const Vec4 ms = load(b.meanSquare + 4 * g);
+        const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
+        const Vec4 rms = sqrt(select(on, ms, splat(1.0f)));
+        const Vec4 t = atMost(atLeast(splat(kLevelingTargetRms) / rms, splat(kLevelingMinGain)), splat(kLevelingMaxGain));
+        store(b.target + 4 * g, select(on, t, splat(1.0f)));
+    }
+}
+
+// The four recurrences, each on its own block (null when it has nothing to do in this pass),
+// over frames [from, to).
+struct Chains {
+    Block* split;
+    Block* meanSquare;
+    Block* level;
+    Block* limiter;
+};
+
+template <bool Split, bool MeanSquare, bool Level, bool Limiter>
+void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) {
+    Vec4 split = f.split;
+    const Vec4 coefficient = f.splitCoefficient;
+    float meanSquare = f.levelMeanSquare;
+    const float smoothing = f.levelSmoothing;
+    Vec4 level = {f.levelGain, 0, 0, 0};
+    const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
+    float limiterGain = f.limiterGain;
+    const float releaseStep = f.releaseStep;
+    for (std::uint32_t j = from; j < to; ++j) {
+        if constexpr (Split) {
+            const Vec4 v = split + coefficient * (c.split->xc[j] - split);
+            split = v;
+            // States that decay below the floor are set to 0, off the chain: the test feeds only
+            // a branch that is almost never taken (an exact 0 stays as it is).
+            const Int4 b = bits(v);
+            const Int4 tiny = ((b & splat(0x7FFFFFFF)) < splat(std::bit_cast<std::int32_t>(kSplitFloor))) &
+                              (b != splat(0));
+            if (__builtin_expect(any(tiny), 0)) {
+                keepBranch(split);
+                split = select(tiny, Vec4{}, v);
+            }
+            c.split->split[j] = split;
         }
-
-        const float yl = clampSample(y[0]), yr = clampSample(y[1]);
-        f.levelMeanSquare += f.levelSmoothing * (0.5f * (yl * yl + yr * yr) - f.levelMeanSquare);
-        if (f.levelMeanSquare < kSplitFloor) f.levelMeanSquare = 0.0f;  // never decays into subnormals
+        if constexpr (MeanSquare) {
+            const float m = meanSquare + smoothing * (c.meanSquare->power[j] - meanSquare);
+            meanSquare = m;
+            if (__builtin_expect(m < kSplitFloor, 0) && std::bit_cast<std::uint32_t>(m) != 0) {
+                keepBranch(meanSquare);
+                meanSquare = 0.0f;  // never decays into subnormals
+            }
+            c.meanSquare->meanSquare[j] = meanSquare;
+        }
         if constexpr (Level) {
-            float target = 1.0f;
-            if (levelingOn && f.levelMeanSquare > kLevelingFloor) {
-                target = std::min(std::max(kLevelingTargetRms / std::sqrt(f.levelMeanSquare), kLevelingMinGain),
-                                  kLevelingMaxGain);
-            }
-            const float k = target < f.levelGain ? f.levelAttack : f.levelRelease;
-            const float moved = f.levelGain + k * (target - f.levelGain);
-            // Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 % below
-            // unity in 32-bit floats); keep creeping by one unit in the last place instead.
-            f.levelGain = moved != f.levelGain || moved == target ? moved : towards(moved, target);
-            if (std::fabs(1.0f - f.levelGain) < 0.000001f) f.levelGain = 1.0f;
+            // The leveling gain moves towards the target by the attack or release coefficient.
+            // Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 %
+            // below unity in 32-bit floats); it keeps creeping by one unit in the last place
+            // instead. Gains and targets are positive, so their bit patterns order and compare
+            // like the values: the tests run as integer comparisons, off the float latencies.
+            const Vec4 target = {c.level->target[j], 0, 0, 0};
+            const Int4 gainBits = bits(level), targetBits = bits(target);
+            const Vec4 k = select(targetBits < gainBits, attack, release);
+            const Vec4 moved = level + k * (target - level);
+            const Int4 movedBits = bits(moved);
+            const Int4 stalled = (movedBits == gainBits) & (movedBits != targetBits);
+            const Int4 crept = movedBits - ((targetBits > movedBits) | splat(1));
+            const Int4 next = (crept & stalled) | (movedBits & ~stalled);
+            const Int4 unity = (next >= splat(kUnityLow)) & (next <= splat(kUnityHigh));
+            level = floats((splat(std::bit_cast<std::int32_t>(1.0f)) & unity) | (next & ~unity));
+            c.level->level[j] = level[0];
         }
-
-        if constexpr (Unity) {
-            const std::size_t to = i * outStride;
-            outLeft[to] = y[0];
-            outRight[to] = y[1];
-            continue;
+        if constexpr (Limiter) {
+            // An instant attack when t is below the gain, else a rise of at most one release
+            // step: both are this minimum, since t < gain < gain + step.
+            const float t = c.limiter->limit[j];
+            const float rise = limiterGain + releaseStep;
+            limiterGain = rise < t ? rise : t;
+            c.limiter->limiterGain[j] = limiterGain;
         }
-        const float g = Level ? f.gainCurrent * f.levelGain : f.gainCurrent;
-        float left = y[0] * g * (1.0f - std::max(f.balanceCurrent, 0.0f));
-        float right = y[1] * g * (1.0f + std::min(f.balanceCurrent, 0.0f));
-
-        if constexpr (Lim != Limit::off) {
-            float t = 1.0f;
-            if constexpr (Lim == Limit::on) {
-                const float peak = std::max(std::fabs(left), std::fabs(right));
-                t = peak > f.ceiling ? f.ceiling / peak : 1.0f;
-                // The rounded quotient can bring the peak one unit in the last place above the
-                // ceiling; one unit less never does.
-                t = peak * t > f.ceiling ? below(t) : t;
-            }
-            // An instant attack when t is below the gain, else a rise of at most one release step:
-            // both are this minimum, since t < gain < gain + step.
-            f.limiterGain = std::min(t, f.limiterGain + f.releaseStep);
-            left *= f.limiterGain;
-            right *= f.limiterGain;
-        }
-
-        const std::size_t to = i * outStride;
-        outLeft[to] = finiteOrZero(left);
-        outRight[to] = finiteOrZero(right);
     }
-    state = f;
+    if constexpr (Split) f.split = split;
+    if constexpr (MeanSquare) f.levelMeanSquare = meanSquare;
+    if constexpr (Level) f.levelGain = level[0];
+    if constexpr (Limiter) f.limiterGain = limiterGain;
 }
 
-using StretchRenderer = void (*)(Frame&, bool, const StereoBufferView&, const StereoBufferView&, std::uint32_t,
-                                 std::uint32_t);
+using ChainRunner = void (*)(Frame&, const Chains&, std::uint32_t, std::uint32_t);
 
-template <bool Ramp, bool Flat, bool Level>
-StretchRenderer pickLimit(Limit lim) {
-    switch (lim) {
-        case Limit::off: return &renderFrames<Ramp, Flat, Level, Limit::off>;
-        case Limit::release: return &renderFrames<Ramp, Flat, Level, Limit::release>;
-        case Limit::on: break;
+template <unsigned Mask>
+constexpr ChainRunner chainRunner() {
+    return &runChains<(Mask & 1) != 0, (Mask & 2) != 0, (Mask & 4) != 0, (Mask & 8) != 0>;
+}
+
+template <unsigned... Masks>
+constexpr std::array<ChainRunner, sizeof...(Masks)> chainRunners(std::integer_sequence<unsigned, Masks...>) {
+    return {chainRunner<Masks>()...};
+}
+
+constexpr auto kChainRunners = chainRunners(std::make_integer_sequence<unsigned, 16>());
+
+// Runs the chains that have work, each over its own block's frames.
+void runChains(Frame& f, const Chains& c) {
+    Block* const blocks[4] = {c.split, c.meanSquare, c.level, c.limiter};
+    std::uint32_t from = 0;
+    for (;;) {
+        unsigned mask = 0;
+        std::uint32_t to = kBlock;
+        for (unsigned k = 0; k < 4; ++k) {
+            if (blocks[k] != nullptr && blocks[k]->frames > from) {
+                mask |= 1u << k;
+                to = std::min(to, blocks[k]->frames);
+            }
+        }
+        if (mask == 0) break;
+        kChainRunners[mask](f, c, from, to);
+        from = to;
     }
-    return &renderFrames<Ramp, Flat, Level, Limit::on>;
+    // Padding for the vector passes that read these results.
+    if (Block* b = c.split) {
+        for (std::uint32_t j = b->frames; j < padded(b->frames); ++j) b->split[j] = Vec4{};
+    }
+    if (Block* b = c.meanSquare) {
+        for (std::uint32_t j = b->frames; j < padded(b->frames); ++j) b->meanSquare[j] = 0.0f;
+    }
+    if (Block* b = c.level) {
+        for (std::uint32_t j = b->frames; j < padded(b->frames); ++j) b->level[j] = 1.0f;
+    }
+    if (Block* b = c.limiter) {
+        for (std::uint32_t j = b->frames; j < padded(b->frames); ++j) b->limiterGain[j] = 1.0f;
+    }
 }
 
-template <bool Ramp, bool Flat>
-StretchRenderer pickLevel(bool level, Limit lim) {
-    return level ? pickLimit<Ramp, Flat, true>(lim) : pickLimit<Ramp, Flat, false>(lim);
+// Gain, balance and the limiter's goal, four frames at a time.
+template <bool Ramp, bool Level, Limit Lim>
+void gainBlock(const Frame& f, Block& b) {
+    const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
+    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+        const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
+        const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
+        const Vec4 applied = Level ? gain * load(b.level + 4 * g) : gain;
+        const Vec4 left = load(b.yl + 4 * g) * applied * (one - select(balance < zero, zero, balance));
+        const Vec4 right = load(b.yr + 4 * g) * applied * (one + select(zero < balance, zero, balance));
+        store(b.left + 4 * g, left);
+        store(b.right + 4 * g, right);
+        if constexpr (Lim == Limit::on) {
+            const Vec4 al = abs(left), ar = abs(right);
+            const Vec4 peak = select(al < ar, ar, al);
+            const Int4 over = peak > ceiling;
+            Vec4 t = select(over, ceiling / select(over, peak, one), one);
+            // The rounded quotient can bring the peak one unit in the last place above the
+            // ceiling; one unit less never does.
+            t = select(peak * t > ceiling, floats(bits(t) - splat(1)), t);
+            store(b.limit + 4 * g, t);
+        } else if constexpr (Lim == Limit::release) {
+            store(b.limit + 4 * g, one);
+        }
+    }
 }
 
-StretchRenderer pick(bool ramp, bool flat, bool level, Limit lim, bool unity) {
-    if (ramp) return pickLevel<true, false>(level, lim);
-    if (unity && flat && !level && lim == Limit::off) return &renderFrames<false, true, false, Limit::off, true>;
-    return flat ? pickLevel<false, true>(level, lim) : pickLevel<false, false>(level, lim);
+// The limiter gain applied and the output written, four frames at a time.
+template <bool Limited>
+void outputBlock(const Plan& p, const Block& b) {
+    const std::uint32_t n = b.frames, groups = n / 4;
+    auto frame = [&](std::uint32_t g, Vec4& l, Vec4& r) {
+        l = load(b.left + 4 * g);
+        r = load(b.right + 4 * g);
+        if constexpr (Limited) {
+            const Vec4 gain = load(b.limiterGain + 4 * g);
+            l *= gain;
+            r *= gain;
+        }
+        l = finiteOrZero(l);
+        r = finiteOrZero(r);
+    };
+    if (p.out.stride == 1) {
+        float* const l = p.out.left + b.begin;
+        float* const r = p.out.right + b.begin;
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            Vec4 vl, vr;
+            frame(g, vl, vr);
+            store(l + 4 * g, vl);
+            store(r + 4 * g, vr);
+        }
+        if (groups * 4 < n) {
+            Vec4 vl, vr;
+            frame(groups, vl, vr);
+            for (std::uint32_t j = groups * 4; j < n; ++j) {
+                l[j] = vl[j - groups * 4];
+                r[j] = vr[j - groups * 4];
+            }
+        }
+    } else {
+        float* const d = p.out.left + std::size_t{b.begin} * 2;
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            Vec4 vl, vr;
+            frame(g, vl, vr);
+            store(d + 8 * g, __builtin_shufflevector(vl, vr, 0, 4, 1, 5));
+            store(d + 8 * g + 4, __builtin_shufflevector(vl, vr, 2, 6, 3, 7));
+        }
+        if (groups * 4 < n) {
+            Vec4 vl, vr;
+            frame(groups, vl, vr);
+            for (std::uint32_t j = groups * 4; j < n; ++j) {
+                d[2 * j] = vl[j - groups * 4];
+                d[2 * j + 1] = vr[j - groups * 4];
+            }
+        }
+    }
+}
+
+template <bool Level, Limit Lim>
+void gainBlock(const Frame& f, Block& b) {
+    if (b.ramp) {
+        gainBlock<true, Level, Lim>(f, b);
+    } else {
+        gainBlock<false, Level, Lim>(f, b);
+    }
+}
+
+template <bool Level>
+void gainBlock(const Plan& p, const Frame& f, Block& b) {
+    switch (p.limit) {
+        case Limit::off: gainBlock<Level, Limit::off>(f, b); break;
+        case Limit::release: gainBlock<Level, Limit::release>(f, b); break;
+        case Limit::on: gainBlock<Level, Limit::on>(f, b); break;
+    }
+}
+
+// Renders the whole buffer: pass k reads block k, runs the four chains on blocks k to k - 3, and
+// finishes each block's vector work as soon as the chain before it is done.
+void renderBuffer(const Plan& p, Frame& f) {
+    const std::uint32_t frames = p.in.frames;
+    const std::uint32_t blockCount = (frames + kBlock - 1) / kBlock;
+    Block blocks[kStages];
+    auto block = [&](std::uint32_t k) -> Block* { return &blocks[k % kStages]; };
+    // Blocks that a stage of the pipeline works on in pass k, or null.
+    auto at = [&](std::uint32_t k, std::uint32_t stage) -> Block* {
+        return k >= stage && k - stage < blockCount ? block(k - stage) : nullptr;
+    };
+    for (std::uint32_t k = 0; k < blockCount + kStages - 1; ++k) {
+        if (k < blockCount) {
+            Block& b = *block(k);
+            b.begin = k * kBlock;
+            b.frames = std::min(kBlock, frames - b.begin);
+            b.ramp = b.begin < p.rampFrames;
+            if (b.ramp) rampBlock(f, b);
+            if (p.unity) {
+                inputBlock<true>(p, b);
+            } else {
+                inputBlock<false>(p, b);
+            }
+        }
+        runChains(f, Chains{at(k, 0), at(k, 1), p.level ? at(k, 2) : nullptr,
+                            p.limit != Limit::off ? at(k, 3) : nullptr});
+        if (Block* b = at(k, 0)) {
+            // After the ramps the bands stay as they are for the rest of the buffer.
+            if (b->ramp) {
+                mixBlock<Shape::ramp>(f, *b);
+            } else if (f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f) {
+                mixBlock<Shape::flat>(f, *b);
+            } else {
+                mixBlock<Shape::constant>(f, *b);
+            }
+        }
+        if (p.unity) continue;
+        if (Block* b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b);
+        if (Block* b = at(k, 2)) {
+            if (p.level) {
+                gainBlock<true>(p, f, *b);
+            } else {
+                gainBlock<false>(p, f, *b);
+            }
+        }
+        if (Block* b = at(k, 3)) {
+            if (p.limit != Limit::off) {
+                outputBlock<true>(p, *b);
+            } else {
+                outputBlock<false>(p, *b);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -368,16 +715,12 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
             s->limiterReleaseStep};
 
     // Frames while any ramp runs, then the steady rest of the buffer with constant parameters.
-    const std::uint32_t rampFrames =
-        std::min(in.frames, std::max({f.gainRampLeft, f.balanceRampLeft, f.bandRampLeft}));
-    auto limitMode = [&] { return limiting ? Limit::on : f.limiterGain < 1.0f ? Limit::release : Limit::off; };
-    auto levelActive = [&] { return levelingOn || f.levelGain != 1.0f; };
-    if (rampFrames != 0) pick(true, false, levelActive(), limitMode(), false)(f, levelingOn, in, out, 0, rampFrames);
-    if (rampFrames != in.frames) {
-        const bool flat = f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
-        const bool unity = f.gainCurrent == 1.0f && f.balanceCurrent == 0.0f;
-        pick(false, flat, levelActive(), limitMode(), unity)(f, levelingOn, in, out, rampFrames, in.frames);
-    }
+    Plan plan{in, out, levelingOn, levelingOn || f.levelGain != 1.0f,
+              limiting ? Limit::on : f.limiterGain < 1.0f ? Limit::release : Limit::off, false,
+              std::min(in.frames, std::max({f.gainRampLeft, f.balanceRampLeft, f.bandRampLeft}))};
+    plan.unity = plan.rampFrames == 0 && !plan.level && plan.limit == Limit::off && f.gainCurrent == 1.0f &&
+                 f.balanceCurrent == 0.0f && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
+    renderBuffer(plan, f);
 
     s->gainCurrent = f.gainCurrent;
     s->balanceCurrent = f.balanceCurrent;

@@ -1,7 +1,11 @@
 #include "platform/audio/AudioScenarioLoader.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <type_traits>
 #include <initializer_list>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -26,14 +30,52 @@ void onlyKeys(const json& object, const std::string& where, std::initializer_lis
     }
 }
 
+// An integer of type T: a JSON integer, or a number with an integral value, within T's range.
+template <typename T>
+T integer(const json& value, const std::string& where) {
+    using Limits = std::numeric_limits<T>;
+    const std::string range = std::to_string(Limits::min()) + " ... " + std::to_string(Limits::max());
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(Limits::max())) return static_cast<T>(u);
+    } else if (value.is_number_integer()) {
+        const auto i = value.get<std::int64_t>();
+        if (i >= 0 ? static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(Limits::max())
+                   : Limits::is_signed && i >= static_cast<std::int64_t>(Limits::min())) {
+            return static_cast<T>(i);
+        }
+    } else if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::trunc(d) != d) fail(where, "expected an integer");
+        // Both bounds as doubles: min is exact; max + 1 is a power of two, also exact.
+        const double below = static_cast<double>(Limits::min());
+        const double above = 2.0 * static_cast<double>(Limits::max() / 2 + 1);
+        if (d >= below && d < above) return static_cast<T>(d);
+    } else {
+        fail(where, "expected an integer");
+    }
+    fail(where, "outside " + range);
+}
+
 template <typename T>
 void read(const json& object, const char* key, T& out, const std::string& where) {
     auto it = object.find(key);
     if (it == object.end()) return;
-    try {
-        out = it->get<T>();
-    } catch (const json::exception&) {
-        fail(where + "." + key, "wrong type");
+    const std::string at = where + "." + key;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        out = integer<T>(*it, at);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!it->is_boolean()) fail(at, "wrong type (expected true or false)");
+        out = it->get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!it->is_string()) fail(at, "wrong type (expected a string)");
+        out = it->get<std::string>();
+    } else {
+        try {
+            out = it->get<T>();
+        } catch (const json::exception&) {
+            fail(at, "wrong type");
+        }
     }
 }
 
@@ -42,7 +84,9 @@ double number(const json& object, const char* key, double fallback, const std::s
     auto it = object.find(key);
     if (it == object.end()) return value;
     if (!it->is_number()) fail(where + "." + key, "expected a number");
-    return it->get<double>();
+    value = it->get<double>();
+    if (!std::isfinite(value)) fail(where + "." + key, "expected a finite number");
+    return value;
 }
 
 BufferLayout layout(const json& object, const char* key, BufferLayout fallback, const std::string& where) {
@@ -105,8 +149,9 @@ AudioDeviceSpec device(const json& d, const std::string& where) {
                 AudioVolumeSpec vol;
                 read(v, "element", vol.element, at);
                 read(v, "settable", vol.settable, at);
-                vol.value = static_cast<float>(number(v, "value", vol.value, at));
-                if (!(vol.value >= 0 && vol.value <= 1)) fail(at + ".value", "outside 0 ... 1");
+                const double value = number(v, "value", vol.value, at);
+                if (!(value >= 0 && value <= 1)) fail(at + ".value", "outside 0 ... 1");
+                vol.value = static_cast<float>(value);
                 described.volumes.push_back(vol);
             }
         } else {
@@ -207,7 +252,8 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
     json root;
     try {
         root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number beyond what a double holds (1e400).
         fail("", std::string("not valid JSON (") + e.what() + ")");
     }
     onlyKeys(root, "scenario",

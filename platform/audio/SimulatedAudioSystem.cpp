@@ -152,6 +152,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         std::optional<std::uint32_t> shortenTo;
         bool once = false;
         unsigned skip = 0;
+        bool leavesObject = false;  // a creation that fails after making its object
     };
     struct Hook {
         AudioOperation operation{};
@@ -229,9 +230,11 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     }
 
     // The first matching fault, consumed as its repeat says. Shortening faults are not failures.
-    std::optional<AudioStatus> fault(AudioOperation op, AudioObjectID object, std::uint32_t selector = 0) {
+    std::optional<AudioStatus> fault(AudioOperation op, AudioObjectID object, std::uint32_t selector = 0,
+                                     bool leavesObject = false) {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (it->operation != op || it->shortenTo || !matches(it->target, object)) continue;
+            if (it->leavesObject != leavesObject) continue;
             if (it->selector && *it->selector != selector) continue;
             if (it->skip > 0) {
                 --it->skip;
@@ -1139,6 +1142,7 @@ AudioStatus SimulatedAudioSystem::createProcessTap(const ProcessTapDescription& 
     Impl& w = *impl_;
     std::lock_guard lock(w.mutex);
     if (auto f = w.fault(AudioOperation::createProcessTap, kAudioNoObject)) return *f;
+    const auto leftBehind = w.fault(AudioOperation::createProcessTap, kAudioNoObject, 0, true);
     if (description.uuid.empty()) return AudioStatusCode::illegalOperation;
     for (const auto& [id, t] : w.taps)
         if (t.description.uuid == description.uuid) return AudioStatusCode::illegalOperation;
@@ -1170,7 +1174,7 @@ AudioStatus SimulatedAudioSystem::createProcessTap(const ProcessTapDescription& 
     t.id = w.nextID++;
     tap = t.id;
     w.taps.emplace(t.id, std::move(t));
-    return AudioStatusCode::ok;
+    return leftBehind.value_or(AudioStatusCode::ok);
 }
 
 AudioStatus SimulatedAudioSystem::destroyProcessTap(AudioObjectID tap) {
@@ -1185,9 +1189,11 @@ AudioStatus SimulatedAudioSystem::createAggregateDevice(const AggregateDeviceDes
                                                         AudioObjectID& device) {
     impl_->runHooks(AudioOperation::createAggregateDevice);
     Impl& w = *impl_;
+    std::optional<AudioStatus> leftBehind;
     {
         std::lock_guard lock(w.mutex);
         if (auto f = w.fault(AudioOperation::createAggregateDevice, kAudioNoObject)) return *f;
+        leftBehind = w.fault(AudioOperation::createAggregateDevice, kAudioNoObject, 0, true);
         if (description.uid.empty()) return AudioStatusCode::illegalOperation;
         for (const auto& [id, d] : w.devices)
             if (d.uid == description.uid && (d.alive || d.isAggregate))
@@ -1257,7 +1263,7 @@ AudioStatus SimulatedAudioSystem::createAggregateDevice(const AggregateDeviceDes
         w.notify(kAudioSystemObject, AudioSelector::devices);
     }
     w.flush();
-    return AudioStatusCode::ok;
+    return leftBehind.value_or(AudioStatusCode::ok);
 }
 
 AudioStatus SimulatedAudioSystem::destroyAggregateDevice(AudioObjectID device) {
@@ -1284,6 +1290,7 @@ AudioStatus SimulatedAudioSystem::createIOProcID(AudioObjectID device, AudioDevi
     impl_->runHooks(AudioOperation::createIOProcID);
     std::lock_guard lock(impl_->mutex);
     if (auto f = impl_->fault(AudioOperation::createIOProcID, device)) return *f;
+    const auto leftBehind = impl_->fault(AudioOperation::createIOProcID, device, 0, true);
     Impl::Device* d = impl_->device(device);
     if (!d) return AudioStatusCode::badObject;
     if (!d->alive) return AudioStatusCode::badDevice;
@@ -1294,7 +1301,7 @@ AudioStatus SimulatedAudioSystem::createIOProcID(AudioObjectID device, AudioDevi
     io.clientData = clientData;
     d->ioProcs.push_back(io);
     id = io.id;
-    return AudioStatusCode::ok;
+    return leftBehind.value_or(AudioStatusCode::ok);
 }
 
 namespace {
@@ -1603,6 +1610,13 @@ void SimulatedAudioSystem::failProperty(AudioFaultTarget target, std::uint32_t s
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back(
         {operation, target, selector, status, std::nullopt, repeat == FaultRepeat::once, skip});
+}
+
+void SimulatedAudioSystem::failCreationLeavingObject(AudioOperation operation, AudioStatus status,
+                                                     FaultRepeat repeat) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.push_back({operation, AudioFaultTarget::any(), std::nullopt, status, std::nullopt,
+                             repeat == FaultRepeat::once, 0, true});
 }
 
 void SimulatedAudioSystem::shortenProperty(AudioFaultTarget target, std::uint32_t selector,

@@ -161,6 +161,10 @@ public:
     void failProperty(AudioFaultTarget target, std::uint32_t selector, AudioStatus status,
                       FaultRepeat repeat = FaultRepeat::always, unsigned skip = 0,
                       AudioOperation operation = AudioOperation::getPropertyData);
+    // Makes a creation (createProcessTap, createAggregateDevice, createIOProcID) fail with a status
+    // although it made the object and reported its id, as a real server can.
+    void failCreationLeavingObject(AudioOperation operation, AudioStatus status,
+                                   FaultRepeat repeat = FaultRepeat::once);
     // Makes reads of a property return at most `bytes` bytes.
     void shortenProperty(AudioFaultTarget target, std::uint32_t selector, std::uint32_t bytes,
                          FaultRepeat repeat = FaultRepeat::always);

@@ -5,22 +5,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/defaults/AtomicFile.h"
 #include "platform/defaults/Base64.h"
+#include "platform/defaults/BoundedJson.h"
 #include "platform/defaults/StandardFolders.h"
 
 namespace tonlark {
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* formatName = "tonlark-user-defaults";
+constexpr int formatVersion = 1;
+// The document nests three levels; anything much deeper is not a database entry.
+constexpr std::size_t maxDocumentDepth = 16;
+// Waiting changes beyond this many (while writes keep failing) are folded into one per key.
+constexpr std::size_t maxPendingChanges = 256;
 
 json encodeValue(const UserDefaults::Value& value) {
     struct Visitor {
@@ -62,7 +70,7 @@ std::optional<UserDefaults::Value> decodeValue(const json& j) {
         }
         return UserDefaults::Value(v.get<std::int64_t>());
     } else if (type == "double") {
-        if (v.is_number() && !v.is_boolean()) return UserDefaults::Value(v.get<double>());
+        if (v.is_number()) return UserDefaults::Value(v.get<double>());
         if (v == "nan") return UserDefaults::Value(std::nan(""));
         if (v == "inf") return UserDefaults::Value(HUGE_VAL);
         if (v == "-inf") return UserDefaults::Value(-HUGE_VAL);
@@ -72,32 +80,55 @@ std::optional<UserDefaults::Value> decodeValue(const json& j) {
         if (auto bytes = base64Decode(v.get_ref<const std::string&>())) {
             return UserDefaults::Value(std::string(bytes->begin(), bytes->end()));
         }
-    } else if (type == "date" && v.is_number() && !v.is_boolean()) {
+    } else if (type == "date" && v.is_number()) {
         return UserDefaults::Value(Date::fromSecondsSince1970(v.get<double>()));
     }
     return std::nullopt;
 }
 
-// The whole document, or nothing when any part of it is malformed.
-std::optional<std::map<std::string, UserDefaults::Value>> parseDocument(const std::string& text) {
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        return std::nullopt;
-    }
-    const auto format = doc.find("format"), version = doc.find("version"), entries = doc.find("values");
-    if (format == doc.end() || *format != formatName || version == doc.end() || *version != 1 ||
-        entries == doc.end() || !entries->is_object()) {
-        return std::nullopt;
-    }
+struct Document {
     std::map<std::string, UserDefaults::Value> values;
-    for (const auto& [key, entry] : entries->items()) {
-        auto v = decodeValue(entry);
-        if (!v) {
-            return std::nullopt;
+    bool badEntries = false;
+    bool newerVersion = false;
+};
+
+// The entries of a database file; nothing when the text is not a database at all.
+std::optional<Document> parseDocument(const std::string& text) {
+    auto doc = parseBoundedJson(text, maxDocumentDepth, DeepJson::becomeNull);
+    bool repaired = false;
+    if (!doc) {
+        // Bytes that are not UTF-8 make the whole text invalid JSON; with them replaced, the
+        // entries they are not in still read.
+        const std::string utf8 = replacingInvalidUtf8(text);
+        if (utf8 != text) {
+            doc = parseBoundedJson(utf8, maxDocumentDepth, DeepJson::becomeNull);
+            repaired = true;
         }
-        values.emplace(key, std::move(*v));
     }
-    return values;
+    if (!doc || !doc->is_object()) {
+        return std::nullopt;
+    }
+    const auto format = doc->find("format"), version = doc->find("version"), entries = doc->find("values");
+    if (format == doc->end() || *format != formatName || version == doc->end() ||
+        !version->is_number_integer() || entries == doc->end() || !entries->is_object()) {
+        return std::nullopt;
+    }
+    Document result;
+    result.badEntries = repaired;
+    if (version->is_number_unsigned() ? version->get<std::uint64_t>() > formatVersion
+                                      : version->get<std::int64_t>() > formatVersion) {
+        result.newerVersion = true;
+    } else if (*version != formatVersion) {
+        return std::nullopt;
+    }
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        if (auto v = decodeValue(it.value())) {
+            result.values.emplace(it.key(), std::move(*v));
+        } else {
+            result.badEntries = true;
+        }
+    }
+    return result;
 }
 
 std::string printDocument(const std::map<std::string, UserDefaults::Value>& values) {
@@ -105,30 +136,56 @@ std::string printDocument(const std::map<std::string, UserDefaults::Value>& valu
     for (const auto& [key, value] : values) {
         entries[key] = encodeValue(value);
     }
-    const json doc = {{"format", formatName}, {"version", 1}, {"values", std::move(entries)}};
+    const json doc = {{"format", formatName}, {"version", formatVersion}, {"values", std::move(entries)}};
     // Keys that are not UTF-8 cannot be written as JSON text; replacing their bad bytes keeps
     // the rest of the database writable.
     return doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+// The whole file; an empty error with no bytes when it does not exist.
+std::optional<std::string> readWholeFile(const fs::path& file, std::error_code& error) {
+    error.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) error = {errno, std::generic_category()};
         return std::nullopt;
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = {errno, std::generic_category()};
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
     }
-    return std::move(out).str();
+    ::close(fd);
+    return text;
 }
 
-// Holds the advisory lock of one database file while it lives.
+// Where writes go: `file` itself, or the file its chain of symbolic links ends at.
+fs::path writeTarget(const fs::path& file) {
+    fs::path p = file;
+    for (int links = 0; links < 40; ++links) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p;
+}
+
+// Holds the advisory lock of one database file while it lives. A lock file that is a
+// symbolic link is never followed (nor created through): the write then goes on unlocked.
 class WriteLock final {
 public:
-    explicit WriteLock(const std::filesystem::path& lockFile)
-        : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit WriteLock(const fs::path& lockFile)
+        : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -144,18 +201,64 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {}
-
-std::filesystem::path FileUserDefaults::standardPath() {
-    return StandardFolders::config() / "Tonlark" / "defaults.json";
+std::string utcStamp(Date now) {
+    const auto seconds = static_cast<std::time_t>(std::floor(now.secondsSince1970));
+    std::tm tm{};
+    ::gmtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
 }
 
-std::filesystem::path FileUserDefaults::unreadablePath() const {
-    auto p = file_;
-    p += ".unreadable";
-    return p;
+}  // namespace
+
+FileUserDefaults::FileUserDefaults(fs::path file, const Clock& clock) : file_(std::move(file)), clock_(clock) {}
+
+FileUserDefaults::FileUserDefaults(fs::path file, Scheduler& scheduler, const Clock& clock)
+    : file_(std::move(file)), clock_(clock), scheduler_(&scheduler) {}
+
+FileUserDefaults::~FileUserDefaults() {
+    if (scheduledWrite_) scheduledWrite_->cancel();
+    flush();
+}
+
+fs::path FileUserDefaults::standardPath() { return StandardFolders::config() / "Tonlark" / "defaults.json"; }
+
+std::vector<fs::path> FileUserDefaults::backups() const {
+    const fs::path folder = file_.has_parent_path() ? file_.parent_path() : ".";
+    const std::string prefix = file_.filename().string() + ".unreadable";
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == prefix || name.starts_with(prefix + ".")) found.push_back(it->path());
+    }
+    // The copy of earlier versions first; the timed names sort by their time.
+    std::sort(found.begin(), found.end(), [&](const fs::path& a, const fs::path& b) {
+        const bool aLegacy = a.filename() == prefix, bLegacy = b.filename() == prefix;
+        if (aLegacy != bLegacy) return aLegacy;
+        const std::string an = a.filename().string(), bn = b.filename().string();
+        // "-2" sorts after the bare name of the same second.
+        const auto stem = [&](const std::string& n) { return n.substr(0, prefix.size() + 17); };
+        if (stem(an) != stem(bn)) return an < bn;
+        if (an.size() != bn.size()) return an.size() < bn.size();
+        return an < bn;
+    });
+    return found;
+}
+
+bool FileUserDefaults::keepBackup(const std::string& bytes) {
+    const std::string base = file_.string() + ".unreadable." + utcStamp(clock_.now());
+    fs::path backup = base;
+    for (int n = 2; fs::exists(fs::symlink_status(backup)); ++n) backup = base + "-" + std::to_string(n);
+    if (writeFileAtomically(backup, bytes)) return false;
+    auto kept = backups();
+    std::erase_if(kept, [&](const fs::path& p) { return p.filename() == file_.filename().string() + ".unreadable"; });
+    for (std::size_t i = 0; i + maxBackups < kept.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(kept[i], ignored);
+    }
+    return true;
 }
 
 FileUserDefaults::Stamp FileUserDefaults::currentStamp() const {
@@ -168,29 +271,47 @@ FileUserDefaults::Stamp FileUserDefaults::currentStamp() const {
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-void FileUserDefaults::load(const Stamp& stamp) const {
-    values_.clear();
-    unreadable_ = false;
-    unreadableBytesKnown_ = false;
-    unreadableBytes_.clear();
+bool FileUserDefaults::load(const Stamp& stamp) const {
+    std::error_code error;
+    auto text = stamp.exists ? readWholeFile(file_, error) : std::nullopt;
+    readError_ = error;
+    if (error) {
+        // Not now: keep what was read before, and try again at the next access.
+        loaded_ = false;
+        return false;
+    }
+    base_.clear();
+    problem_ = Problem::none;
+    problemBytes_.clear();
+    if (text) {
+        if (auto doc = parseDocument(*text)) {
+            base_ = std::move(doc->values);
+            if (doc->newerVersion) {
+                problem_ = Problem::newerVersion;
+            } else if (doc->badEntries) {
+                problem_ = Problem::badEntries;
+            }
+        } else {
+            problem_ = Problem::notADatabase;
+        }
+        if (problem_ != Problem::none) problemBytes_ = std::move(*text);
+    }
     stamp_ = stamp;
     loaded_ = true;
-    if (!stamp.exists) {
-        return;
-    }
-    auto text = readWholeFile(file_);
-    if (text) {
-        if (auto values = parseDocument(*text)) {
-            values_ = std::move(*values);
-            return;
-        }
-    }
-    unreadable_ = true;
-    unreadableBytesKnown_ = text.has_value();
-    if (text) unreadableBytes_ = std::move(*text);
+    replayPending();
+    return true;
+}
+
+void FileUserDefaults::replayPending() const {
+    values_ = base_;
+    applying_ = true;
+    for (const Change& change : pending_) change(const_cast<FileUserDefaults&>(*this));
+    applying_ = false;
+    ++revision_;
 }
 
 void FileUserDefaults::refreshIfChanged() const {
+    if (applying_) return;
     const Stamp now = currentStamp();
     if (!loaded_ || now != stamp_) {
         load(now);
@@ -198,6 +319,11 @@ void FileUserDefaults::refreshIfChanged() const {
 }
 
 void FileUserDefaults::reload() { load(currentStamp()); }
+
+std::optional<std::uint64_t> FileUserDefaults::revision() const {
+    refreshIfChanged();
+    return revision_;
+}
 
 std::optional<UserDefaults::Value> FileUserDefaults::object(const std::string& key) const {
     refreshIfChanged();
@@ -208,56 +334,115 @@ std::optional<UserDefaults::Value> FileUserDefaults::object(const std::string& k
     return it->second;
 }
 
-template <class Change>
-void FileUserDefaults::write(Change&& change) {
+void FileUserDefaults::setObject(const std::string& key, Value value) {
+    if (applying_) {
+        const auto it = values_.find(key);
+        if (it != values_.end() && it->second == value) return;
+        values_.insert_or_assign(key, std::move(value));
+        changed_ = true;
+        return;
+    }
+    record([key, value = std::move(value)](UserDefaults& d) { d.setObject(key, value); });
+}
+
+void FileUserDefaults::remove(const std::string& key) {
+    if (applying_) {
+        changed_ = values_.erase(key) > 0 || changed_;
+        return;
+    }
+    record([key](UserDefaults& d) { d.remove(key); });
+}
+
+void FileUserDefaults::transact(const std::function<void(UserDefaults&)>& work) {
+    if (applying_) {
+        work(*this);
+        return;
+    }
+    record(work);
+}
+
+void FileUserDefaults::record(Change change) {
+    refreshIfChanged();
+    applying_ = true;
+    changed_ = false;
+    change(*this);
+    applying_ = false;
+    if (!changed_) return;  // nothing changed: nothing to write
+    ++revision_;
+    pending_.push_back(std::move(change));
+    if (pending_.size() > maxPendingChanges) {
+        // Writes keep failing: keep one change per key that differs from the file.
+        std::vector<Change> folded;
+        for (const auto& [key, value] : values_) {
+            const auto it = base_.find(key);
+            if (it == base_.end() || it->second != value) {
+                folded.push_back([key, value](UserDefaults& d) { d.setObject(key, value); });
+            }
+        }
+        for (const auto& [key, value] : base_) {
+            if (!values_.contains(key)) folded.push_back([key](UserDefaults& d) { d.remove(key); });
+        }
+        pending_ = std::move(folded);
+    }
+    scheduleWrite();
+}
+
+void FileUserDefaults::scheduleWrite() {
+    if (scheduler_ == nullptr) {
+        flush();
+        return;
+    }
+    if (scheduledWrite_ && !scheduledWrite_->isCancelled()) return;  // one is on its way
+    const double now = clock_.continuous();
+    const double due = lastWriteAt_ + writeInterval;
+    if (now >= due) {
+        flush();
+        return;
+    }
+    scheduledWrite_ = scheduler_->runAt(due, [this] {
+        scheduledWrite_.reset();
+        flush();
+    });
+}
+
+void FileUserDefaults::flush() {
+    if (pending_.empty()) return;
+    if (scheduledWrite_) {
+        scheduledWrite_->cancel();
+        scheduledWrite_.reset();
+    }
+    if (scheduler_ != nullptr) lastWriteAt_ = clock_.continuous();
+    const fs::path target = writeTarget(file_);
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
+    fs::create_directories(file_.parent_path(), ec);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     auto lockFile = file_;
     lockFile += ".lock";
     const WriteLock lock(lockFile);
     if (!staleTemporariesRemoved_) {
-        removeStaleTemporaryFiles(file_);
+        removeStaleTemporaryFiles(target);
         staleTemporariesRemoved_ = true;
     }
-    refreshIfChanged();
-    if (!change(values_)) {
-        return;  // nothing changed: the file stays as it is
+    // Take in what other processes wrote, with this process's changes replayed on top.
+    const Stamp now = currentStamp();
+    if ((!loaded_ || now != stamp_) && !load(now)) {
+        lastWriteSucceeded_ = false;  // never write over a file that could not be read
+        return;
     }
-    if (unreadable_) {
-        bool kept = false;
-        if (unreadableBytesKnown_) {
-            kept = !writeFileAtomically(unreadablePath(), unreadableBytes_);
-        } else {
-            std::error_code renameError;
-            std::filesystem::rename(file_, unreadablePath(), renameError);
-            kept = !renameError;
-        }
-        if (!kept) {
+    if (problem_ != Problem::none) {
+        if (!keepBackup(problemBytes_)) {
             lastWriteSucceeded_ = false;  // never replace what could not be kept
             return;
         }
-        unreadable_ = false;
-        unreadableBytes_.clear();
+        problem_ = Problem::none;
+        problemBytes_.clear();
     }
-    lastWriteSucceeded_ = !writeFileAtomically(file_, printDocument(values_));
+    lastWriteSucceeded_ = !writeFileAtomically(target, printDocument(values_));
     if (lastWriteSucceeded_) {
+        base_ = values_;
+        pending_.clear();
         stamp_ = currentStamp();
     }
-}
-
-void FileUserDefaults::setObject(const std::string& key, Value value) {
-    write([&](std::map<std::string, Value>& values) {
-        const auto it = values.find(key);
-        if (it != values.end() && it->second == value) {
-            return false;
-        }
-        values.insert_or_assign(key, std::move(value));
-        return true;
-    });
-}
-
-void FileUserDefaults::remove(const std::string& key) {
-    write([&](std::map<std::string, Value>& values) { return values.erase(key) > 0; });
 }
 
 }  // namespace tonlark

@@ -2,21 +2,50 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/scheduler/Scheduler.h"
 
 namespace tonlark {
 
 // The user-defaults database of the program, kept in one JSON file.
 //
-// Every write rewrites the whole file atomically (see AtomicFile.h), under an advisory lock
-// (`<file>.lock`) shared by every process that writes the same file, after first taking in
-// any change another process made. Readers notice a file that another process replaced (by
-// its inode, size and modification time) and read it again, so two processes see each
-// other's values. A missing file is an empty database. A file that cannot be read or parsed
-// is also an empty database; before the first write would replace it, its bytes are kept
-// as `<file>.unreadable` (replacing an older such copy), so nothing is lost silently.
+// Reads always see this process's latest values. Writes rewrite the whole file atomically
+// (see AtomicFile.h) under an advisory lock (`<file>.lock`, never followed when it is a
+// symbolic link) shared by every process that writes the same file. A database made with a
+// scheduler gathers changes: the first change after a quiet spell is written at once, later
+// ones at most every `writeInterval` seconds while they keep coming, and flush() (which the
+// destructor calls) writes whatever still waits. Without a scheduler every change is
+// written at once.
+//
+// Other processes: readers notice a file that another process replaced (by its inode, size
+// and modification time) and read it again, so they see each other's values once written.
+// A write first takes in what other processes wrote: under the lock it reads the file again
+// when it changed and replays this process's waiting changes, transactions included, on
+// top, so concurrent read-modify-writes (UserDefaults::transact) lose nothing.
+//
+// Reading the file:
+//  - a missing file is an empty database;
+//  - a file that exists but cannot be opened or read now (no free descriptors, no
+//    permission) keeps the values read before; the read is retried at the next access and
+//    reported by lastReadError(), and nothing is written over that file meanwhile;
+//  - the file is read entry by entry: an entry that does not decode is left out, the others
+//    read; a file of a newer format version gives the entries this version understands;
+//    a file that is not a database at all reads as empty. In each of these cases the file's
+//    bytes are first kept as a backup before a write replaces it.
+// Backups are named `<file>.unreadable.<UTC time>` (with "-2", "-3"... when one of that
+// second exists); one never replaces another, and the oldest go once more than
+// `maxBackups` exist. A copy left by earlier versions (`<file>.unreadable`) is kept.
+//
+// When `<file>` is a symbolic link, writes replace its target (atomically, in the target's
+// folder) and the link stays.
 //
 // The file is a typed JSON document:
 //   {"format": "tonlark-user-defaults", "version": 1,
@@ -26,8 +55,20 @@ namespace tonlark {
 // (seconds since 1970).
 class FileUserDefaults final : public UserDefaults {
 public:
-    // The database kept in `file`; its folder is created by the first write.
-    explicit FileUserDefaults(std::filesystem::path file);
+    static constexpr double writeInterval = 0.25;
+    static constexpr int maxBackups = 5;
+
+    // The database kept in `file`, writing every change at once; its folder is created by the
+    // first write. `clock` names the backups.
+    explicit FileUserDefaults(std::filesystem::path file, const Clock& clock = SystemClock::shared());
+    // The database kept in `file`, gathering changes through `scheduler` (which reads the
+    // continuous clock of `clock`). Both must outlive the database.
+    FileUserDefaults(std::filesystem::path file, Scheduler& scheduler, const Clock& clock);
+    // Writes what still waits.
+    ~FileUserDefaults() override;
+
+    FileUserDefaults(const FileUserDefaults&) = delete;
+    FileUserDefaults& operator=(const FileUserDefaults&) = delete;
 
     // The program's database file: StandardFolders::config() / "Tonlark" / "defaults.json".
     static std::filesystem::path standardPath();
@@ -35,15 +76,24 @@ public:
     std::optional<Value> object(const std::string& key) const override;
     void setObject(const std::string& key, Value value) override;
     void remove(const std::string& key) override;
+    void transact(const std::function<void(UserDefaults&)>& work) override;
+    std::optional<std::uint64_t> revision() const override;
 
+    // Writes the waiting changes now (no effect when none wait). Call it when stopping.
+    void flush();
+    // Whether changes wait to be written.
+    bool hasPendingWrites() const { return !pending_.empty(); }
     // Reads the file again now, whether or not it looks changed.
     void reload();
-    // Whether the most recent write reached the disk. A failed write keeps the value in
-    // memory for this process only.
+    // Whether the most recent write reached the disk. A failed write keeps its changes in
+    // memory; they are written with the next write.
     bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+    // Why the file could not be opened or read at the latest attempt; empty when it could.
+    std::error_code lastReadError() const { return readError_; }
 
     const std::filesystem::path& path() const { return file_; }
-    std::filesystem::path unreadablePath() const;
+    // The backups of unreadable files in the file's folder, oldest first.
+    std::vector<std::filesystem::path> backups() const;
 
 private:
     struct Stamp {
@@ -52,23 +102,41 @@ private:
         std::int64_t modifiedNs = 0;
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
+    // What is wrong with the file as last read, so that it is backed up before it is replaced.
+    enum class Problem { none, badEntries, newerVersion, notADatabase };
+    using Change = std::function<void(UserDefaults&)>;
 
     Stamp currentStamp() const;
     void refreshIfChanged() const;
-    void load(const Stamp& stamp) const;
-    template <class Change>
-    void write(Change&& change);
+    // Reads the file into base_ (and rebuilds values_); false when it cannot be read now.
+    bool load(const Stamp& stamp) const;
+    void replayPending() const;
+    void record(Change change);
+    void scheduleWrite();
+    bool keepBackup(const std::string& bytes);
 
     std::filesystem::path file_;
-    // The cache of the file's content, refreshed on reading; hence mutable.
+    const Clock& clock_;
+    Scheduler* scheduler_ = nullptr;
+    std::shared_ptr<ScheduledWork> scheduledWrite_;
+    double lastWriteAt_ = -1e300;
+
+    // The file's values as last read or written, and this process's view: those with the
+    // waiting changes replayed on top. Refreshed on reading; hence mutable.
+    mutable std::map<std::string, Value> base_;
     mutable std::map<std::string, Value> values_;
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
-    // The file on disk could not be read or parsed; its bytes (when they could be read) wait
-    // to be backed up before the file is replaced.
-    mutable bool unreadable_ = false;
-    mutable bool unreadableBytesKnown_ = false;
-    mutable std::string unreadableBytes_;
+    mutable Problem problem_ = Problem::none;
+    mutable std::string problemBytes_;
+    mutable std::error_code readError_;
+    mutable std::uint64_t revision_ = 0;
+    // While changes run against values_ only (a transaction, a replay).
+    mutable bool applying_ = false;
+    mutable bool changed_ = false;
+
+    // Every change not yet written, in order.
+    std::vector<Change> pending_;
     bool staleTemporariesRemoved_ = false;
     bool lastWriteSucceeded_ = true;
 };

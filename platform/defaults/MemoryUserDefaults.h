@@ -12,6 +12,7 @@ public:
     std::optional<Value> object(const std::string& key) const override;
     void setObject(const std::string& key, Value value) override;
     void remove(const std::string& key) override;
+    std::optional<std::uint64_t> revision() const override { return writes_; }
 
     // Every stored key and value, in key order.
     const std::map<std::string, Value>& values() const { return values_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,6 +35,20 @@ public:
     virtual void setObject(const std::string& key, Value value) = 0;
     // Removes the key's value; no effect when there is none.
     virtual void remove(const std::string& key) = 0;
+
+    // Runs `work` as one step on this database: what it reads is current, and no other
+    // writer's change comes between its reads and its writes. A database kept in a file shared
+    // by several processes does this under its lock, after reading the file afresh; its write
+    // may reach the disk later, and when another process wrote meanwhile, `work` then runs
+    // again on what that process left. So `work` must own what it uses (capture by value) and
+    // must only read and write this database. This default suits databases no other process
+    // shares.
+    virtual void transact(const std::function<void(UserDefaults&)>& work) { work(*this); }
+
+    // A number that changes whenever any value may have changed, by this process or another;
+    // caches of decoded values compare it to skip looking at the value again. Nothing when
+    // the database cannot tell.
+    virtual std::optional<std::uint64_t> revision() const { return std::nullopt; }
 
     // True when the key holds a value of any type.
     bool hasObject(const std::string& key) const { return object(key).has_value(); }

@@ -1,6 +1,7 @@
 #include "platform/login/AutostartLoginItem.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -44,8 +45,10 @@ AutostartLoginItem AutostartLoginItem::forCurrentUser(std::string fileName, std:
 LoginItemStatus AutostartLoginItem::status() const {
     std::ifstream in(entryPath_);
     if (!in) return LoginItemStatus::notRegistered;
-    // Only the main group counts; an entry that hides itself or is switched off does not start.
+    // Only the main group counts.
     bool inMainGroup = false;
+    bool switchedOff = false;
+    std::optional<std::string> exec;
     std::string line;
     while (std::getline(in, line)) {
         const std::string text = trimmed(line);
@@ -60,9 +63,12 @@ LoginItemStatus AutostartLoginItem::status() const {
         const std::string key = trimmed(std::string_view(text).substr(0, equals));
         const std::string value = trimmed(std::string_view(text).substr(equals + 1));
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
-            return LoginItemStatus::notRegistered;
+            switchedOff = true;
         }
+        if (key == "Exec") exec = value;
     }
+    if (switchedOff) return LoginItemStatus::requiresApproval;
+    if (exec != quotedExecArgument(executablePath_)) return LoginItemStatus::notRegistered;
     return LoginItemStatus::enabled;
 }
 
@@ -106,7 +112,8 @@ std::string AutostartLoginItem::entryText() const {
     return text;
 }
 
-void AutostartLoginItem::registerItem() {
+void AutostartLoginItem::registerItem(bool byUser) {
+    if (!byUser && status() == LoginItemStatus::requiresApproval) return;  // the user switched it off
     if (executablePath_.empty() || executablePath_.front() != '/') {
         throw LoginItemError("The program’s location is unknown.");
     }
@@ -126,12 +133,13 @@ void AutostartLoginItem::unregisterItem() {
     if (error) throw LoginItemError("Could not remove " + entryPath_.string() + ": " + error.message());
 }
 
-void MemoryLoginItem::registerItem() {
+void MemoryLoginItem::registerItem(bool byUser) {
     ++registerCalls;
     if (!failNext.empty()) {
         const std::string text = std::exchange(failNext, std::string());
         throw LoginItemError(text);
     }
+    if (!byUser && status_ == LoginItemStatus::requiresApproval) return;
     status_ = needsApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;
 }
 

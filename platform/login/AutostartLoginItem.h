@@ -10,9 +10,12 @@ namespace tonlark {
 
 // The login item of a freedesktop session: a desktop entry in the user's autostart folder
 // ($XDG_CONFIG_HOME/autostart, default ~/.config/autostart) whose Exec line starts the
-// program's executable. The item is enabled while that file exists and is neither hidden nor
-// switched off; registering writes it atomically, unregistering removes it. There is no
-// approval step on these desktops, so requiresApproval never occurs.
+// program's executable. The item is enabled while that file exists, starts this executable and
+// is neither hidden nor switched off. One the user switched off in the desktop's settings
+// (Hidden=true or X-GNOME-Autostart-enabled=false) reads as requiresApproval: only the user turns
+// it on again. An entry whose Exec names another program (the program moved) reads as not
+// registered, and registering rewrites it. Registering writes the entry atomically,
+// unregistering removes it.
 class AutostartLoginItem final : public LoginItemService {
 public:
     // `fileName` names the entry inside the folder (for example "com.brantel.Tonlark.desktop").
@@ -25,8 +28,9 @@ public:
 
     LoginItemStatus status() const override;
     // Throws LoginItemError when the executable path is not absolute, holds a control
-    // character, or the file cannot be written.
-    void registerItem() override;
+    // character, or the file cannot be written. Leaves an entry the user switched off as it is
+    // unless `byUser`.
+    void registerItem(bool byUser) override;
     // Throws LoginItemError when an existing entry cannot be removed.
     void unregisterItem() override;
     // Nothing to show: these desktops ask for no approval.
@@ -53,7 +57,8 @@ public:
     explicit MemoryLoginItem(LoginItemStatus status = LoginItemStatus::notRegistered) : status_(status) {}
 
     LoginItemStatus status() const override { return status_; }
-    void registerItem() override;
+    // Without `byUser`, an item that requires approval stays so.
+    void registerItem(bool byUser) override;
     void unregisterItem() override;
     void openSystemSettingsLoginItems() override { ++settingsOpened; }
 

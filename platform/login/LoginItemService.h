@@ -12,7 +12,9 @@ namespace tonlark {
 // notFound (the service cannot find the program to register).
 //
 // Main thread. `registerItem` and `unregisterItem` throw LoginItemError with a text the user
-// can read when the change cannot be made.
+// can read when the change cannot be made. An item the user switched off in the desktop's own
+// settings reads as requiresApproval; registering leaves it switched off unless the user asked
+// for it in this program (`byUser`).
 enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
 
 class LoginItemError final : public std::runtime_error {
@@ -24,7 +26,7 @@ class LoginItemService {
 public:
     virtual ~LoginItemService() = default;
     virtual LoginItemStatus status() const = 0;
-    virtual void registerItem() = 0;
+    virtual void registerItem(bool byUser) = 0;
     virtual void unregisterItem() = 0;
     // Shows the place in the desktop's settings where the user allows login items.
     virtual void openSystemSettingsLoginItems() = 0;

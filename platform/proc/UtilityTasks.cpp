@@ -14,6 +14,16 @@ void UtilityTasks::start(std::function<void()> task) {
         std::lock_guard lock(mutex_);
         ++running_;
     }
+    try {
+        launch(std::move(task));
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0) idle_.notify_all();
+        throw;
+    }
+}
+
+void UtilityTasks::launch(std::function<void()> task) {
     std::thread([this, task = std::move(task)]() mutable {
         // Linux gives every thread its own nice value: this one yields to the rest of the program.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);

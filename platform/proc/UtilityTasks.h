@@ -17,12 +17,15 @@ public:
     UtilityTasks(const UtilityTasks&) = delete;
     UtilityTasks& operator=(const UtilityTasks&) = delete;
 
+    // Throws std::system_error when no thread can be started; the task then never runs.
     void start(std::function<void()> task);
     // Waits until every task started so far has finished.
     void wait();
     std::size_t running() const;
 
 private:
+    void launch(std::function<void()> task);
+
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::size_t running_ = 0;

@@ -27,7 +27,7 @@ struct JsonEnum<Mood> {
 
 template <>
 struct JsonCodec<Sample> {
-    static Json encode(const Sample& s) {
+    static OrderedJson encode(const Sample& s) {
         return JsonWriter()
             .field("level", s.level)
             .field("on", s.on)

@@ -47,17 +47,26 @@ TEST(ProcessMonitorRealtime, SessionsRunStopAndRestartWhileTheIOThreadPlays) {
                         c = audio.processWithPID(300);
     const AudioObjectID spk = audio.deviceWithUID("spk"), dsp = audio.deviceWithUID("dsp");
     auto controlled = [&](AudioObjectID device) {
-        return std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{a}, device, true, true,
-                                                std::nullopt, 0.5f, 0.0f, 2, 0, -2, -3, 200);
+        ProcessMonitor::Options o;
+        o.processes = {a};
+        o.outputDevice = device;
+        o.gain = 0.5f;
+        o.equalizer = {2, 0, -2};
+        o.limiter = {true, -3, 200};
+        o.leveling = true;
+        return std::make_unique<ProcessMonitor>(audio, std::move(o));
     };
 
     audio.startRealtime();
-    auto meter = std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{b}, std::nullopt, false,
-                                                  false, std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
+    ProcessMonitor::Options metering;
+    metering.processes = {b};
+    auto meter = std::make_unique<ProcessMonitor>(audio, std::move(metering));
     auto control = controlled(spk);
-    auto masterSession = std::make_unique<ProcessMonitor>(
-        audio, std::vector<AudioObjectID>{}, spk, false, false,
-        std::vector<AudioObjectID>{a, audio.selfProcess()}, 0.8f, 0.0f, 0, 0, 0, -1, 250);
+    ProcessMonitor::Options softwareMaster;
+    softwareMaster.outputDevice = spk;
+    softwareMaster.excludedProcesses = std::vector<AudioObjectID>{a, audio.selfProcess()};
+    softwareMaster.gain = 0.8f;
+    auto masterSession = std::make_unique<ProcessMonitor>(audio, std::move(softwareMaster));
     enableRenderAnalysis(control->gain());
     std::vector<float> analysis(4096);
     float meterPeak = 0, renderPeak = 0;

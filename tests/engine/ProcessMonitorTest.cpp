@@ -19,6 +19,14 @@ constexpr float kLoud = 0.5011872f;   // -6 dBFS
 constexpr float kQuiet = 0.2511886f;  // -12 dBFS
 constexpr float kSineRms = 0.70710678f;
 
+ProcessMonitor::Options options(std::vector<AudioObjectID> processes,
+                                std::optional<AudioObjectID> output = std::nullopt) {
+    ProcessMonitor::Options o;
+    o.processes = std::move(processes);
+    o.outputDevice = output;
+    return o;
+}
+
 AudioProcessSpec tone(std::int32_t pid, double frequency, double levelDB) {
     AudioProcessSpec p;
     p.pid = pid;
@@ -56,18 +64,21 @@ protected:
     }
 
     std::unique_ptr<ProcessMonitor> metering(std::vector<AudioObjectID> processes) {
-        return std::make_unique<ProcessMonitor>(audio, std::move(processes), std::nullopt, false, false,
-                                                std::nullopt, 1.0f, 0.0f, 0, 0, 0, -1, 250);
+        return std::make_unique<ProcessMonitor>(audio, options(std::move(processes)));
     }
     std::unique_ptr<ProcessMonitor> controlled(std::vector<AudioObjectID> processes, AudioObjectID device,
                                                float gain = 1.0f, float balance = 0.0f) {
-        return std::make_unique<ProcessMonitor>(audio, std::move(processes), device, false, false,
-                                                std::nullopt, gain, balance, 0, 0, 0, -1, 250);
+        auto o = options(std::move(processes), device);
+        o.gain = gain;
+        o.balance = balance;
+        return std::make_unique<ProcessMonitor>(audio, std::move(o));
     }
     std::unique_ptr<ProcessMonitor> master(AudioObjectID device, std::vector<AudioObjectID> excluded,
                                            float gain) {
-        return std::make_unique<ProcessMonitor>(audio, std::vector<AudioObjectID>{}, device, false, false,
-                                                std::move(excluded), gain, 0.0f, 0, 0, 0, -1, 250);
+        auto o = options({}, device);
+        o.excludedProcesses = std::move(excluded);
+        o.gain = gain;
+        return std::make_unique<ProcessMonitor>(audio, std::move(o));
     }
 
     SimulatedAudioSystem::PlayedSound play(AudioObjectID device, int cycles = 40) {
@@ -142,7 +153,10 @@ TEST_F(Sessions, AControlledSessionPlaysTheRenderedSignalInPlaceOfTheApplication
         const AudioObjectID spk = w.deviceWithUID("spk"), appA = w.processWithPID(100),
                             appB = w.processWithPID(200);
         w.setProcessOutputDevices(appB, {w.deviceWithUID("dsp")});
-        ProcessMonitor session(w, {appA}, spk, false, false, std::nullopt, 0.25f, 0.5f, 0, 0, 0, -1, 250);
+        auto o = options({appA}, spk);
+        o.gain = 0.25f;
+        o.balance = 0.5f;
+        ProcessMonitor session(w, std::move(o));
         EXPECT_EQ(w.mutedProcesses(), std::vector<AudioObjectID>{appA});
         w.advance(2);
         w.takePlayed(spk);
@@ -204,7 +218,16 @@ TEST_F(Sessions, AControlledSessionDescribesItsRouteAndWatchesIt) {
 }
 
 TEST_F(Sessions, TheRenderRecordStartsWithTheSessionsSettings) {
-    ProcessMonitor session(audio, {a}, speakers, true, true, std::nullopt, 0.5f, -0.25f, 3, 0, -9, -6, 20);
+    auto o = options({a}, speakers);
+    o.gain = 0.5f;
+    o.balance = -0.25f;
+    o.equalizer.low = 3;  // set as they come, not cleaned
+    o.equalizer.high = -9;
+    o.limiter.enabled = true;
+    o.limiter.ceilingDB = -6;
+    o.limiter.releaseMS = 20;
+    o.leveling = true;
+    ProcessMonitor session(audio, std::move(o));
     RenderState* r = session.gain();
     EXPECT_EQ(r->gainWord.load(), 500000u);
     EXPECT_EQ(r->balanceWord.load(), 750000u);
@@ -406,6 +429,24 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
     EXPECT_EQ(ProcessMonitor::retainedRecordCount(), 0u);
 }
 
+// The platform may make the tap or the device and still report a failure: stop destroys it.
+TEST_F(Sessions, ACreationThatFailsButLeavesItsObjectIsCleanedUp) {
+    const struct {
+        AudioOperation operation;
+        AudioFailure expected;
+    } cases[] = {
+        {AudioOperation::createProcessTap, AudioFailure("Access app audio", -60)},
+        {AudioOperation::createAggregateDevice, AudioFailure("Create activity device", -60)},
+    };
+    for (const auto& c : cases) {
+        for (const bool plays : {false, true}) {
+            audio.failCreationLeavingObject(c.operation, -60);
+            EXPECT_EQ(testing::failureOf([&] { plays ? controlled({a}, speakers) : metering({a}); }), c.expected);
+            expectNothingLeft();
+        }
+    }
+}
+
 TEST_F(Sessions, AStartWhoseCleanupFailsAsksForARestart) {
     audio.failOperation(AudioOperation::createIOProcID, -67);
     audio.failOperation(AudioOperation::destroyAggregateDevice, -50, FaultRepeat::once);
@@ -449,11 +490,13 @@ TEST_F(Sessions, StopReportsWhatCouldNotBeReleasedAndKeepsRecordsAnIOThreadMayUs
          },
          "Audio cleanup failed (listener: -52, tap: -53). Quit and reopen Tonlark.", 0},
         {"the device vanished first", [this](auto& w) { w.unplugDevice(speakers); }, std::nullopt, 0},
+        {"the listeners' objects are gone",
+         [](auto& w) { w.failOperation(AudioOperation::removePropertyListener, Code::badObject); }, std::nullopt,
+         0},
     };
     for (const auto& c : cases) {
         SimulatedAudioSystem world(scenario(BufferLayout::interleaved));
-        ProcessMonitor session(world, {world.processWithPID(100)}, world.deviceWithUID("spk"), false, false,
-                               std::nullopt, 1, 0, 0, 0, 0, -1, 250);
+        ProcessMonitor session(world, options({world.processWithPID(100)}, world.deviceWithUID("spk")));
         world.advance(2);
         const std::size_t before = ProcessMonitor::retainedRecordCount();
         speakers = world.deviceWithUID("spk");
@@ -505,6 +548,9 @@ TEST_F(Sessions, ValidateRouteNamesAChangedOutputBeforeAnythingElse) {
              w.failProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::defaultOutputDevice, -50);
          },
          AudioFailure("Read audio property", -50)},
+        // Last, as the speakers stay gone. The old output's rate cannot be read any more.
+        {"default output unplugged", [this](auto& w, auto&) { w.unplugDevice(speakers); },
+         AudioFailure(changed, -1)},
     };
     for (const auto& c : cases) {
         audio.clearFaults();
@@ -542,6 +588,25 @@ TEST_F(Sessions, RouteListenersFlagTheSessionOnTheMainThreadOnly) {
     expectNothingLeft();  // every listener was removed with the block it was added with
     audio.setDefaultOutput(speakers);
     EXPECT_EQ(audio.drainMainQueue(), 0u);
+}
+
+// The owner is told when the teardown of a session it let go without stopping failed.
+TEST_F(Sessions, DroppingALiveSessionReportsAFailedTeardown) {
+    std::vector<std::string> reported;
+    auto o = options({a});
+    o.teardownFailed = [&](const std::string& m) { reported.push_back(m); };
+    auto session = std::make_unique<ProcessMonitor>(audio, o);
+    audio.failOperation(AudioOperation::destroyProcessTap, -53, FaultRepeat::once);
+    session.reset();
+    EXPECT_EQ(reported, std::vector<std::string>{"Audio cleanup failed (tap: -53). Quit and reopen Tonlark."});
+
+    // Stopped first, the session has nothing left to report when it goes.
+    session = std::make_unique<ProcessMonitor>(audio, o);
+    audio.failOperation(AudioOperation::destroyProcessTap, -53, FaultRepeat::once);
+    EXPECT_TRUE(session->stop());
+    session.reset();
+    EXPECT_EQ(reported.size(), 1u);
+    for (AudioObjectID tap : audio.liveTaps()) audio.destroyProcessTap(tap);
 }
 
 TEST_F(Sessions, DroppingALiveSessionStopsIt) {

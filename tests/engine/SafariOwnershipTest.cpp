@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 #include "DiscoveryWorld.h"
 #include "engine/SafariOwnership.h"
@@ -88,6 +89,24 @@ TEST_F(WebKitOwnershipTest, AFirstQuestionStartsOneCheckAndAnswersLater) {
     clock.advance(0.9);
     EXPECT_TRUE(ask());  // fresh: answered without a new check
     EXPECT_EQ(queue.size(), 0u);
+}
+
+// A check whose thread cannot be started is not left pending: the next question checks again.
+TEST_F(WebKitOwnershipTest, ACheckThatCannotStartIsTriedAgainLater) {
+    bool refuse = true;
+    WebKitOwnership starved(clock, WebKitOwnership::Configuration{
+                                       "/bin/launchctl", &launchctl, [&](std::function<void()> task) {
+                                           if (refuse) throw std::system_error(EAGAIN, std::generic_category());
+                                           queue.starter()(std::move(task));
+                                       }});
+    EXPECT_FALSE(starved.isOwned(helperPID, safari(), "com.apple.WebKit.GPU"));
+    EXPECT_TRUE(starved.pending().empty());
+    refuse = false;
+    EXPECT_FALSE(starved.isOwned(helperPID, safari(), "com.apple.WebKit.GPU"));
+    EXPECT_TRUE(starved.pending().contains(key()));
+    queue.runAll();
+    starved.collectFinishedChecks();
+    EXPECT_TRUE(starved.isOwned(helperPID, safari(), "com.apple.WebKit.GPU"));
 }
 
 TEST_F(WebKitOwnershipTest, EvidenceIsFreshUsableAndDroppedByAge) {

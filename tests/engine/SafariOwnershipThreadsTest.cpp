@@ -99,5 +99,55 @@ TEST_F(OwnershipOnThreads, AProvedHelperJoinsItsBrowser) {
     EXPECT_EQ(list[0].applicationURL, "/Applications/Safari.app");
 }
 
+// A launchctl stand-in that answers only when the test lets it.
+class HeldLaunchctl final : public ProcessRunner {
+public:
+    ProcessRunResult run(const ProcessRunRequest&) override {
+        std::unique_lock lock(mutex_);
+        ++started_;
+        changed_.notify_all();
+        changed_.wait_for(lock, 20s, [&] { return released_; });
+        ++finished_;
+        changed_.notify_all();
+        return {};
+    }
+    bool waitForStart() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return started_ > 0; });
+    }
+    int finished() {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+    void releaseAndWait() {
+        std::unique_lock lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, 20s, [&] { return finished_ == started_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int started_ = 0, finished_ = 0;
+    bool released_ = false;
+};
+
+// Its owner going away (a model, at quit) never waits for a check in flight.
+TEST_F(OwnershipOnThreads, GoingAwayNeverWaitsForACheck) {
+    HeldLaunchctl launchctl;
+    {
+        WebKitOwnership ownership(clock, {"/bin/launchctl", &launchctl, {}});
+        discovery(ownership).discoverAudioSources();
+        ASSERT_TRUE(launchctl.waitForStart());
+    }
+    EXPECT_EQ(launchctl.finished(), 0);  // still running: nobody waited for it
+    launchctl.releaseAndWait();
+}
+
+TEST(WebKitOwnershipShared, IsOneInstanceForTheProcess) {
+    EXPECT_EQ(&WebKitOwnership::shared(), &WebKitOwnership::shared());
+}
+
 }  // namespace
 }  // namespace tonlark

@@ -142,7 +142,7 @@ TEST_F(CallsMix, EndingDropsTheLayerAndNotifiesOnlyWhenAMixRan) {
 TEST_F(CallsMix, IsNeverStored) {
     MixerWorkspace& ws = start();
     ws.startCallMix(configure(ws));
-    MixerWorkspace restarted(defaults);
+    MixerWorkspace restarted(defaults, hotKeys);
     EXPECT_EQ(restarted.callsSceneID(), std::nullopt);
     EXPECT_TRUE(restarted.callSettings().empty());
     EXPECT_EQ(restarted.effectiveSetting(beta), VolumeSetting(0.7, true, -0.2));

@@ -42,7 +42,7 @@ TEST_F(PanelShortcutTest, AFirstLaunchRegistersControlOptionDAndTheSwitchTurnsIt
     EXPECT_TRUE(hotKeys.press(2, controlOption));
     EXPECT_EQ(presses, 1);
 
-    QSignalSpy enabledSpy(p.get(), &PanelShortcut::enabledChanged);
+    QSignalSpy enabledSpy(p.get(), &PanelShortcut::enabledUpdated);
     p->setEnabled(false);
     EXPECT_EQ(defaults.boolean(enabledKey), false);
     EXPECT_FALSE(p->registered());
@@ -77,12 +77,12 @@ TEST_F(PanelShortcutTest, StoredSettingsAreReadAndBadOnesGiveTheDefaults) {
 TEST_F(PanelShortcutTest, AShiftOnlyChordIsRefusedButStillWritten) {
     auto p = panel();
     p->registerHotKey();
-    QSignalSpy chordSpy(p.get(), &PanelShortcut::chordChanged);
-    QSignalSpy failureSpy(p.get(), &PanelShortcut::failureChanged);
+    QSignalSpy chordSpy(p.get(), &PanelShortcut::chordUpdated);
+    QSignalSpy failureSpy(p.get(), &PanelShortcut::failureUpdated);
     p->setChord({2, ShortcutChord::shift});
     EXPECT_FALSE(p->registered());
     EXPECT_EQ(p->failure(), "Choose a shortcut with Control, Option, or Command.");
-    EXPECT_EQ(p->failureText(), PanelShortcut::noModifierText());
+    EXPECT_EQ(p->failure(), PanelShortcut::noModifierText().toStdString());
     EXPECT_EQ(readStoredJson<ShortcutChord>(defaults, chordKey), (ShortcutChord{2, ShortcutChord::shift}));
     EXPECT_EQ(hotKeys.registrationCount(), 0u);
     EXPECT_EQ(chordSpy.count(), 1);
@@ -124,7 +124,7 @@ TEST_F(PanelShortcutTest, RegistersOnlyWithAnActionAndOnlyOnce) {
     EXPECT_FALSE(p.hasEventHandler());
 
     p.setAction([] {});
-    QSignalSpy registeredSpy(&p, &PanelShortcut::registeredChanged);
+    QSignalSpy registeredSpy(&p, &PanelShortcut::registeredUpdated);
     p.registerHotKey();
     p.registerHotKey();
     EXPECT_TRUE(p.registered());

@@ -118,9 +118,7 @@ TEST_F(SceneEditing, HotKeysAreRebuiltOnlyWhenAScenesChordChangesOrAChordedScene
     AudioScene scene = AudioScene::make("Evening", {}, {});
     scene.shortcut = chord;
     storeScene(scene);
-    InProcessHotKeys hotKeys;
     MixerWorkspace& ws = start();
-    ws.setHotKeyService(hotKeys);
     ws.setShortcutsActive(true);
     ws.registerShortcuts();
     const auto registered = ws.shortcuts();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "core/VolumePreferences.h"
 #include "tests/library/WorkspaceTesting.h"
@@ -54,6 +56,39 @@ TEST_F(WorkspaceCallsLayer, DuringCallsMixAMovedFaderReachesBothLayers) {
     EXPECT_EQ(callSpy.count(), 2);
     EXPECT_EQ(ws.settingsRevision(), 2);
     EXPECT_EQ(calls, (Calls{"changed", "changed"}));
+}
+
+// The mix's entry is cleaned like every other setting: a non-finite volume would stop every
+// later save of the library, and an out-of-range one would make a scene saved during the call
+// read as modified right after it is applied.
+TEST_F(WorkspaceCallsLayer, DuringCallsMixTheEntryTakesCleanedValues) {
+    struct Case {
+        double volume;
+        double balance;
+        VolumeSetting entry;
+    };
+    const Case cases[] = {
+        {std::nan(""), 0, VolumeSetting(1, false, 0)},
+        {1.5, 0, VolumeSetting(1, false, 0)},
+        {0.5, 3, VolumeSetting(0.5, false, 1)},
+        {0.5, -std::numeric_limits<double>::infinity(), VolumeSetting(0.5, false, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.volume << ", " << c.balance);
+        workspace.reset();
+        for (const auto& entry : std::map(defaults.values())) defaults.remove(entry.first);
+        MixerWorkspace& ws = openWithCallsMix();
+        ws.setSetting(app, false, c.volume, c.balance);
+        EXPECT_EQ(ws.callSettings().at(app), c.entry);
+        EXPECT_EQ(ws.effectiveSetting(app), c.entry);
+
+        ws.saveScene("During the call");
+        EXPECT_EQ(storedLibrary(), ws.library());
+        const Uuid saved = ws.library().scenes.back().id;
+        ws.applySavedScene(saved);
+        EXPECT_EQ(ws.appliedSceneID(), saved);
+        EXPECT_FALSE(ws.appliedSceneHasDrifted());
+    }
 }
 
 TEST_F(WorkspaceCallsLayer, SetVolumeCleansKeepsTheMuteAndFollowsTheCallsEntry) {

@@ -59,6 +59,39 @@ TEST_F(WorkspaceGroups, CreateGroupTrimsTheNameAndRefusesAnEmptyOne) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+// A name that is not UTF-8 is repaired, so the library can still be saved.
+TEST_F(WorkspaceGroups, NamesThatAreNotUtf8AreRepairedSoTheLibraryStillSaves) {
+    MixerWorkspace& ws = open();
+    const std::string broken = "Caf\xe9 \xff";
+    const std::string repaired = "Caf\uFFFD \uFFFD";
+
+    ws.createGroup(broken);
+    ASSERT_EQ(ws.library().groups.size(), 1u);
+    EXPECT_EQ(ws.library().groups[0].name, repaired);
+    EXPECT_EQ(storedLibrary(), ws.library());
+
+    AppGroup group = ws.library().groups[0];
+    group.name = " Band \xc3";
+    ws.updateGroup(group);
+    EXPECT_EQ(ws.library().groups[0].name, "Band \uFFFD");
+    EXPECT_EQ(storedLibrary(), ws.library());
+
+    ws.saveScene(broken);
+    ASSERT_EQ(ws.library().scenes.size(), 1u);
+    EXPECT_EQ(ws.library().scenes[0].name, repaired);
+    EXPECT_EQ(storedLibrary(), ws.library());
+
+    AudioScene scene = ws.library().scenes[0];
+    scene.name = "\x80Night";
+    ws.updateScene(scene);
+    EXPECT_EQ(ws.library().scenes[0].name, "\uFFFDNight");
+    EXPECT_EQ(storedLibrary(), ws.library());
+
+    // Later saves go through as well.
+    ws.createGroup("Drums");
+    EXPECT_EQ(storedLibrary().groups.size(), 2u);
+}
+
 TEST_F(WorkspaceGroups, UpdateGroupReplacesTheGroupAndReregistersOnlyForANewChord) {
     MixerWorkspace& ws = openWithGroup();
     AppGroup copy = band();

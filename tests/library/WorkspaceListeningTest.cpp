@@ -93,7 +93,7 @@ TEST_F(WorkspaceListening, RestorationSwitchAndMembership) {
     calls.clear();
     newWrites();
     const ListeningSettings before = ws.listening();
-    ws.markRestored(appA);  // excluded: nothing changes, but the frame still runs
+    ws.markRestored("pid:42:7");  // unusable identifiers: nothing changes, but the frame still runs
     ws.setRestoreMembership("pid:42:7", true);
     ws.setRestoreMembership("", true);
     EXPECT_EQ(ws.listening(), before);
@@ -111,6 +111,26 @@ TEST_F(WorkspaceListening, RestorationSwitchAndMembership) {
     EXPECT_EQ(ws.listening().autoControlNewApps, false);
     EXPECT_TRUE(ws.listening().restoredApps.empty());
     EXPECT_FALSE(ws.listening().masterEnabled);
+}
+
+// The user releases an application and forgets it, then takes it under control again: it is
+// restored automatically from then on.
+TEST_F(WorkspaceListening, TakingAForgottenAppAgainRestoresItOnceMore) {
+    MixerWorkspace& ws = open();
+    ws.markRestored(appA);
+    ASSERT_TRUE(ws.listening().shouldControl(appA));
+    ws.excludeFromRestore(appA);
+    ASSERT_FALSE(ws.listening().shouldControl(appA));
+
+    calls.clear();
+    newWrites();
+    ws.markRestored(appA);
+    EXPECT_EQ(ws.listening().excludedApps, std::set<std::string>{});
+    EXPECT_EQ(ws.listening().restoredApps, std::set<std::string>{appA});
+    EXPECT_TRUE(ws.listening().shouldControl(appA));
+    EXPECT_EQ(storedListening(), ws.listening());
+    EXPECT_EQ(newWrites(), 1);
+    EXPECT_EQ(calls, (Calls{"listeningChanged", "changed"}));
 }
 
 TEST_F(WorkspaceListening, MasterActions) {

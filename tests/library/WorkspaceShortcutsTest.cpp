@@ -8,6 +8,7 @@
 #include "library/PanelShortcut.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/hotkeys/InProcessHotKeys.h"
+#include "platform/hotkeys/UnavailableHotKeys.h"
 
 namespace tonlark {
 namespace {
@@ -40,8 +41,7 @@ struct WorkspaceShortcutsTest : ::testing::Test {
     }
     MixerWorkspace& make(const ListeningSettings& listening = {}) {
         ListeningSettingsStore(defaults).save(listening);
-        workspace = std::make_unique<MixerWorkspace>(defaults);
-        workspace->setHotKeyService(hotKeys);
+        workspace = std::make_unique<MixerWorkspace>(defaults, hotKeys);
         workspace->setShortcutsActive(true);
         return *workspace;
     }
@@ -107,9 +107,10 @@ TEST_F(WorkspaceShortcutsTest, AChordAlreadyHeldByThePanelOrAnEarlierItemIsUnava
     panel.removeEventHandler();
 }
 
-TEST_F(WorkspaceShortcutsTest, EveryHotKeyReportsItsSetUpFailureWithoutAService) {
+TEST_F(WorkspaceShortcutsTest, EveryHotKeyReportsItsSetUpFailureOnADesktopWithoutTheService) {
     ListeningSettingsStore(defaults).save({});
-    MixerWorkspace w(defaults);
+    UnavailableHotKeys unavailable;
+    MixerWorkspace w(defaults, unavailable);
     w.setShortcutsActive(true);
     w.registerShortcuts();
     const std::string text = "The panel shortcut could not be set up. Use the menu-bar icon.";

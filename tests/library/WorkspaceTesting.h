@@ -21,7 +21,7 @@ class WorkspaceTest : public ::testing::Test {
 protected:
     // Builds the workspace over what the test stored so far and installs logging callbacks.
     MixerWorkspace& open() {
-        workspace = std::make_unique<MixerWorkspace>(defaults);
+        workspace = std::make_unique<MixerWorkspace>(defaults, hotKeys);
         workspace->changed = [this] { calls.push_back("changed"); };
         workspace->listeningChanged = [this] { calls.push_back("listeningChanged"); };
         workspace->duckingChanged = [this] { calls.push_back("duckingChanged"); };
@@ -30,9 +30,8 @@ protected:
         return *workspace;
     }
 
-    // Switches the workspace's hot keys on over the in-process hot-key service.
+    // Switches the workspace's hot keys on (over the in-process hot-key service).
     void activateHotKeys() {
-        workspace->setHotKeyService(hotKeys);
         workspace->setShortcutsActive(true);
         workspace->registerShortcuts();
     }

@@ -5,6 +5,7 @@
 #include "ModelWorld.h"
 #include "library/MixerWorkspace.h"
 #include "model/AudioHistory.h"
+#include "model/DirectUpdateChecker.h"
 
 namespace tonlark {
 namespace {
@@ -128,6 +129,9 @@ TEST(AppModelStartup, TheSupportSnapshotCountsTheModelsStateAndSwallowsReadFailu
     auto report = snapshot(model);
     EXPECT_EQ(report["reportVersion"], 1);
     EXPECT_EQ(report["appVersion"], "1.4.0");
+    // The update check compares against the same version.
+    EXPECT_EQ(model.directUpdates()->runningVersion(), "1.4.0");
+    EXPECT_EQ(AppModel::Services().appVersion, std::optional<std::string>(buildVersion()));
     EXPECT_EQ(report["operatingSystem"], "15.1.0");
     EXPECT_EQ(report["architecture"], "arm64");
     EXPECT_EQ(report["discoveryEnabled"], true);

@@ -54,7 +54,7 @@ TEST_F(AudioHistoryTest, ThrottlesUnforcedWritesPerSourceBySoundTime) {
     };
     const Case cases[] = {
         {"4.9 s later", 4.9, false, false},    {"5.0 s later", 5.0, false, true},
-        {"forced 1 s later", 1.0, true, true}, {"earlier", -3.0, false, false},
+        {"forced 1 s later", 1.0, true, true}, {"earlier (the clock went back)", -3.0, false, true},
         {"forced earlier", -3.0, true, true},
     };
     for (const Case& c : cases) {

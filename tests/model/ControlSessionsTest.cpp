@@ -65,6 +65,39 @@ TEST_F(ControlSessions, EnablingControlMutesTheAppAtItsSourceAndPlaysItRenderedA
     EXPECT_NEAR(w.played(w.speakers).peak[0], playerPeak, 1e-3);
 }
 
+TEST_F(ControlSessions, ARouteChangeTakesTheControlledAppToTheNewDevice) {
+    model().mixer().setSetting(playerID, false, 0.5, 0);
+    enable();
+    ASSERT_EQ(model().controlledOutput(playerID), std::optional<AudioObjectID>(w.speakers));
+    const float radioAlone = w.played(w.display).peak[0];
+
+    model().mixer().setRoute(playerID, std::string("display"),
+                             [&](ListeningSettings& s, const std::string& app, const std::optional<std::string>& uid) {
+                                 model().setRoute(s, app, uid);
+                             });
+    // Released at once; back under control, on the display, as soon as it sounds.
+    w.run(0.5);
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    EXPECT_EQ(model().controlledOutput(playerID), std::optional<AudioObjectID>(w.display));
+    EXPECT_TRUE(w.muted(w.player));
+    EXPECT_EQ(model().error(), std::nullopt);
+    EXPECT_LT(w.played(w.speakers).peak[0], 1e-4f);
+    EXPECT_GT(w.played(w.display).peak[0], radioAlone + 0.5f * playerPeak * 0.25f);
+}
+
+TEST_F(ControlSessions, TakingAForgottenAppAgainMakesItRestoredAutomaticallyOnceMore) {
+    enable();
+    ASSERT_TRUE(model().stopControl(w.row(playerID), true));
+    ASSERT_FALSE(model().mixer().listening().shouldControl(playerID));
+
+    enable();
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    const ListeningSettings& listening = model().mixer().listening();
+    EXPECT_FALSE(listening.excludedApps->contains(playerID));
+    EXPECT_TRUE(listening.restoredApps.contains(playerID));
+    EXPECT_TRUE(listening.shouldControl(playerID));
+}
+
 TEST_F(ControlSessions, UserRequestsThatCannotGoAheadAreRefusedWithTheirReason) {
     // No sound within the last two seconds.
     w.audio.setProcessSound(w.radio, testing::silence());

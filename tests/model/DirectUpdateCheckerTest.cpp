@@ -12,6 +12,7 @@
 #include <ostream>
 #include <vector>
 
+#include "model/BuildVersion.h"
 #include "model/DirectUpdateChecker.h"
 
 namespace tonlark {
@@ -182,6 +183,49 @@ QByteArray item(const QByteArray& version, const QByteArray& url) {
            version + R"(" url=")" + url + R"(" length="1000" type="application/octet-stream"/></item>)";
 }
 
+QByteArray manyAttributes(int count) {
+    QByteArray text;
+    text.reserve(count * 12);
+    for (int i = 0; i < count; ++i) text += "a" + QByteArray::number(i) + "=\"x\" ";
+    return text;
+}
+
+QByteArray nested(int depth) { return QByteArray("<d>").repeated(depth) + QByteArray("</d>").repeated(depth); }
+
+TEST(DirectUpdateCheckerParse, AFeedPastTheStructuralBoundsIsReadOnlyUpToThem) {
+    const QByteArray good = item("2.1", "https://example.com/a.dmg");
+    const int attributes = DirectUpdateChecker::maximumAttributes;
+    const int depth = DirectUpdateChecker::maximumDepth;
+    struct Case {
+        const char* name;
+        QByteArray feed;
+        bool found;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"attributes at the bound", feedWith("<x " + manyAttributes(attributes) + "/>" + good), true, true},
+        {"one attribute too many", feedWith("<x " + manyAttributes(attributes + 1) + "/>" + good), false, false},
+        {"a hostile element after the enclosure", feedWith(good + "<x " + manyAttributes(200000) + "/>"), true,
+         true},
+        {"'=' inside values, comments and CDATA",
+         feedWith("<x a=\"" + QByteArray(500, '=') + "\"/><!-- " + QByteArray(500, '=') + " --><![CDATA[" +
+                  QByteArray(500, '=') + "]]>" + good),
+         true, true},
+        // rss and channel are two levels of the feed already.
+        {"nesting at the bound", feedWith(nested(depth - 2) + good), true, true},
+        {"nesting one level too deep", feedWith(nested(depth - 1) + good), false, false},
+        {"a million levels", QByteArray("<d>").repeated(1000000), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirectUpdateChecker::Reading reading = DirectUpdateChecker::read(c.feed);
+        EXPECT_EQ(reading.enclosure.has_value(), c.found);
+        if (!c.found) {
+            EXPECT_EQ(reading.readable, c.readable);
+        }
+    }
+}
+
 TEST(DirectUpdateCheckerParse, FindsTheFirstUsableEnclosure) {
     using E = DirectUpdateChecker::Enclosure;
     const QUrl dmg("https://example.com/Tonlark-2.1.dmg");
@@ -279,6 +323,14 @@ TEST(DirectUpdateChecker, OutcomesOfAnsweredChecks) {
          DirectUpdateStatus::failed("Update feed unavailable.")},
         {"server error", FeedServer::answer(500, feedWith(item("2.1", dmg.toEncoded()))), "2.0.0",
          DirectUpdateStatus::failed("Update feed unavailable.")},
+        {"a body that cannot be decoded",
+         FeedServer::answer(200, "this is not gzip at all, not even close", "Content-Encoding: gzip\r\n"),
+         "2.0.0", DirectUpdateStatus::failed("Update feed unavailable.")},
+        {"a corrupt deflate body", FeedServer::answer(200, QByteArray(64, '\xff'), "Content-Encoding: deflate\r\n"),
+         "2.0.0", DirectUpdateStatus::failed("Update feed unavailable.")},
+        {"too many attributes on one element",
+         FeedServer::answer(200, feedWith("<item><enclosure " + manyAttributes(40000) + "/></item>")), "2.0.0",
+         DirectUpdateStatus::failed("Update feed unavailable.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +399,10 @@ TEST(DirectUpdateChecker, BrokenTransfersFailAndAreLogged) {
 
 TEST(DirectUpdateChecker, AnUnusableAddressFailsWithoutChecking) {
     for (const QString& address :
-         {QString(), QStringLiteral("appcast/tonlark.xml"), QStringLiteral("http://[::1")}) {
+         {QString(), QStringLiteral("appcast/tonlark.xml"), QStringLiteral("http://[::1"),
+          QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://updates.example.com/appcast/tonlark.xml"),
+          QStringLiteral("http://updates.example.com/appcast/tonlark.xml"), QStringLiteral("data:,<rss/>"),
+          QStringLiteral("https:///appcast/tonlark.xml")}) {
         SCOPED_TRACE(address.toStdString());
         DirectUpdateChecker checker(settingsFor(address));
         const auto seen = runCheck(checker);
@@ -389,22 +444,32 @@ TEST(DirectUpdateChecker, DestroyingTheCheckerMidCheckIsSafe) {
 
 TEST(DirectUpdateChecker, FeedAddressAndRunningVersionSettings) {
     qunsetenv(DirectUpdateChecker::feedEnvironmentVariable);
-    EXPECT_EQ(DirectUpdateChecker().feedAddress(), QString::fromLatin1(DirectUpdateChecker::defaultFeedAddress));
+    EXPECT_EQ(DirectUpdateChecker().feedAddress(), DirectUpdateChecker::builtInFeedAddress());
     qputenv(DirectUpdateChecker::feedEnvironmentVariable, "http://127.0.0.1:9/feed.xml");
     EXPECT_EQ(DirectUpdateChecker().feedAddress(), "http://127.0.0.1:9/feed.xml");
     EXPECT_EQ(DirectUpdateChecker(settingsFor("http://127.0.0.1:8/other.xml")).feedAddress(),
               "http://127.0.0.1:8/other.xml");
     qputenv(DirectUpdateChecker::feedEnvironmentVariable, "");
-    EXPECT_EQ(DirectUpdateChecker().feedAddress(), QString::fromLatin1(DirectUpdateChecker::defaultFeedAddress));
+    EXPECT_EQ(DirectUpdateChecker().feedAddress(), DirectUpdateChecker::builtInFeedAddress());
     qunsetenv(DirectUpdateChecker::feedEnvironmentVariable);
 
+    // One version, the build's, whatever the application object declares.
     const QString declared = QCoreApplication::applicationVersion();
-    QCoreApplication::setApplicationVersion(QString());
-    EXPECT_EQ(DirectUpdateChecker().runningVersion(), "2.0.0");
     QCoreApplication::setApplicationVersion("3.1");
-    EXPECT_EQ(DirectUpdateChecker().runningVersion(), "3.1");
+    EXPECT_EQ(DirectUpdateChecker().runningVersion(), QString::fromStdString(buildVersion()));
+    EXPECT_FALSE(buildVersion().empty());
     EXPECT_EQ(DirectUpdateChecker(settingsFor("", "1.2")).runningVersion(), "1.2");
     QCoreApplication::setApplicationVersion(declared);
+}
+
+TEST(DirectUpdateChecker, TheModelHandsTheCheckerItsOwnVersion) {
+    // Checked where the model makes its checker (see the model's start-up test); here only that
+    // a version given in the settings is the one compared against.
+    FeedServer server;
+    server.setFeed(feedWith(item("1.5", "https://example.com/a.dmg")));
+    DirectUpdateChecker checker(settingsFor(server.url(), "1.5"));
+    runCheck(checker);
+    EXPECT_EQ(checker.status(), DirectUpdateStatus::upToDate("1.5"));
 }
 
 }  // namespace

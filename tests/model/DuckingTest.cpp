@@ -125,6 +125,33 @@ TEST_F(DuckingTest, SpeechInTheVoiceAppDucksAndTheEnvelopeReleases) {
     EXPECT_EQ(m.duckingGain(), 1.0);
 }
 
+TEST_F(DuckingTest, AControlledTargetIsRenderedAtTheAttenuationWhileSomeoneSpeaks) {
+    // The voice plays to the display, so the speakers carry the rendered music alone.
+    audio.setProcessOutputDevices(audio.processWithPID(600), {device("display")});
+    AppModel& m = openDucking();
+    rounds(3);
+    m.startControl(m.rows().at("com.example.music"), false);
+    ASSERT_TRUE(m.rows().at("com.example.music")->controlling());
+    const auto speakersPeak = [&] {
+        audio.takePlayed(device("speakers"));
+        round();
+        return audio.takePlayed(device("speakers")).peak[0];
+    };
+    rounds(2);
+    const float full = speakersPeak();
+    EXPECT_NEAR(full, 0.5011872f, 2e-3);
+
+    speech.speaking = true;
+    rounds(12);  // longer than the attack, and the render's ramp
+    ASSERT_TRUE(m.duckingActive());
+    EXPECT_NEAR(speakersPeak(), full * float(m.mixer().ducking().attenuation), 2e-3);
+
+    speech.speaking = false;
+    rounds(40);  // hold and release
+    EXPECT_FALSE(m.duckingActive());
+    EXPECT_NEAR(speakersPeak(), full, 2e-3);
+}
+
 TEST_F(DuckingTest, AQuietVoiceAppDoesNotDuckAndStoppingDuckingDetaches) {
     SoundSpec quiet;
     quiet.levelDB = -70;

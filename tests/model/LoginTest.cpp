@@ -59,6 +59,18 @@ TEST_F(LoginTest, AnEnabledItemIsOnlyReportedAndApprovalOrFailureIsShown) {
     EXPECT_EQ(failed.error(), "Could not enable launch at login: no service");
 }
 
+TEST_F(LoginTest, AnItemTheUserSwitchedOffInTheDesktopIsNotTurnedBackOn) {
+    login.setStatus(LoginItemStatus::requiresApproval);
+    AppModel& m = openWithAutoRestore(true);
+    EXPECT_EQ(login.status(), LoginItemStatus::requiresApproval);
+    EXPECT_FALSE(m.launchAtLogin());
+    EXPECT_EQ(m.error(), "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app "
+                         "control after signing in.");
+    m.setLaunchAtLogin(true);  // the user's own switch does
+    EXPECT_EQ(login.status(), LoginItemStatus::enabled);
+    EXPECT_TRUE(m.launchAtLogin());
+}
+
 TEST_F(LoginTest, TheUsersSwitchIsRememberedOnlyWhenItWorked) {
     AppModel& m = openWithAutoRestore(false);
     m.setLaunchAtLogin(false);  // nothing registered, yet the choice is stored
@@ -115,6 +127,39 @@ TEST_F(LoginTest, ADevelopmentBuildRemovesTheLoginItemItLeftBehind) {
     AppModel& m = open(true);
     EXPECT_EQ(m.error(), "Remove this development build in System Settings \u2192 General \u2192 Login Items & "
                          "Extensions to stop it from opening at login.");
+}
+
+// The first application the user takes under control turns automatic restoration on.
+class LoginOnFirstControlTest : public OutputsWorld {
+protected:
+    LoginOnFirstControlTest() : OutputsWorld(outputsScenario({appProcess(500, "com.example.music", "Music")})) {}
+
+    AppModel& controlMusic() {
+        AppModel& m = open(true);
+        m.startMonitoring();
+        runRounds(3);
+        m.startControl(m.rows().at("com.example.music"), false);
+        EXPECT_TRUE(m.rows().at("com.example.music")->controlling());
+        EXPECT_TRUE(m.mixer().listening().autoRestore);
+        return m;
+    }
+};
+
+TEST_F(LoginOnFirstControlTest, TheLoginItemIsRegisteredOnceAndItsMessageStays) {
+    login.needsApproval = true;
+    AppModel& m = controlMusic();
+    EXPECT_EQ(login.registerCalls, 1);
+    EXPECT_EQ(m.error(), "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app "
+                         "control after signing in.");
+    m.shutdown();
+
+    login = MemoryLoginItem();
+    login.failNext = "no service";
+    defaults.remove("listeningSettings.v1");
+    AppModel& failed = controlMusic();
+    EXPECT_EQ(login.registerCalls, 1);
+    EXPECT_EQ(failed.error(), "Could not enable launch at login: no service");
+    failed.shutdown();
 }
 
 }  // namespace

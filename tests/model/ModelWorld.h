@@ -89,8 +89,7 @@ public:
         s.power = &power;
         s.hotKeys = &hotKeys;
         s.eventTaps = &eventTaps;
-        s.processRunner = &launchctl;
-        s.ownershipChecks = queue.starter();
+        s.ownership = &ownership;
         s.discoveryEnvironment =
             AudioSourceDiscovery::Environment{CurrentProcess::id(), "/opt/tonlark/bin/tonlark", testSDKRoot};
         s.markerPath = markerPath();
@@ -156,6 +155,7 @@ public:
     InProcessEventTaps eventTaps;
     FakeLaunchctl launchctl;
     ManualQueue queue;
+    WebKitOwnership ownership{clock, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()}};
     std::unique_ptr<AppModel> model;
 };
 

@@ -127,5 +127,101 @@ TEST_F(SoftwareMasterTest, AStalledMasterStopsWhileTheOutputPlaysButNotWhileItIs
     EXPECT_TRUE(audio.mutedProcesses().empty());
 }
 
+// Two applications play to the display; the master runs at 0.3 (a gain of 0.09).
+class MasterWithControlTest : public OutputsWorld {
+protected:
+    MasterWithControlTest()
+        : OutputsWorld(outputsScenario({appProcess(500, "com.example.music", "Music", toneLevelDB),
+                                        appProcess(600, "com.example.radio", "Radio", toneLevelDB)},
+                                       "display")) {
+        music = audio.processWithPID(500);
+        radio = audio.processWithPID(600);
+    }
+
+    AppModel& openWithMaster() {
+        ListeningSettings listening;
+        listening.masterEnabled = true;
+        listening.master = VolumeSetting(0.3, false);
+        storeListening(listening);
+        AppModel& m = open(true);
+        runRounds(3);
+        return m;
+    }
+    std::shared_ptr<SourceRow> row(const char* id) { return world.model->rows().at(id); }
+    // The display's peak over the next 50 ms of audio, with no monitoring round in between.
+    float peakBeforeTheNextRound() {
+        audio.takePlayed(device("display"));
+        audio.advanceSeconds(0.05);
+        return audio.takePlayed(device("display")).peak[0];
+    }
+
+    static constexpr float attenuated = 2 * 0.5011872f * 0.09f;  // both tones at the master gain
+    AudioObjectID music = kAudioNoObject;
+    AudioObjectID radio = kAudioNoObject;
+};
+
+TEST_F(MasterWithControlTest, TheMasterFollowsEveryChangeOfControlWithoutALapse) {
+    AppModel& m = openWithMaster();
+    ASSERT_NE(m.masterMonitor(), nullptr);
+
+    m.startControl(row("com.example.music"), false);
+    ASSERT_TRUE(row("com.example.music")->controlling());
+    ASSERT_NE(m.masterMonitor(), nullptr);
+    EXPECT_TRUE(m.masterExclusions().contains(music));
+    EXPECT_FALSE(m.masterExclusions().contains(radio));
+    EXPECT_LT(peakBeforeTheNextRound(), attenuated + 0.01f);
+
+    m.stopControl(row("com.example.music"), true);
+    ASSERT_NE(m.masterMonitor(), nullptr);
+    EXPECT_FALSE(m.masterExclusions().contains(music));
+    EXPECT_LT(peakBeforeTheNextRound(), attenuated + 0.01f);
+
+    // An interruption releases the application, and the reconnection takes it again.
+    m.startControl(row("com.example.music"), false);
+    m.handleControlInterrupted(row("com.example.music"));
+    EXPECT_FALSE(m.masterExclusions().contains(music));
+    EXPECT_LT(peakBeforeTheNextRound(), attenuated + 0.01f);
+    runRounds(15);
+    ASSERT_TRUE(row("com.example.music")->controlling());
+    EXPECT_TRUE(m.masterExclusions().contains(music));
+    EXPECT_LT(peakBeforeTheNextRound(), attenuated + 0.01f);
+}
+
+TEST_F(MasterWithControlTest, AnUnreadableSourceListReleasesControlAndKeepsMeteringAndTheMaster) {
+    AppModel& m = openWithMaster();
+    m.startControl(row("com.example.music"), false);
+    const ProcessMonitor* radioSession = m.monitors().at("com.example.radio").get();
+    audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::processObjectList, -50,
+                       FaultRepeat::once);
+    m.reconcileSources();
+    EXPECT_EQ(m.error(), std::optional<std::string>("Read audio objects failed (Core Audio -50)."));
+    EXPECT_FALSE(row("com.example.music")->controlling());
+    EXPECT_FALSE(m.monitors().contains("com.example.music"));
+    ASSERT_TRUE(m.monitors().contains("com.example.radio"));
+    EXPECT_EQ(m.monitors().at("com.example.radio").get(), radioSession);
+    ASSERT_NE(m.masterMonitor(), nullptr);
+    EXPECT_FALSE(m.masterExclusions().contains(music));
+    EXPECT_LT(peakBeforeTheNextRound(), attenuated + 0.01f);
+}
+
+TEST_F(MasterWithControlTest, AFailedMasterKeepsItsTextThroughChangesOfControl) {
+    // The metering sessions' taps come first; the master's fails.
+    audio.failOperation(AudioOperation::createProcessTap, AudioStatusCode::permissions, FaultRepeat::once,
+                        AudioFaultTarget::any(), 2);
+    AppModel& m = openWithMaster();
+    ASSERT_TRUE(m.masterBlocked());
+    const std::string failed = m.masterStatus();
+    ASSERT_EQ(failed.rfind("Unavailable: ", 0), 0u) << failed;
+
+    m.startControl(row("com.example.music"), false);
+    ASSERT_TRUE(row("com.example.music")->controlling());
+    EXPECT_EQ(m.masterStatus(), failed);
+    m.stopControl(row("com.example.music"), true);
+    EXPECT_EQ(m.masterStatus(), failed);
+    runRounds(10);
+    EXPECT_EQ(m.masterStatus(), failed);
+    EXPECT_EQ(m.masterMonitor(), nullptr);
+}
+
 }  // namespace
 }  // namespace tonlark::testing

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 #include <fstream>
 #include <random>
 
+#include <cmath>
+
 #include "platform/defaults/FileUserDefaults.h"
 #include "platform/defaults/StandardFolders.h"
+#include "platform/scheduler/ManualScheduler.h"
 #include "support/Files.h"
 #include "support/TemporaryFolder.h"
 
@@ -62,27 +66,255 @@ TEST_F(FileUserDefaultsTest, TwoDatabasesOnOneFileSeeAndKeepEachOthersValues) {
     EXPECT_FALSE(a.hasObject("fromA"));
 }
 
-TEST_F(FileUserDefaultsTest, CorruptFileReadsEmptyAndIsKeptAsideBeforeTheFirstWrite) {
+// Nine good entries of every type, as a file holds them.
+const char* const goodEntries =
+    R"("d":{"data":"AAEC"},"b":{"bool":true},"i":{"integer":-3},"x":{"double":0.5},"n":{"double":"nan"},)"
+    R"("s":{"string":"text"},"s64":{"stringBase64":"/w=="},"t":{"date":1700000000.25},"big":{"integer":9007199254740993})";
+
+std::string database(const std::string& extraEntry, int version = 1) {
+    return R"({"format":"tonlark-user-defaults","version":)" + std::to_string(version) + R"(,"values":{)" +
+           goodEntries + (extraEntry.empty() ? "" : "," + extraEntry) + "}}";
+}
+
+void expectTheNineGoodEntries(const UserDefaults& d) {
+    EXPECT_EQ(d.data("d"), (UserDefaults::Data{0, 1, 2}));
+    EXPECT_EQ(d.boolean("b"), true);
+    EXPECT_EQ(d.integer("i"), -3);
+    EXPECT_EQ(d.real("x"), 0.5);
+    EXPECT_TRUE(std::isnan(*d.real("n")));
+    EXPECT_EQ(d.string("s"), "text");
+    EXPECT_EQ(d.string("s64"), "\xff");
+    EXPECT_EQ(d.date("t"), Date::fromSecondsSince1970(1700000000.25));
+    EXPECT_EQ(d.integer("big"), 9007199254740993);
+}
+
+std::vector<std::string> contents(const std::vector<fs::path>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(readFile(f));
+    return out;
+}
+
+TEST_F(FileUserDefaultsTest, AFileThatIsNoDatabaseReadsEmptyAndIsKeptBeforeTheFirstWrite) {
     for (const std::string& bad :
          {std::string("{\"format\":\"tonlark-user-defaults\",\"version\":1,\"values\":{\"a\":{\"bool\":tr"),
           std::string("[1,2]"), std::string(""), std::string("\x00\xff garbage", 10),
-          std::string(R"({"format":"tonlark-user-defaults","version":1,"values":{"a":{"integer":"x"}}})"),
-          std::string(R"({"format":"other","version":1,"values":{}})")}) {
+          std::string(R"({"format":"other","version":1,"values":{}})"),
+          std::string(R"({"format":"tonlark-user-defaults","version":0,"values":{}})"),
+          std::string(R"({"format":"tonlark-user-defaults","version":"1","values":{}})")}) {
         writeFile(file_, bad);
         FileUserDefaults d(file_);
         EXPECT_FALSE(d.hasObject("a"));
         d.remove("a");  // nothing changes, so nothing is written
         EXPECT_EQ(readFile(file_), bad);
-        EXPECT_FALSE(fs::exists(d.unreadablePath()));
+        EXPECT_TRUE(d.backups().empty());
 
         d.setString("b", "new");
         EXPECT_TRUE(d.lastWriteSucceeded());
-        EXPECT_EQ(readFile(d.unreadablePath()), bad);
+        EXPECT_EQ(contents(d.backups()), std::vector<std::string>{bad});
         EXPECT_EQ(FileUserDefaults(file_).string("b"), "new");
         d.setString("c", "later");  // the backup is made once per unreadable file
-        EXPECT_EQ(readFile(d.unreadablePath()), bad);
-        fs::remove(d.unreadablePath());
+        EXPECT_EQ(d.backups().size(), 1u);
+        for (const auto& b : d.backups()) fs::remove(b);
     }
+}
+
+// One entry that does not decode costs only that entry; the file is kept before it is
+// replaced, so the entry is not lost either.
+TEST_F(FileUserDefaultsTest, AnEntryThatDoesNotDecodeLeavesTheOthersReadable) {
+    const struct {
+        const char* what;
+        std::string entry;
+    } cases[] = {
+        {"integer written as a fraction", R"("bad":{"integer":1.5})"},
+        {"unknown type", R"("bad":{"colour":"red"})"},
+        {"integer beyond 64 bits", R"("bad":{"integer":18446744073709551616})"},
+        {"integer above the signed range", R"("bad":{"integer":9223372036854775808})"},
+        {"two type tags", R"("bad":{"bool":true,"integer":1})"},
+        {"data that is not base64", R"("bad":{"data":"***"})"},
+        {"text that is not UTF-8", "\"bad\":{\"data\":\"\xe9\"}"},
+        {"a value nested deep", R"("bad":{"data":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = database(c.entry);
+        writeFile(file_, text);
+        {
+            FileUserDefaults d(file_);
+            expectTheNineGoodEntries(d);
+            EXPECT_FALSE(d.hasObject("bad")) << c.what;
+            d.setBool("added", true);
+            EXPECT_EQ(contents(d.backups()), std::vector<std::string>{text}) << c.what;
+        }
+        FileUserDefaults after(file_);
+        expectTheNineGoodEntries(after);
+        EXPECT_EQ(after.boolean("added"), true) << c.what;
+        for (const auto& b : after.backups()) fs::remove(b);
+    }
+}
+
+TEST_F(FileUserDefaultsTest, ANewerFormatReadsWhatItUnderstandsAndIsKeptBeforeItIsReplaced) {
+    const std::string newer = database(R"("future":{"colour":"red"})", 2);
+    writeFile(file_, newer);
+    FileUserDefaults d(file_);
+    expectTheNineGoodEntries(d);
+    d.setInteger("i", 4);
+    EXPECT_EQ(contents(d.backups()), std::vector<std::string>{newer});
+    EXPECT_EQ(FileUserDefaults(file_).integer("i"), 4);
+}
+
+// Each corruption gets a backup of its own, named by its time; none replaces another, and
+// only the newest few are kept.
+TEST_F(FileUserDefaultsTest, EveryCorruptionIsKeptWithoutReplacingAnEarlierBackup) {
+    ManualClock clock(Date::fromSecondsSince1970(1766000000));  // 2025-12-17 19:33:20 UTC
+    writeFile(file_.string() + ".unreadable", "left by an earlier version");
+    std::vector<std::string> corruptions;
+    for (int i = 0; i < FileUserDefaults::maxBackups + 2; ++i) {
+        corruptions.push_back("corruption " + std::to_string(i));
+        writeFile(file_, corruptions.back());
+        FileUserDefaults d(file_, clock);
+        d.setInteger("n", i);
+        if (i % 3 != 2) clock.advance(1);  // two corruptions within one second
+    }
+    const auto kept = FileUserDefaults(file_).backups();
+    ASSERT_EQ(kept.size(), FileUserDefaults::maxBackups + 1u);
+    EXPECT_EQ(readFile(kept[0]), "left by an earlier version");
+    std::vector<std::string> newest(corruptions.end() - FileUserDefaults::maxBackups, corruptions.end());
+    const auto keptBytes = contents(kept);
+    EXPECT_EQ(std::vector<std::string>(keptBytes.begin() + 1, keptBytes.end()), newest);
+    EXPECT_EQ(kept[1].filename(), "defaults.json.unreadable.20251217T193322Z");
+    EXPECT_EQ(kept[2].filename(), "defaults.json.unreadable.20251217T193322Z-2");
+    EXPECT_EQ(kept.back().filename(), "defaults.json.unreadable.20251217T193324Z-2");
+}
+
+// A file that exists but cannot be read right now is neither moved aside nor written over;
+// it is read again at the next access.
+TEST_F(FileUserDefaultsTest, AFileThatCannotBeOpenedNowIsRetriedAndNeverReplaced) {
+    const std::string text = database("");
+    writeFile(file_, text);
+    FileUserDefaults d(file_);
+
+    // No descriptor left to open it with.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    const bool readBefore = d.hasObject("b");
+    const std::error_code readError = d.lastReadError();
+    d.setInteger("added", 1);
+    const bool written = d.lastWriteSucceeded();
+    const auto added = d.integer("added");
+    for (int fd : held) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_FALSE(readBefore);
+    EXPECT_EQ(readError, std::errc::too_many_files_open);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(readFile(file_), text);
+    EXPECT_TRUE(d.backups().empty());
+
+    // The next access reads it, and the next write keeps both the file's values and ours.
+    expectTheNineGoodEntries(d);
+    EXPECT_FALSE(d.lastReadError());
+    d.setInteger("later", 2);
+    EXPECT_TRUE(d.lastWriteSucceeded());
+    FileUserDefaults after(file_);
+    expectTheNineGoodEntries(after);
+    EXPECT_EQ(after.integer("added"), 1);
+    EXPECT_EQ(after.integer("later"), 2);
+    EXPECT_TRUE(after.backups().empty());
+
+    // A read error of another kind (here: a folder where the file should be) is the same.
+    fs::remove(file_);
+    fs::create_directories(file_);
+    FileUserDefaults blocked(file_);
+    EXPECT_FALSE(blocked.hasObject("b"));
+    EXPECT_TRUE(blocked.lastReadError());
+    blocked.setInteger("x", 1);
+    EXPECT_FALSE(blocked.lastWriteSucceeded());
+    EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST_F(FileUserDefaultsTest, WritesGoThroughASymlinkedFileToItsTarget) {
+    const fs::path target = folder_.path() / "dotfiles" / "tonlark.json";
+    writeFile(target, database(""));
+    fs::create_directories(file_.parent_path());
+    fs::create_symlink("../dotfiles/tonlark.json", file_);
+    FileUserDefaults d(file_);
+    expectTheNineGoodEntries(d);
+    d.setInteger("added", 7);
+    EXPECT_TRUE(d.lastWriteSucceeded());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
+    EXPECT_EQ(FileUserDefaults(target).integer("added"), 7);
+    expectTheNineGoodEntries(FileUserDefaults(target));
+    EXPECT_EQ(temporaryFilesIn(file_.parent_path()) + temporaryFilesIn(target.parent_path()), 0);
+}
+
+TEST_F(FileUserDefaultsTest, ALockFileThatIsASymlinkIsNotFollowed) {
+    const fs::path elsewhere = folder_.path() / "elsewhere";
+    fs::create_directories(file_.parent_path());
+    fs::create_symlink(elsewhere, file_.string() + ".lock");
+    FileUserDefaults d(file_);
+    d.setInteger("n", 1);
+    EXPECT_TRUE(d.lastWriteSucceeded());
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(FileUserDefaults(file_).integer("n"), 1);
+}
+
+// With a scheduler, changes are gathered: reads see them at once, the file gets them at most
+// every quarter second, and at flush or destruction.
+TEST_F(FileUserDefaultsTest, GatheredWritesReachTheFileAtMostEveryQuarterSecond) {
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    FileUserDefaults other(file_);
+    {
+        FileUserDefaults d(file_, scheduler, clock);
+        d.setInteger("n", 1);  // the first change after a quiet spell goes out at once
+        EXPECT_EQ(other.integer("n"), 1);
+        for (int i = 2; i <= 20; ++i) {
+            clock.advance(0.01);
+            d.setInteger("n", i);
+            EXPECT_EQ(d.integer("n"), i);
+        }
+        EXPECT_EQ(other.integer("n"), 1);
+        EXPECT_TRUE(d.hasPendingWrites());
+        scheduler.advance(0.05);
+        EXPECT_EQ(other.integer("n"), 1);
+        scheduler.advance(0.02);  // a quarter second after the first write
+        EXPECT_EQ(other.integer("n"), 20);
+        EXPECT_FALSE(d.hasPendingWrites());
+
+        d.setInteger("n", 21);
+        EXPECT_EQ(other.integer("n"), 20);
+        d.flush();
+        EXPECT_EQ(other.integer("n"), 21);
+        d.setInteger("n", 22);
+        d.setInteger("n", 22);
+        EXPECT_EQ(scheduler.pending(), 1u);
+    }
+    EXPECT_EQ(other.integer("n"), 22);  // written when the database went away
+    EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+// Read-modify-write steps of two databases on one file lose nothing, even when both were
+// made before either was written.
+TEST_F(FileUserDefaultsTest, TransactionsOfTwoDatabasesBothCount) {
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    FileUserDefaults a(file_, scheduler, clock), b(file_, scheduler, clock);
+    const auto increment = [](UserDefaults& d) { d.setInteger("count", d.integer("count").value_or(0) + 1); };
+    a.transact(increment);  // written at once
+    b.transact(increment);  // likewise, after reading a's write
+    a.transact(increment);  // both wait for their next write
+    b.transact(increment);
+    EXPECT_EQ(a.integer("count"), 3);
+    EXPECT_EQ(b.integer("count"), 3);
+    a.flush();
+    b.flush();  // replays its step on a's file
+    EXPECT_EQ(FileUserDefaults(file_).integer("count"), 4);
+    EXPECT_EQ(a.integer("count"), 4);
 }
 
 TEST_F(FileUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndLeavesTheFileAlone) {
@@ -187,7 +419,7 @@ TEST_F(FileUserDefaultsTest, WriterKilledMidWriteLeavesOneCompleteVersion) {
         const auto p = after.data("payload");
         ASSERT_TRUE(p) << round;
         EXPECT_TRUE(isCompletePayload(*p)) << round;
-        EXPECT_FALSE(fs::exists(after.unreadablePath())) << round;
+        EXPECT_TRUE(after.backups().empty()) << round;
     }
     ::close(watch);
     RecordProperty("roundsKilledMidWrite", roundsLeavingTemporaries);

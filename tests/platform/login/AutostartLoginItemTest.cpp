@@ -42,14 +42,14 @@ TEST_F(AutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheExecutableAn
     auto login = item();
     EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
 
-    login.registerItem();  // creates the missing folder
+    login.registerItem(true);  // creates the missing folder
     EXPECT_EQ(login.status(), LoginItemStatus::enabled);
     const std::string text = read(login.entryPath());
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(text.find("Exec=\"/opt/Tonlark/bin/tonlark\"\n"), std::string::npos);
 
-    login.registerItem();  // again: still one valid entry
+    login.registerItem(true);  // again: still one valid entry
     EXPECT_EQ(login.status(), LoginItemStatus::enabled);
 
     login.unregisterItem();
@@ -57,15 +57,34 @@ TEST_F(AutostartLoginItemTest, RegisteringWritesAnEntryThatStartsTheExecutableAn
     login.unregisterItem();  // nothing to remove is not a failure
 }
 
-TEST_F(AutostartLoginItemTest, AnEntryThatIsHiddenOrSwitchedOffDoesNotCount) {
-    const auto login = item();
-    writeEntry("[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n");
-    EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
-    writeEntry("[Desktop Entry]\nX-GNOME-Autostart-enabled = false\n");
-    EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
+TEST_F(AutostartLoginItemTest, AnEntryTheUserSwitchedOffNeedsTheUserToTurnItOn) {
+    auto login = item();
+    const std::string exec = "Exec=\"/opt/Tonlark/bin/tonlark\"\n";
+    for (const std::string off : {"Hidden=true\n", "X-GNOME-Autostart-enabled = false\n"}) {
+        SCOPED_TRACE(off);
+        const std::string text = "[Desktop Entry]\nType=Application\n" + exec + off;
+        writeEntry(text);
+        EXPECT_EQ(login.status(), LoginItemStatus::requiresApproval);
+        login.registerItem(false);  // automatic registration leaves the user's choice alone
+        EXPECT_EQ(read(login.entryPath()), text);
+        EXPECT_EQ(login.status(), LoginItemStatus::requiresApproval);
+        login.registerItem(true);  // the user's own switch turns it on
+        EXPECT_EQ(login.status(), LoginItemStatus::enabled);
+    }
     // Keys of another group are not the entry's own.
-    writeEntry("[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n");
+    writeEntry("[Desktop Entry]\n" + exec + "[Desktop Action quit]\nHidden=true\n");
     EXPECT_EQ(login.status(), LoginItemStatus::enabled);
+}
+
+TEST_F(AutostartLoginItemTest, AnEntryThatStartsAnotherProgramIsRepaired) {
+    auto login = item();
+    writeEntry("[Desktop Entry]\nType=Application\nExec=\"/old/place/tonlark\"\n");
+    EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
+    login.registerItem(false);
+    EXPECT_EQ(login.status(), LoginItemStatus::enabled);
+    EXPECT_NE(read(login.entryPath()).find("Exec=\"/opt/Tonlark/bin/tonlark\"\n"), std::string::npos);
+    writeEntry("[Desktop Entry]\nType=Application\n");  // no Exec at all
+    EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
 }
 
 TEST_F(AutostartLoginItemTest, ExecutablePathsAreQuotedSoTheyStayOneArgument) {
@@ -88,7 +107,7 @@ TEST_F(AutostartLoginItemTest, ExecutablePathsAreQuotedSoTheyStayOneArgument) {
 TEST_F(AutostartLoginItemTest, UnsafeOrUnknownLocationsAreRefusedAndWriteNothing) {
     for (const std::string path : {"", "relative/tonlark", "/x/evil\nExec=/bin/sh"}) {
         auto login = item(path);
-        EXPECT_THROW(login.registerItem(), LoginItemError) << path;
+        EXPECT_THROW(login.registerItem(true), LoginItemError) << path;
         EXPECT_FALSE(std::filesystem::exists(login.entryPath())) << path;
     }
 }
@@ -96,10 +115,10 @@ TEST_F(AutostartLoginItemTest, UnsafeOrUnknownLocationsAreRefusedAndWriteNothing
 TEST(MemoryLoginItemTest, FailuresAndApprovalApplyToTheNextChange) {
     MemoryLoginItem login;
     login.failNext = "denied";
-    EXPECT_THROW(login.registerItem(), LoginItemError);
+    EXPECT_THROW(login.registerItem(true), LoginItemError);
     EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);
     login.needsApproval = true;
-    login.registerItem();
+    login.registerItem(true);
     EXPECT_EQ(login.status(), LoginItemStatus::requiresApproval);
     login.unregisterItem();
     EXPECT_EQ(login.status(), LoginItemStatus::notRegistered);

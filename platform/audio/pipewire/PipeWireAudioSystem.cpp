@@ -1,0 +1,1479 @@
+#include "platform/audio/pipewire/PipeWireAudioSystem.h"
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/raw.h>
+#include <spa/param/props.h>
+#include <spa/pod/builder.h>
+#include <spa/pod/iter.h>
+#include <spa/utils/json.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/audio/pipewire/PipeWireCycle.h"
+#include "platform/audio/pipewire/PipeWireIdentity.h"
+
+namespace tonlark {
+
+namespace Sel = AudioSelector;
+namespace Code = AudioStatusCode;
+
+namespace {
+
+constexpr std::uint32_t noNode = SPA_ID_INVALID;
+constexpr std::uint32_t ioProcNumber = 1;
+
+std::once_flag pipeWireInit;
+
+const char* sinkClass = "Audio/Sink";
+const char* playbackClass = "Stream/Output/Audio";
+
+std::optional<std::int64_t> number(const PipeWireProps& props, const char* key) {
+    const auto it = props.find(key);
+    if (it == props.end() || it->second.empty()) return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(it->second.c_str(), &end, 10);
+    if (end == it->second.c_str()) return std::nullopt;
+    return value;
+}
+
+std::string text(const PipeWireProps& props, const char* key) {
+    const auto it = props.find(key);
+    return it == props.end() ? std::string{} : it->second;
+}
+
+void merge(PipeWireProps& props, const spa_dict* dict) {
+    if (dict == nullptr) return;
+    const spa_dict_item* item;
+    spa_dict_for_each(item, dict) props[item->key] = item->value ? item->value : "";
+}
+
+// The "name" member of a JSON object such as {"name":"speakers"}.
+std::optional<std::string> jsonName(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    spa_json it[2];
+    spa_json_init(&it[0], value, std::strlen(value));
+    if (spa_json_enter_object(&it[0], &it[1]) <= 0) return std::nullopt;
+    char key[64];
+    while (spa_json_get_string(&it[1], key, sizeof key) > 0) {
+        char name[1024];
+        if (std::strcmp(key, "name") == 0) {
+            if (spa_json_get_string(&it[1], name, sizeof name) > 0) return std::string(name);
+            return std::nullopt;
+        }
+        const char* skipped;
+        if (spa_json_next(&it[1], &skipped) <= 0) break;
+    }
+    return std::nullopt;
+}
+
+AudioStreamDescription dspFormat(double rate) { return AudioStreamDescription::float32(rate, 2, false); }
+
+bool isPrivateName(const std::string& name) { return name.starts_with(PipeWireAudioSystem::privateNodePrefix); }
+
+std::string newToken() {
+    static std::atomic<unsigned> counter{0};
+    return std::to_string(::getpid()) + "." + std::to_string(++counter) + "." + makeAudioUUID().substr(0, 8);
+}
+
+}  // namespace
+
+struct PipeWireAudioSystem::Impl {
+    // ------------------------------------------------------------------ the server's objects
+    struct Global {
+        Impl* impl = nullptr;
+        std::uint32_t id = 0;
+        std::string type;
+        PipeWireProps props;
+        pw_proxy* proxy = nullptr;
+        spa_hook objectListener{};
+        std::string state;  // nodes
+        std::vector<float> channelVolumes;
+        bool hasVolumes = false;
+        std::map<std::pair<std::uint32_t, std::string>, std::string> metadata;  // metadata
+        std::string metadataName;
+
+        bool isNode() const { return type == PW_TYPE_INTERFACE_Node; }
+        std::string mediaClass() const { return text(props, PW_KEY_MEDIA_CLASS); }
+        std::string nodeName() const { return text(props, PW_KEY_NODE_NAME); }
+    };
+
+    enum class Kind { device, deviceStream, process, tap, aggregate, aggregateInput, aggregateOutput };
+    struct Object {
+        Kind kind = Kind::device;
+        std::uint32_t node = noNode;  // devices and their streams
+        std::int32_t pid = 0;         // processes
+        AudioObjectID owner = kAudioNoObject;
+    };
+
+    struct Tap {
+        ProcessTapDescription description;
+        std::vector<std::int32_t> pids;
+    };
+
+    struct Aggregate {
+        Impl* impl = nullptr;
+        AudioObjectID id = kAudioNoObject;
+        AudioObjectID inputStream = kAudioNoObject, outputStream = kAudioNoObject;
+        AggregateDeviceDescription description;
+        AudioObjectID tap = kAudioNoObject;
+        bool control = false;
+        AudioObjectID output = kAudioNoObject;
+        std::uint32_t outputNode = noNode;
+        std::string outputName;
+        std::string nodeName;
+        std::string sinkName;
+        pw_proxy* sinkProxy = nullptr;
+        pw_filter* filter = nullptr;
+        spa_hook filterListener{};
+        void* inPorts[2]{};
+        void* outPorts[2]{};
+        std::vector<std::pair<pw_proxy*, std::uint32_t>> links;  // with the link's global once known
+        std::set<std::pair<std::uint32_t, std::uint32_t>> linked;  // (from port, to port)
+        std::set<std::uint32_t> moved, sentBack;
+        bool hasProc = false;
+        bool started = false;
+        PipeWireCycle cycle;
+    };
+
+    // ------------------------------------------------------------------ state (under the loop lock)
+    Options options;
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_registry* registry = nullptr;
+    spa_hook coreListener{}, registryListener{};
+    std::deque<int> doneSeqs;
+    bool lost = false;
+
+    std::map<std::uint32_t, std::unique_ptr<Global>> globals;
+    Global* defaultMetadata = nullptr;
+    Global* settingsMetadata = nullptr;
+
+    AudioObjectID nextID = 100;
+    std::map<AudioObjectID, Object> objects;
+    std::map<std::uint32_t, AudioObjectID> deviceByNode;
+    std::vector<AudioObjectID> deviceOrder;
+    std::map<std::int32_t, AudioObjectID> processByPid;
+    std::vector<AudioObjectID> processOrder;
+    std::map<AudioObjectID, Tap> taps;
+    std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates;
+    DesktopEntryIndex desktopEntries;
+    std::map<std::int32_t, std::optional<std::string>> flatpakIDs;
+
+    struct Listener {
+        AudioObjectID object;
+        AudioPropertyAddress address;
+        AudioPropertyListenerBlock block;
+    };
+    std::vector<Listener> listeners;
+    AudioMainDispatcher dispatcher;
+
+    // What was last reported, to tell what changed.
+    struct Seen {
+        std::vector<AudioObjectID> devices, processes;
+        AudioObjectID defaultOutput = kAudioNoObject;
+        double rate = 0;
+        std::map<AudioObjectID, std::vector<float>> volumes;
+        std::map<AudioObjectID, std::uint32_t> running;
+        std::map<AudioObjectID, std::vector<AudioObjectID>> processDevices;
+    } seen;
+    bool refreshing = false;
+
+    // ------------------------------------------------------------------ waiting
+    void signal() { pw_thread_loop_signal(loop, false); }
+
+    template <typename Predicate>
+    bool waitUntil(Predicate predicate, double seconds) {
+        timespec deadline{};
+        pw_thread_loop_get_time(loop, &deadline, static_cast<std::int64_t>(seconds * 1e9));
+        while (!predicate()) {
+            if (lost) return false;
+            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) return predicate();
+        }
+        return true;
+    }
+
+    bool roundtrip() {
+        if (lost || core == nullptr) return false;
+        const int seq = pw_core_sync(core, PW_ID_CORE, 0);
+        return waitUntil([&] { return std::find(doneSeqs.begin(), doneSeqs.end(), seq) != doneSeqs.end(); },
+                         options.timeoutSeconds);
+    }
+
+    // ------------------------------------------------------------------ events
+    static void onCoreDone(void* data, std::uint32_t id, int seq) {
+        auto* self = static_cast<Impl*>(data);
+        if (id != PW_ID_CORE) return;
+        self->doneSeqs.push_back(seq);
+        if (self->doneSeqs.size() > 64) self->doneSeqs.pop_front();
+        self->signal();
+    }
+
+    static void onCoreError(void* data, std::uint32_t id, int, int res, const char*) {
+        auto* self = static_cast<Impl*>(data);
+        if (id == PW_ID_CORE && res == -EPIPE) {
+            self->lost = true;
+            self->signal();
+        }
+    }
+
+    static constexpr pw_core_events coreEvents = [] {
+        pw_core_events e{};
+        e.version = PW_VERSION_CORE_EVENTS;
+        e.done = onCoreDone;
+        e.error = onCoreError;
+        return e;
+    }();
+
+    static void onNodeInfo(void* data, const pw_node_info* info) {
+        auto* g = static_cast<Global*>(data);
+        merge(g->props, info->props);
+        g->state = pw_node_state_as_string(info->state);
+        g->impl->changed();
+    }
+
+    static void onNodeParam(void* data, int, std::uint32_t id, std::uint32_t, std::uint32_t, const spa_pod* param) {
+        auto* g = static_cast<Global*>(data);
+        if (id != SPA_PARAM_Props || param == nullptr) return;
+        const spa_pod_prop* prop = spa_pod_find_prop(param, nullptr, SPA_PROP_channelVolumes);
+        if (prop == nullptr) return;
+        float volumes[SPA_AUDIO_MAX_CHANNELS];
+        const std::uint32_t n = spa_pod_copy_array(&prop->value, SPA_TYPE_Float, volumes, SPA_AUDIO_MAX_CHANNELS);
+        if (n == 0) return;
+        g->channelVolumes.assign(volumes, volumes + n);
+        g->hasVolumes = true;
+        g->impl->changed();
+    }
+
+    static constexpr pw_node_events nodeEvents = [] {
+        pw_node_events e{};
+        e.version = PW_VERSION_NODE_EVENTS;
+        e.info = onNodeInfo;
+        e.param = onNodeParam;
+        return e;
+    }();
+
+    static void onClientInfo(void* data, const pw_client_info* info) {
+        auto* g = static_cast<Global*>(data);
+        merge(g->props, info->props);
+        g->impl->changed();
+    }
+
+    static constexpr pw_client_events clientEvents = [] {
+        pw_client_events e{};
+        e.version = PW_VERSION_CLIENT_EVENTS;
+        e.info = onClientInfo;
+        return e;
+    }();
+
+    static int onMetadataProperty(void* data, std::uint32_t subject, const char* key, const char*,
+                                  const char* value) {
+        auto* g = static_cast<Global*>(data);
+        if (key == nullptr) {
+            std::erase_if(g->metadata, [&](const auto& entry) { return entry.first.first == subject; });
+        } else if (value == nullptr) {
+            g->metadata.erase({subject, key});
+        } else {
+            g->metadata[{subject, key}] = value;
+        }
+        g->impl->changed();
+        return 0;
+    }
+
+    static constexpr pw_metadata_events metadataEvents = [] {
+        pw_metadata_events e{};
+        e.version = PW_VERSION_METADATA_EVENTS;
+        e.property = onMetadataProperty;
+        return e;
+    }();
+
+    static void onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
+                         const spa_dict* props) {
+        auto* self = static_cast<Impl*>(data);
+        auto g = std::make_unique<Global>();
+        g->impl = self;
+        g->id = id;
+        g->type = type;
+        merge(g->props, props);
+        if (g->isNode()) {
+            const std::string mediaClass = g->mediaClass();
+            if (mediaClass == sinkClass || mediaClass == playbackClass) {
+                g->proxy = static_cast<pw_proxy*>(pw_registry_bind(self->registry, id, type, PW_VERSION_NODE, 0));
+                if (g->proxy) {
+                    pw_proxy_add_object_listener(g->proxy, &g->objectListener, &nodeEvents, g.get());
+                    if (mediaClass == sinkClass) {
+                        std::uint32_t ids[] = {SPA_PARAM_Props};
+                        pw_node_subscribe_params(reinterpret_cast<pw_node*>(g->proxy), ids, 1);
+                    }
+                }
+            }
+        } else if (g->type == PW_TYPE_INTERFACE_Client) {
+            g->proxy = static_cast<pw_proxy*>(pw_registry_bind(self->registry, id, type, PW_VERSION_CLIENT, 0));
+            if (g->proxy) pw_proxy_add_object_listener(g->proxy, &g->objectListener, &clientEvents, g.get());
+        } else if (g->type == PW_TYPE_INTERFACE_Metadata) {
+            g->metadataName = text(g->props, PW_KEY_METADATA_NAME);
+            if (g->metadataName == "default" || g->metadataName == "settings") {
+                g->proxy =
+                    static_cast<pw_proxy*>(pw_registry_bind(self->registry, id, type, PW_VERSION_METADATA, 0));
+                if (g->proxy) {
+                    pw_proxy_add_object_listener(g->proxy, &g->objectListener, &metadataEvents, g.get());
+                    (g->metadataName == "default" ? self->defaultMetadata : self->settingsMetadata) = g.get();
+                }
+            }
+        }
+        self->globals[id] = std::move(g);
+        self->changed();
+    }
+
+    static void onGlobalRemove(void* data, std::uint32_t id) {
+        auto* self = static_cast<Impl*>(data);
+        auto it = self->globals.find(id);
+        if (it == self->globals.end()) return;
+        Global* g = it->second.get();
+        if (g == self->defaultMetadata) self->defaultMetadata = nullptr;
+        if (g == self->settingsMetadata) self->settingsMetadata = nullptr;
+        self->dropProxy(*g);
+        self->globals.erase(it);
+        self->changed();
+    }
+
+    static constexpr pw_registry_events registryEvents = [] {
+        pw_registry_events e{};
+        e.version = PW_VERSION_REGISTRY_EVENTS;
+        e.global = onGlobal;
+        e.global_remove = onGlobalRemove;
+        return e;
+    }();
+
+    void dropProxy(Global& g) {
+        if (!g.proxy) return;
+        spa_hook_remove(&g.objectListener);
+        pw_proxy_destroy(g.proxy);
+        g.proxy = nullptr;
+    }
+
+    // ------------------------------------------------------------------ the graph, read
+    Global* global(std::uint32_t id) const {
+        const auto it = globals.find(id);
+        return it == globals.end() ? nullptr : it->second.get();
+    }
+
+    Global* nodeNamed(const std::string& name) const {
+        for (const auto& [id, g] : globals)
+            if (g->isNode() && g->nodeName() == name) return g.get();
+        return nullptr;
+    }
+
+    const Object* object(AudioObjectID id) const {
+        const auto it = objects.find(id);
+        return it == objects.end() ? nullptr : &it->second;
+    }
+
+    double graphRate() const {
+        if (settingsMetadata) {
+            for (const char* key : {"clock.force-rate", "clock.rate"}) {
+                const auto it = settingsMetadata->metadata.find({0u, key});
+                if (it == settingsMetadata->metadata.end()) continue;
+                const double rate = std::atof(it->second.c_str());
+                if (rate > 0) return rate;
+            }
+        }
+        return 48000;
+    }
+
+    std::int32_t pidOf(const Global& node) const {
+        if (auto pid = number(node.props, PW_KEY_APP_PROCESS_ID)) return static_cast<std::int32_t>(*pid);
+        if (auto client = number(node.props, PW_KEY_CLIENT_ID))
+            if (const Global* c = global(static_cast<std::uint32_t>(*client))) {
+                if (auto pid = number(c->props, PW_KEY_APP_PROCESS_ID)) return static_cast<std::int32_t>(*pid);
+                if (auto pid = number(c->props, PW_KEY_SEC_PID)) return static_cast<std::int32_t>(*pid);
+            }
+        return 0;
+    }
+
+    bool isPlaybackStream(const Global& g) const {
+        return g.isNode() && g.mediaClass() == playbackClass && !isPrivateName(g.nodeName());
+    }
+
+    std::vector<const Global*> streamsOf(std::int32_t pid) const {
+        std::vector<const Global*> out;
+        for (const auto& [id, g] : globals)
+            if (isPlaybackStream(*g) && pidOf(*g) == pid) out.push_back(g.get());
+        return out;
+    }
+
+    std::vector<const Global*> ports(std::uint32_t node, const char* direction) const {
+        std::vector<const Global*> out;
+        for (const auto& [id, g] : globals)
+            if (g->type == PW_TYPE_INTERFACE_Port && number(g->props, PW_KEY_NODE_ID) == std::int64_t(node) &&
+                text(g->props, PW_KEY_PORT_DIRECTION) == direction)
+                out.push_back(g.get());
+        return out;
+    }
+
+    // The two ports of a node's stereo side: channels FL and FR, or MONO for both; monitor ports
+    // only when asked for.
+    std::array<const Global*, 2> stereoPorts(std::uint32_t node, const char* direction, bool monitor) const {
+        std::array<const Global*, 2> out{};
+        for (const Global* port : ports(node, direction)) {
+            const bool isMonitor = text(port->props, PW_KEY_PORT_MONITOR) == "true";
+            if (isMonitor != monitor) continue;
+            const std::string channel = text(port->props, PW_KEY_AUDIO_CHANNEL);
+            if (channel == "FL" || channel == "MONO") out[0] = out[0] ? out[0] : port;
+            if (channel == "FR" || channel == "MONO") out[1] = out[1] ? out[1] : port;
+        }
+        return out;
+    }
+
+    std::vector<std::uint32_t> linkedInputs(std::uint32_t outputNode) const {
+        std::vector<std::uint32_t> out;
+        for (const auto& [id, g] : globals) {
+            if (g->type != PW_TYPE_INTERFACE_Link) continue;
+            if (number(g->props, PW_KEY_LINK_OUTPUT_NODE) != std::int64_t(outputNode)) continue;
+            if (auto in = number(g->props, PW_KEY_LINK_INPUT_NODE)) {
+                const auto node = static_cast<std::uint32_t>(*in);
+                if (std::find(out.begin(), out.end(), node) == out.end()) out.push_back(node);
+            }
+        }
+        return out;
+    }
+
+    Aggregate* aggregateWithSink(std::uint32_t node) const {
+        for (const auto& [id, a] : aggregates)
+            if (!a->sinkName.empty())
+                if (const Global* g = global(node); g && g->nodeName() == a->sinkName) return a.get();
+        return nullptr;
+    }
+
+    std::uint32_t nodeIDOf(const std::string& name) const {
+        const Global* g = nodeNamed(name);
+        return g ? g->id : noNode;
+    }
+
+    // The devices a process's streams play to; a stream in one of our private sinks plays to the
+    // device that sink is rendered to.
+    std::vector<AudioObjectID> processDevices(std::int32_t pid) const {
+        std::vector<AudioObjectID> out;
+        auto add = [&](AudioObjectID d) {
+            if (d != kAudioNoObject && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+        };
+        for (const Global* stream : streamsOf(pid))
+            for (std::uint32_t node : linkedInputs(stream->id)) {
+                if (auto it = deviceByNode.find(node); it != deviceByNode.end())
+                    add(it->second);
+                else if (const Aggregate* a = aggregateWithSink(node))
+                    add(a->output);
+            }
+        return out;
+    }
+
+    bool processRunning(std::int32_t pid) const {
+        for (const Global* stream : streamsOf(pid))
+            if (stream->state == "running") return true;
+        return false;
+    }
+
+    std::optional<std::string> processIdentity(std::int32_t pid) {
+        const auto streams = streamsOf(pid);
+        if (streams.empty()) return std::nullopt;
+        const Global& node = *streams.front();
+        PipeWireProps client;
+        if (auto c = number(node.props, PW_KEY_CLIENT_ID))
+            if (const Global* g = global(static_cast<std::uint32_t>(*c))) client = g->props;
+        auto flatpak = flatpakIDs.find(pid);
+        if (flatpak == flatpakIDs.end()) flatpak = flatpakIDs.emplace(pid, flatpakApplicationID(pid)).first;
+        return applicationIdentity(node.props, client, flatpak->second, desktopEntries);
+    }
+
+    AudioObjectID defaultOutput() const {
+        if (!defaultMetadata) return kAudioNoObject;
+        const auto it = defaultMetadata->metadata.find({0u, "default.audio.sink"});
+        if (it == defaultMetadata->metadata.end()) return kAudioNoObject;
+        const auto name = jsonName(it->second.c_str());
+        if (!name) return kAudioNoObject;
+        const Global* g = nodeNamed(*name);
+        if (!g) return kAudioNoObject;
+        const auto d = deviceByNode.find(g->id);
+        return d == deviceByNode.end() ? kAudioNoObject : d->second;
+    }
+
+    // ------------------------------------------------------------------ the graph, followed
+    AudioObjectID allocate(Object o) {
+        const AudioObjectID id = nextID++;
+        objects[id] = o;
+        return id;
+    }
+
+    using Change = std::pair<AudioObjectID, AudioPropertyAddress>;
+
+    // Brings our objects up to date with the server's and reports what changed.
+    void changed() {
+        signal();
+        if (refreshing) return;
+        refreshing = true;
+        std::vector<Change> changes;
+        const auto note = [&](AudioObjectID object, std::uint32_t selector, std::uint32_t scope = AudioScope::global,
+                              std::uint32_t element = kAudioElementMain) {
+            changes.push_back({object, {selector, scope, element}});
+        };
+
+        // Devices: the sinks that are not ours, in the order they appeared.
+        std::set<std::uint32_t> sinks;
+        for (const auto& [id, g] : globals)
+            if (g->isNode() && g->mediaClass() == sinkClass && !isPrivateName(g->nodeName())) sinks.insert(id);
+        for (auto it = deviceByNode.begin(); it != deviceByNode.end();) {
+            if (sinks.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            const AudioObjectID device = it->second;
+            note(device, Sel::isAlive);
+            objects.erase(device);
+            std::erase_if(objects, [&](const auto& o) {
+                return o.second.kind == Kind::deviceStream && o.second.owner == device;
+            });
+            std::erase(deviceOrder, device);
+            it = deviceByNode.erase(it);
+        }
+        for (std::uint32_t node : sinks) {
+            if (deviceByNode.contains(node)) continue;
+            const AudioObjectID device = allocate({Kind::device, node, 0, kAudioNoObject});
+            allocate({Kind::deviceStream, node, 0, device});
+            deviceByNode[node] = device;
+            deviceOrder.push_back(device);
+        }
+        if (deviceOrder != seen.devices) note(kAudioSystemObject, Sel::devices);
+        seen.devices = deviceOrder;
+
+        // Processes: one per process id with playback streams.
+        std::set<std::int32_t> pids;
+        for (const auto& [id, g] : globals)
+            if (isPlaybackStream(*g))
+                if (const std::int32_t pid = pidOf(*g); pid > 0) pids.insert(pid);
+        for (auto it = processByPid.begin(); it != processByPid.end();) {
+            if (pids.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            objects.erase(it->second);
+            std::erase(processOrder, it->second);
+            flatpakIDs.erase(it->first);
+            it = processByPid.erase(it);
+        }
+        for (std::int32_t pid : pids) {
+            if (processByPid.contains(pid)) continue;
+            const AudioObjectID process = allocate({Kind::process, noNode, pid, kAudioNoObject});
+            processByPid[pid] = process;
+            processOrder.push_back(process);
+        }
+        if (processOrder != seen.processes) note(kAudioSystemObject, Sel::processObjectList);
+        seen.processes = processOrder;
+
+        const AudioObjectID output = defaultOutput();
+        if (output != seen.defaultOutput) note(kAudioSystemObject, Sel::defaultOutputDevice);
+        seen.defaultOutput = output;
+
+        const double rate = graphRate();
+        if (rate != seen.rate && seen.rate != 0) {
+            for (const auto& [id, o] : objects) {
+                if (o.kind == Kind::device || o.kind == Kind::aggregate) note(id, Sel::nominalSampleRate);
+                if (o.kind == Kind::deviceStream || o.kind == Kind::aggregateInput ||
+                    o.kind == Kind::aggregateOutput)
+                    note(id, Sel::virtualFormat);
+                if (o.kind == Kind::tap) note(id, Sel::tapFormat);
+            }
+        }
+        seen.rate = rate;
+
+        std::map<AudioObjectID, std::vector<float>> volumes;
+        for (AudioObjectID device : deviceOrder) {
+            const Global* g = global(objects[device].node);
+            volumes[device] = g && g->hasVolumes ? g->channelVolumes : std::vector<float>{};
+            if (seen.volumes.contains(device) && seen.volumes[device] != volumes[device])
+                for (std::uint32_t e = 0; e <= volumes[device].size(); ++e)
+                    note(device, Sel::volumeScalar, AudioScope::output, e);
+        }
+        seen.volumes = std::move(volumes);
+
+        std::map<AudioObjectID, std::uint32_t> running;
+        std::map<AudioObjectID, std::vector<AudioObjectID>> devices;
+        for (const auto& [pid, process] : processByPid) {
+            running[process] = processRunning(pid) ? 1 : 0;
+            devices[process] = processDevices(pid);
+            if (seen.running.contains(process) && seen.running[process] != running[process])
+                note(process, Sel::processIsRunningOutput);
+            if (seen.processDevices.contains(process) && seen.processDevices[process] != devices[process])
+                note(process, Sel::processDevices, AudioScope::output);
+        }
+        seen.running = std::move(running);
+        seen.processDevices = std::move(devices);
+
+        for (auto& [id, a] : aggregates)
+            if (a->started) follow(*a);
+
+        refreshing = false;
+        report(changes);
+    }
+
+    void report(const std::vector<Change>& changes) {
+        if (changes.empty() || !dispatcher) return;
+        struct Call {
+            AudioPropertyListenerBlock block;
+            AudioObjectID object;
+            std::vector<AudioPropertyAddress> addresses;
+        };
+        std::vector<Call> calls;
+        for (const auto& listener : listeners) {
+            std::vector<AudioPropertyAddress> addresses;
+            for (const auto& [object, address] : changes)
+                if (object == listener.object && address.selector == listener.address.selector &&
+                    (listener.address.scope == address.scope || address.scope == AudioScope::global ||
+                     listener.address.scope == AudioScope::global) &&
+                    listener.address.element == address.element)
+                    addresses.push_back(address);
+            if (!addresses.empty()) calls.push_back({listener.block, listener.object, std::move(addresses)});
+        }
+        if (calls.empty()) return;
+        dispatcher([calls = std::move(calls)] {
+            for (const auto& call : calls) (*call.block)(call.object, call.addresses);
+        });
+    }
+
+    // ------------------------------------------------------------------ taps and their filters
+    void setTarget(std::uint32_t subject, const std::optional<std::string>& target) {
+        if (!defaultMetadata || !defaultMetadata->proxy) return;
+        auto* metadata = reinterpret_cast<pw_metadata*>(defaultMetadata->proxy);
+        if (target)
+            pw_metadata_set_property(metadata, subject, "target.object", "Spa:String", target->c_str());
+        else
+            pw_metadata_set_property(metadata, subject, "target.object", nullptr, nullptr);
+    }
+
+    pw_proxy* link(std::uint32_t outputNode, std::uint32_t outputPort, std::uint32_t inputNode,
+                   std::uint32_t inputPort) {
+        pw_properties* props = pw_properties_new(nullptr, nullptr);
+        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", outputNode);
+        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", outputPort);
+        pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", inputNode);
+        pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", inputPort);
+        pw_properties_set(props, PW_KEY_OBJECT_LINGER, "false");
+        auto* proxy = static_cast<pw_proxy*>(
+            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+        pw_properties_free(props);
+        return proxy;
+    }
+
+    // Links a pair of stereo ports into another, each pair at most once.
+    void linkStereo(Aggregate& a, std::uint32_t fromNode, const std::array<const Global*, 2>& from,
+                    std::uint32_t toNode, const std::array<const Global*, 2>& to) {
+        for (int c = 0; c < 2; ++c) {
+            if (!from[c] || !to[c]) continue;
+            if (!a.linked.insert({from[c]->id, to[c]->id}).second) continue;
+            if (pw_proxy* proxy = link(fromNode, from[c]->id, toNode, to[c]->id)) a.links.push_back({proxy, noNode});
+        }
+    }
+
+    std::uint32_t filterNode(const Aggregate& a) const {
+        return a.filter ? pw_filter_get_node_id(a.filter) : noNode;
+    }
+
+    std::vector<std::int32_t> tappedPids(const Aggregate& a) const {
+        const auto it = taps.find(a.tap);
+        return it == taps.end() ? std::vector<std::int32_t>{} : it->second.pids;
+    }
+
+    // Keeps a running tap complete: new streams of its processes are tapped too, and, in control,
+    // streams that the session manager routes into our private sink uninvited are sent back.
+    void follow(Aggregate& a) {
+        const std::uint32_t filter = filterNode(a);
+        if (filter == noNode) return;
+        const auto pids = tappedPids(a);
+        if (!a.control) {
+            const auto inputs = stereoPorts(filter, "in", false);
+            for (std::int32_t pid : pids)
+                for (const Global* stream : streamsOf(pid))
+                    linkStereo(a, stream->id, stereoPorts(stream->id, "out", false), filter, inputs);
+            return;
+        }
+        const std::uint32_t sink = nodeIDOf(a.sinkName);
+        for (std::int32_t pid : pids)
+            for (const Global* stream : streamsOf(pid))
+                if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+        if (sink == noNode) return;
+        for (const auto& [id, g] : globals) {
+            if (g->type != PW_TYPE_INTERFACE_Link) continue;
+            if (number(g->props, PW_KEY_LINK_INPUT_NODE) != std::int64_t(sink)) continue;
+            const auto from = number(g->props, PW_KEY_LINK_OUTPUT_NODE);
+            if (!from) continue;
+            const auto node = static_cast<std::uint32_t>(*from);
+            const Global* source = global(node);
+            if (!source || !isPlaybackStream(*source) || a.moved.contains(node)) continue;
+            if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
+        }
+    }
+
+    static void onFilterState(void* data, pw_filter_state, pw_filter_state, const char*) {
+        static_cast<Aggregate*>(data)->impl->signal();
+    }
+
+    // The IO procedure's cycle, on the data thread.
+    static void onFilterProcess(void* data, spa_io_position* position) {
+        auto* a = static_cast<Aggregate*>(data);
+        const std::uint32_t frames = position ? static_cast<std::uint32_t>(position->clock.duration) : 0;
+        float* in[2] = {nullptr, nullptr};
+        float* out[2] = {nullptr, nullptr};
+        for (int c = 0; c < 2; ++c) {
+            in[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
+            if (a->control) out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
+        }
+        a->cycle.run(in, out, frames, position ? position->clock.nsec : 0);
+    }
+
+    static constexpr pw_filter_events filterEvents = [] {
+        pw_filter_events e{};
+        e.version = PW_VERSION_FILTER_EVENTS;
+        e.state_changed = onFilterState;
+        e.process = onFilterProcess;
+        return e;
+    }();
+
+    static int noop(spa_loop*, bool, std::uint32_t, const void*, size_t, void*) { return 0; }
+
+    // Once this returns the IO procedure is not running, and will not run until started again.
+    void halt(Aggregate& a) {
+        a.cycle.running.store(false, std::memory_order_release);
+        if (pw_data_loop* data = pw_context_get_data_loop(context))
+            pw_data_loop_invoke(data, noop, 0, nullptr, 0, true, nullptr);
+    }
+
+    void* addPort(Aggregate& a, pw_direction direction, const char* name, const char* channel) {
+        pw_properties* props = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
+                                                 name, PW_KEY_AUDIO_CHANNEL, channel, nullptr);
+        return pw_filter_add_port(a.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, props, nullptr, 0);
+    }
+
+    AudioStatus createFilter(Aggregate& a) {
+        pw_properties* props = pw_properties_new(
+            PW_KEY_NODE_NAME, a.nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(),
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP",
+            PW_KEY_NODE_ALWAYS_PROCESS, "true", PW_KEY_NODE_AUTOCONNECT, "false", nullptr);
+        a.filter = pw_filter_new(core, a.nodeName.c_str(), props);
+        if (!a.filter) return Code::unspecified;
+        pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents, &a);
+        a.inPorts[0] = addPort(a, PW_DIRECTION_INPUT, "input_FL", "FL");
+        a.inPorts[1] = addPort(a, PW_DIRECTION_INPUT, "input_FR", "FR");
+        if (a.control) {
+            a.outPorts[0] = addPort(a, PW_DIRECTION_OUTPUT, "output_FL", "FL");
+            a.outPorts[1] = addPort(a, PW_DIRECTION_OUTPUT, "output_FR", "FR");
+        }
+        if (!a.inPorts[0] || !a.inPorts[1] || (a.control && (!a.outPorts[0] || !a.outPorts[1])))
+            return Code::unspecified;
+        if (pw_filter_connect(a.filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) return Code::unspecified;
+        const std::size_t portCount = a.control ? 4 : 2;
+        const bool ready = waitUntil(
+            [&] {
+                const std::uint32_t node = filterNode(a);
+                return node != noNode && ports(node, "in").size() + ports(node, "out").size() >= portCount;
+            },
+            options.timeoutSeconds);
+        return ready ? Code::ok : Code::unspecified;
+    }
+
+    AudioStatus createSink(Aggregate& a) {
+        pw_properties* props = pw_properties_new(
+            PW_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, a.sinkName.c_str(),
+            PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(), PW_KEY_MEDIA_CLASS, sinkClass, "audio.position",
+            "[ FL FR ]", "audio.channels", "2", PW_KEY_PRIORITY_SESSION, "-1000", PW_KEY_PRIORITY_DRIVER, "1",
+            "node.driver", "false", PW_KEY_NODE_VIRTUAL, "true", "monitor.channel-volumes", "false",
+            PW_KEY_OBJECT_LINGER, "false", nullptr);
+        a.sinkProxy = static_cast<pw_proxy*>(
+            pw_core_create_object(core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
+        pw_properties_free(props);
+        if (!a.sinkProxy) return Code::unspecified;
+        const bool ready = waitUntil(
+            [&] {
+                const std::uint32_t node = nodeIDOf(a.sinkName);
+                if (node == noNode) return false;
+                const auto monitor = stereoPorts(node, "out", true);
+                const auto playback = stereoPorts(node, "in", false);
+                return monitor[0] && monitor[1] && playback[0] && playback[1];
+            },
+            options.timeoutSeconds);
+        return ready ? Code::ok : Code::unspecified;
+    }
+
+    void unlinkAll(Aggregate& a) {
+        for (auto& [proxy, id] : a.links) pw_proxy_destroy(proxy);
+        a.links.clear();
+        a.linked.clear();
+    }
+
+    void release(Aggregate& a) {
+        for (std::uint32_t node : a.moved) setTarget(node, std::nullopt);
+        for (std::uint32_t node : a.sentBack) setTarget(node, std::nullopt);
+        a.moved.clear();
+        a.sentBack.clear();
+    }
+
+    AudioStatus start(Aggregate& a) {
+        if (a.started) return Code::ok;
+        if (!a.filter)
+            if (const AudioStatus status = createFilter(a)) return status;
+        const std::uint32_t filter = filterNode(a);
+        a.cycle.running.store(true, std::memory_order_release);
+        a.started = true;
+        if (a.control) {
+            const std::uint32_t sink = nodeIDOf(a.sinkName);
+            if (sink == noNode || a.outputNode == noNode || !global(a.outputNode)) return Code::badDevice;
+            linkStereo(a, sink, stereoPorts(sink, "out", true), filter, stereoPorts(filter, "in", false));
+            linkStereo(a, filter, stereoPorts(filter, "out", false), a.outputNode,
+                       stereoPorts(a.outputNode, "in", false));
+        }
+        follow(a);
+        return roundtrip() ? Code::ok : Code::unspecified;
+    }
+
+    void stop(Aggregate& a) {
+        if (!a.started) return;
+        halt(a);
+        a.started = false;
+        release(a);
+        unlinkAll(a);
+        roundtrip();
+    }
+
+    void destroy(Aggregate& a) {
+        stop(a);
+        if (a.filter) {
+            spa_hook_remove(&a.filterListener);
+            pw_filter_destroy(a.filter);
+            a.filter = nullptr;
+        }
+        if (a.sinkProxy) {
+            pw_proxy_destroy(a.sinkProxy);
+            a.sinkProxy = nullptr;
+        }
+        roundtrip();
+    }
+
+    // Stream targets naming a private sink of ours whose run has ended.
+    void clearStaleTargets() {
+        if (!defaultMetadata) return;
+        std::vector<std::uint32_t> stale;
+        for (const auto& [key, value] : defaultMetadata->metadata)
+            if (key.second == "target.object" && isPrivateName(value)) stale.push_back(key.first);
+        for (std::uint32_t subject : stale) setTarget(subject, std::nullopt);
+        if (!stale.empty()) roundtrip();
+    }
+};
+
+// ------------------------------------------------------------------ connecting
+
+std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::connect(const Options& options) {
+    std::call_once(pipeWireInit, [] { pw_init(nullptr, nullptr); });
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->desktopEntries = DesktopEntryIndex::read(DesktopEntryIndex::standardDataFolders());
+    impl->loop = pw_thread_loop_new("tonlark-audio", nullptr);
+    if (!impl->loop) return nullptr;
+    impl->context = pw_context_new(pw_thread_loop_get_loop(impl->loop),
+                                   pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (!impl->context || pw_thread_loop_start(impl->loop) != 0) {
+        if (impl->context) pw_context_destroy(impl->context);
+        pw_thread_loop_destroy(impl->loop);
+        return nullptr;
+    }
+    auto system = std::unique_ptr<PipeWireAudioSystem>(new PipeWireAudioSystem(std::move(impl)));
+    Impl& i = *system->impl_;
+    pw_thread_loop_lock(i.loop);
+    i.core = pw_context_connect(
+        i.context, pw_properties_new(PW_KEY_APP_NAME, options.clientName.c_str(), nullptr), 0);
+    bool ready = false;
+    if (i.core) {
+        pw_core_add_listener(i.core, &i.coreListener, &Impl::coreEvents, &i);
+        i.registry = pw_core_get_registry(i.core, PW_VERSION_REGISTRY, 0);
+        if (i.registry) {
+            pw_registry_add_listener(i.registry, &i.registryListener, &Impl::registryEvents, &i);
+            // The first round trip brings the objects, the second their details.
+            ready = i.roundtrip() && i.roundtrip();
+        }
+    }
+    if (ready && options.clearStaleTargets) i.clearStaleTargets();
+    pw_thread_loop_unlock(i.loop);
+    if (!ready) return nullptr;
+    return system;
+}
+
+PipeWireAudioSystem::PipeWireAudioSystem(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PipeWireAudioSystem::~PipeWireAudioSystem() {
+    Impl& i = *impl_;
+    pw_thread_loop_lock(i.loop);
+    i.dispatcher = nullptr;
+    for (auto& [id, a] : i.aggregates) i.destroy(*a);
+    i.aggregates.clear();
+    for (auto& [id, g] : i.globals) i.dropProxy(*g);
+    i.globals.clear();
+    if (i.registry) {
+        spa_hook_remove(&i.registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(i.registry));
+    }
+    if (i.core) {
+        spa_hook_remove(&i.coreListener);
+        pw_core_disconnect(i.core);
+    }
+    pw_thread_loop_unlock(i.loop);
+    pw_thread_loop_stop(i.loop);
+    pw_context_destroy(i.context);
+    pw_thread_loop_destroy(i.loop);
+}
+
+namespace {
+
+// Holds the loop's lock for one call.
+class Locked {
+public:
+    explicit Locked(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
+    ~Locked() { pw_thread_loop_unlock(loop_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    pw_thread_loop* loop_;
+};
+
+// A property's value, before it is copied out.
+struct Value {
+    enum class Type { ids, u32, f64, f32, format, string } type = Type::u32;
+    std::vector<AudioObjectID> ids;
+    std::uint32_t u32 = 0;
+    double f64 = 0;
+    float f32 = 0;
+    AudioStreamDescription format;
+    std::optional<std::string> string;
+
+    std::uint32_t size() const {
+        switch (type) {
+            case Type::ids:
+                return static_cast<std::uint32_t>(ids.size() * sizeof(AudioObjectID));
+            case Type::u32:
+            case Type::f32:
+                return 4;
+            case Type::f64:
+                return 8;
+            case Type::format:
+                return sizeof(AudioStreamDescription);
+            case Type::string:
+                return sizeof(AudioStringRef);
+        }
+        return 0;
+    }
+};
+
+Value ids(std::vector<AudioObjectID> v) {
+    Value x;
+    x.type = Value::Type::ids;
+    x.ids = std::move(v);
+    return x;
+}
+Value u32(std::uint32_t v) {
+    Value x;
+    x.u32 = v;
+    return x;
+}
+Value f64(double v) {
+    Value x;
+    x.type = Value::Type::f64;
+    x.f64 = v;
+    return x;
+}
+Value f32(float v) {
+    Value x;
+    x.type = Value::Type::f32;
+    x.f32 = v;
+    return x;
+}
+Value str(std::optional<std::string> v) {
+    Value x;
+    x.type = Value::Type::string;
+    x.string = std::move(v);
+    return x;
+}
+Value fmt(const AudioStreamDescription& v) {
+    Value x;
+    x.type = Value::Type::format;
+    x.format = v;
+    return x;
+}
+
+// The desktop's volume scale is the cube root of the server's linear channel volume.
+float shownVolume(float linear) { return std::cbrt(std::clamp(linear, 0.0f, 1.0f)); }
+
+AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const AudioPropertyAddress& a, Value& v) {
+    using Kind = PipeWireAudioSystem::Impl::Kind;
+    const std::uint32_t s = a.selector;
+    if (object == kAudioSystemObject) {
+        if (s == Sel::processObjectList)
+            v = ids(i.processOrder);
+        else if (s == Sel::devices)
+            v = ids(i.deviceOrder);
+        else if (s == Sel::defaultOutputDevice)
+            v = u32(i.defaultOutput());
+        else
+            return Code::unknownProperty;
+        return Code::ok;
+    }
+    const auto* o = i.object(object);
+    if (!o) return Code::badObject;
+    const double rate = i.graphRate();
+    switch (o->kind) {
+        case Kind::device: {
+            const auto* g = i.global(o->node);
+            if (!g) return Code::badObject;
+            if (s == Sel::name) {
+                const std::string description = text(g->props, PW_KEY_NODE_DESCRIPTION);
+                v = str(description.empty() ? std::nullopt : std::optional(description));
+            } else if (s == Sel::deviceUID)
+                v = str(g->nodeName());
+            else if (s == Sel::nominalSampleRate)
+                v = f64(rate);
+            else if (s == Sel::isAlive)
+                v = u32(1);
+            else if (s == Sel::isRunning)
+                v = u32(g->state == "running");
+            else if (s == Sel::streams) {
+                std::vector<AudioObjectID> list;
+                if (a.scope != AudioScope::input)
+                    for (const auto& [id, other] : i.objects)
+                        if (other.kind == Kind::deviceStream && other.owner == object) list.push_back(id);
+                v = ids(std::move(list));
+            } else if (s == Sel::volumeScalar && a.scope == AudioScope::output) {
+                if (!g->hasVolumes || a.element > g->channelVolumes.size()) return Code::unknownProperty;
+                const float linear = a.element == 0
+                                         ? *std::max_element(g->channelVolumes.begin(), g->channelVolumes.end())
+                                         : g->channelVolumes[a.element - 1];
+                v = f32(shownVolume(linear));
+            } else
+                return Code::unknownProperty;
+            return Code::ok;
+        }
+        case Kind::deviceStream: {
+            const auto* g = i.global(o->node);
+            if (!g) return Code::badObject;
+            if (s != Sel::virtualFormat) return Code::unknownProperty;
+            auto format = dspFormat(rate);
+            const auto positions = i.ports(o->node, "in");
+            format.channelsPerFrame = positions.empty() ? 2 : static_cast<std::uint32_t>(positions.size());
+            v = fmt(format);
+            return Code::ok;
+        }
+        case Kind::process: {
+            if (s == Sel::processPID)
+                v = u32(static_cast<std::uint32_t>(o->pid));
+            else if (s == Sel::processIsRunningOutput)
+                v = u32(i.processRunning(o->pid) ? 1 : 0);
+            else if (s == Sel::processBundleID)
+                v = str(i.processIdentity(o->pid));
+            else if (s == Sel::processDevices)
+                v = ids(a.scope == AudioScope::input ? std::vector<AudioObjectID>{} : i.processDevices(o->pid));
+            else
+                return Code::unknownProperty;
+            return Code::ok;
+        }
+        case Kind::tap: {
+            const auto& tap = i.taps.at(object);
+            if (s == Sel::tapFormat)
+                v = fmt(dspFormat(rate));
+            else if (s == Sel::tapUID)
+                v = str(tap.description.uuid);
+            else if (s == Sel::name)
+                v = str(tap.description.name);
+            else
+                return Code::unknownProperty;
+            return Code::ok;
+        }
+        case Kind::aggregate: {
+            const auto& agg = *i.aggregates.at(object);
+            if (s == Sel::name)
+                v = str(agg.description.name);
+            else if (s == Sel::deviceUID)
+                v = str(agg.description.uid);
+            else if (s == Sel::nominalSampleRate)
+                v = f64(rate);
+            else if (s == Sel::isAlive)
+                v = u32(!agg.control || i.global(agg.outputNode) ? 1 : 0);
+            else if (s == Sel::isRunning)
+                v = u32(agg.started ? 1 : 0);
+            else if (s == Sel::streams) {
+                std::vector<AudioObjectID> list;
+                if (a.scope != AudioScope::output) list.push_back(agg.inputStream);
+                if (a.scope != AudioScope::input && agg.control) list.push_back(agg.outputStream);
+                v = ids(std::move(list));
+            } else
+                return Code::unknownProperty;
+            return Code::ok;
+        }
+        case Kind::aggregateInput:
+        case Kind::aggregateOutput:
+            if (s != Sel::virtualFormat) return Code::unknownProperty;
+            v = fmt(dspFormat(rate));
+            return Code::ok;
+    }
+    return Code::unknownProperty;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ properties
+
+bool PipeWireAudioSystem::hasProperty(AudioObjectID object, const AudioPropertyAddress& address) {
+    Locked lock(impl_->loop);
+    Value v;
+    return read(*impl_, object, address, v) == Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::isPropertySettable(AudioObjectID object, const AudioPropertyAddress& address,
+                                                    bool& settable) {
+    Locked lock(impl_->loop);
+    Value v;
+    if (const AudioStatus status = read(*impl_, object, address, v)) return status;
+    const auto* o = impl_->object(object);
+    settable = (object == kAudioSystemObject && address.selector == Sel::defaultOutputDevice) ||
+               (o && o->kind == Impl::Kind::device && address.selector == Sel::volumeScalar);
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::getPropertyDataSize(AudioObjectID object, const AudioPropertyAddress& address,
+                                                     std::uint32_t& size) {
+    Locked lock(impl_->loop);
+    Value v;
+    if (const AudioStatus status = read(*impl_, object, address, v)) return status;
+    size = v.size();
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::getPropertyData(AudioObjectID object, const AudioPropertyAddress& address,
+                                                 std::uint32_t& ioSize, void* data) {
+    Value v;
+    {
+        Locked lock(impl_->loop);
+        if (const AudioStatus status = read(*impl_, object, address, v)) return status;
+    }
+    if (data == nullptr) return Code::illegalOperation;
+    switch (v.type) {
+        case Value::Type::ids: {
+            const std::uint32_t bytes = std::min<std::uint32_t>(ioSize / 4 * 4, v.size());
+            if (bytes) std::memcpy(data, v.ids.data(), bytes);
+            ioSize = bytes;
+            return Code::ok;
+        }
+        case Value::Type::string: {
+            if (ioSize < sizeof(AudioStringRef)) return Code::badPropertySize;
+            const AudioStringRef ref = v.string ? AudioString::create(*v.string) : nullptr;
+            std::memcpy(data, &ref, sizeof ref);
+            ioSize = sizeof ref;
+            return Code::ok;
+        }
+        default: {
+            const std::uint32_t size = v.size();
+            if (ioSize < size) return Code::badPropertySize;
+            const void* source = v.type == Value::Type::u32   ? static_cast<const void*>(&v.u32)
+                                 : v.type == Value::Type::f64 ? static_cast<const void*>(&v.f64)
+                                 : v.type == Value::Type::f32 ? static_cast<const void*>(&v.f32)
+                                                              : static_cast<const void*>(&v.format);
+            std::memcpy(data, source, size);
+            ioSize = size;
+            return Code::ok;
+        }
+    }
+}
+
+AudioStatus PipeWireAudioSystem::setPropertyData(AudioObjectID object, const AudioPropertyAddress& address,
+                                                 std::uint32_t size, const void* data) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    Value v;
+    if (const AudioStatus status = read(i, object, address, v)) return status;
+    if (data == nullptr) return Code::illegalOperation;
+    if (object == kAudioSystemObject && address.selector == Sel::defaultOutputDevice) {
+        if (size != 4) return Code::badPropertySize;
+        AudioObjectID device = 0;
+        std::memcpy(&device, data, 4);
+        const auto* o = i.object(device);
+        if (!o || o->kind != Impl::Kind::device || !i.defaultMetadata || !i.defaultMetadata->proxy)
+            return Code::illegalOperation;
+        const auto* g = i.global(o->node);
+        if (!g) return Code::badObject;
+        const std::string value = "{ \"name\": \"" + g->nodeName() + "\" }";
+        pw_metadata_set_property(reinterpret_cast<pw_metadata*>(i.defaultMetadata->proxy), 0,
+                                 "default.configured.audio.sink", "Spa:String:JSON", value.c_str());
+        return i.roundtrip() ? Code::ok : Code::unspecified;
+    }
+    const auto* o = i.object(object);
+    if (!o || o->kind != Impl::Kind::device || address.selector != Sel::volumeScalar) return Code::illegalOperation;
+    if (size != 4) return Code::badPropertySize;
+    float shown = 0;
+    std::memcpy(&shown, data, 4);
+    if (!std::isfinite(shown)) return Code::illegalOperation;
+    auto* g = i.global(o->node);
+    if (!g || !g->proxy || !g->hasVolumes) return Code::illegalOperation;
+    const float linear = std::pow(std::clamp(shown, 0.0f, 1.0f), 3.0f);
+    std::vector<float> volumes = g->channelVolumes;
+    if (address.element == 0) {
+        const float top = *std::max_element(volumes.begin(), volumes.end());
+        for (float& channel : volumes) channel = top > 0 ? channel / top * linear : linear;
+    } else {
+        volumes[address.element - 1] = linear;
+    }
+    std::uint8_t buffer[1024];
+    spa_pod_builder b{};
+    spa_pod_builder_init(&b, buffer, sizeof buffer);
+    spa_pod_frame frame{};
+    spa_pod_builder_push_object(&b, &frame, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props);
+    spa_pod_builder_prop(&b, SPA_PROP_channelVolumes, 0);
+    spa_pod_builder_array(&b, sizeof(float), SPA_TYPE_Float, static_cast<std::uint32_t>(volumes.size()),
+                          volumes.data());
+    auto* pod = static_cast<spa_pod*>(spa_pod_builder_pop(&b, &frame));
+    pw_node_set_param(reinterpret_cast<pw_node*>(g->proxy), SPA_PARAM_Props, 0, pod);
+    return i.roundtrip() ? Code::ok : Code::unspecified;
+}
+
+// ------------------------------------------------------------------ listeners
+
+AudioStatus PipeWireAudioSystem::addPropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
+                                                          const AudioPropertyListenerBlock& block) {
+    Locked lock(impl_->loop);
+    if (object != kAudioSystemObject && !impl_->object(object)) return Code::badObject;
+    if (!block) return Code::illegalOperation;
+    impl_->listeners.push_back({object, address, block});
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::removePropertyListenerBlock(AudioObjectID object,
+                                                             const AudioPropertyAddress& address,
+                                                             const AudioPropertyListenerBlock& block) {
+    Locked lock(impl_->loop);
+    auto& list = impl_->listeners;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& l) {
+        return l.object == object && l.address == address && l.block == block;
+    });
+    if (it == list.end()) return Code::unknownProperty;
+    list.erase(it);
+    return Code::ok;
+}
+
+void PipeWireAudioSystem::setMainDispatcher(AudioMainDispatcher dispatcher) {
+    Locked lock(impl_->loop);
+    impl_->dispatcher = std::move(dispatcher);
+}
+
+// ------------------------------------------------------------------ taps and aggregate devices
+
+AudioStatus PipeWireAudioSystem::createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    if (description.isExclusive) return Code::unsupportedOperation;
+    Impl::Tap t;
+    t.description = description;
+    for (AudioObjectID process : description.processes) {
+        const auto* o = i.object(process);
+        if (!o || o->kind != Impl::Kind::process) return Code::badObject;
+        t.pids.push_back(o->pid);
+    }
+    if (t.pids.empty()) return Code::illegalOperation;
+    tap = i.allocate({Impl::Kind::tap, noNode, 0, kAudioNoObject});
+    i.taps[tap] = std::move(t);
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::destroyProcessTap(AudioObjectID tap) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    if (!i.taps.contains(tap)) return Code::badObject;
+    for (const auto& [id, a] : i.aggregates)
+        if (a->tap == tap && a->started) return Code::illegalOperation;
+    i.taps.erase(tap);
+    i.objects.erase(tap);
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::createAggregateDevice(const AggregateDeviceDescription& description,
+                                                       AudioObjectID& device) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    if (description.taps.size() != 1) return Code::illegalOperation;
+    AudioObjectID tap = kAudioNoObject;
+    for (const auto& [id, t] : i.taps)
+        if (t.description.uuid == description.taps.front().uid) tap = id;
+    if (tap == kAudioNoObject) return Code::badObject;
+
+    auto a = std::make_unique<Impl::Aggregate>();
+    a->impl = &i;
+    a->description = description;
+    a->tap = tap;
+    a->control = i.taps[tap].description.muteBehavior != TapMuteBehavior::unmuted;
+    const std::string token = newToken();
+    a->nodeName = std::string(privateNodePrefix) + "activity." + token;
+    a->cycle.plays = a->control;
+    if (a->control) {
+        // Muting needs somewhere to play the sound to instead.
+        const std::optional<std::string> outputUID =
+            description.master ? description.master
+                               : (description.subDevices.empty() ? std::nullopt
+                                                                 : std::optional(description.subDevices.front().uid));
+        if (!outputUID) return Code::illegalOperation;
+        const Impl::Global* output = i.nodeNamed(*outputUID);
+        if (!output || !i.deviceByNode.contains(output->id)) return Code::badDevice;
+        a->output = i.deviceByNode[output->id];
+        a->outputNode = output->id;
+        a->outputName = *outputUID;
+        a->sinkName = std::string(privateNodePrefix) + "control." + token;
+    }
+    device = i.allocate({Impl::Kind::aggregate, noNode, 0, kAudioNoObject});
+    a->id = device;
+    a->inputStream = i.allocate({Impl::Kind::aggregateInput, noNode, 0, device});
+    a->outputStream = i.allocate({Impl::Kind::aggregateOutput, noNode, 0, device});
+    Impl::Aggregate& placed = *a;
+    i.aggregates[device] = std::move(a);
+    AudioStatus status = Code::ok;
+    if (placed.control) status = i.createSink(placed);
+    if (status == Code::ok) status = i.createFilter(placed);
+    if (status != Code::ok) {
+        i.destroy(placed);
+        i.objects.erase(placed.inputStream);
+        i.objects.erase(placed.outputStream);
+        i.objects.erase(device);
+        i.aggregates.erase(device);
+        device = kAudioNoObject;
+    }
+    return status;
+}
+
+AudioStatus PipeWireAudioSystem::destroyAggregateDevice(AudioObjectID device) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(device);
+    if (it == i.aggregates.end()) return Code::badObject;
+    i.destroy(*it->second);
+    i.objects.erase(it->second->inputStream);
+    i.objects.erase(it->second->outputStream);
+    i.objects.erase(device);
+    i.aggregates.erase(it);
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
+                                                AudioDeviceIOProcID& id) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(device);
+    if (it == i.aggregates.end()) return Code::badDevice;
+    auto& a = *it->second;
+    if (proc == nullptr || a.hasProc) return Code::illegalOperation;
+    a.cycle.device = device;
+    a.cycle.proc = proc;
+    a.cycle.clientData = clientData;
+    a.hasProc = true;
+    id = AudioDeviceIOProcID{ioProcNumber};
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID id) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(device);
+    if (it == i.aggregates.end()) return Code::badDevice;
+    auto& a = *it->second;
+    if (!a.hasProc || id != AudioDeviceIOProcID{ioProcNumber}) return Code::illegalOperation;
+    i.stop(a);
+    a.hasProc = false;
+    a.cycle.proc = nullptr;
+    a.cycle.clientData = nullptr;
+    return Code::ok;
+}
+
+AudioStatus PipeWireAudioSystem::startDevice(AudioObjectID device, AudioDeviceIOProcID id) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(device);
+    if (it == i.aggregates.end()) return Code::badDevice;
+    auto& a = *it->second;
+    if (!a.hasProc || id != AudioDeviceIOProcID{ioProcNumber}) return Code::illegalOperation;
+    const AudioStatus status = i.start(a);
+    if (status != Code::ok) i.stop(a);
+    return status;
+}
+
+AudioStatus PipeWireAudioSystem::stopDevice(AudioObjectID device, AudioDeviceIOProcID id) {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(device);
+    if (it == i.aggregates.end()) return Code::badDevice;
+    auto& a = *it->second;
+    if (!a.hasProc || id != AudioDeviceIOProcID{ioProcNumber}) return Code::illegalOperation;
+    i.stop(a);
+    return Code::ok;
+}
+
+// ------------------------------------------------------------------ diagnostics
+
+std::optional<std::uint32_t> PipeWireAudioSystem::nodeOf(AudioObjectID object) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    if (const auto it = i.aggregates.find(object); it != i.aggregates.end()) {
+        const std::uint32_t node = i.filterNode(*it->second);
+        return node == noNode ? std::nullopt : std::optional(node);
+    }
+    const auto* o = i.object(object);
+    if (!o) return std::nullopt;
+    if (o->kind == Impl::Kind::device) return o->node;
+    if (o->kind == Impl::Kind::process) {
+        const auto streams = i.streamsOf(o->pid);
+        if (!streams.empty()) return streams.front()->id;
+    }
+    return std::nullopt;
+}
+
+std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientApplications() const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    std::vector<ClientApplication> out;
+    for (AudioObjectID process : i.processOrder) {
+        const std::int32_t pid = i.objects[process].pid;
+        const auto identity = i.processIdentity(pid);
+        if (!identity) continue;
+        std::string name;
+        if (auto entry = i.desktopEntries.nameOf(*identity)) name = *entry;
+        const auto streams = i.streamsOf(pid);
+        if (name.empty() && !streams.empty()) {
+            name = text(streams.front()->props, PW_KEY_APP_NAME);
+            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && name.empty())
+                if (const auto* client = i.global(static_cast<std::uint32_t>(*c)))
+                    name = text(client->props, PW_KEY_APP_NAME);
+        }
+        if (name.empty()) name = *identity;
+        out.push_back({pid, *identity, name});
+    }
+    return out;
+}
+
+std::optional<std::string> PipeWireAudioSystem::privateSinkName(AudioObjectID aggregate) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(aggregate);
+    if (it == i.aggregates.end() || it->second->sinkName.empty()) return std::nullopt;
+    return it->second->sinkName;
+}
+
+}  // namespace tonlark

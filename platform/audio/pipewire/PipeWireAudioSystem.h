@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioSystem.h"
+
+namespace tonlark {
+
+// The audio system of a Linux desktop, over a PipeWire server with its session manager
+// (WirePlumber).
+//
+// What the audio system's objects are here:
+//  - output devices: the server's Audio/Sink nodes; the default output is the session manager's
+//    default sink; a device's volume is its node's channel volumes (linear on the server, shown
+//    and set here as the desktop's cubic scale);
+//  - process objects: the playing streams (Stream/Output/Audio nodes) of one process, grouped by
+//    its process id; one plays while any of its streams runs; its devices are the sinks its
+//    streams are linked to; its bundle identifier is the application's stable name (see
+//    applicationIdentity);
+//  - every rate is the graph's one rate;
+//  - a tap with its aggregate device is one filter node of ours. An unmuted tap links the
+//    processes' stream ports to the filter beside their own links, so their sound is unchanged. A
+//    tap that mutes asks the session manager to move the processes' streams into a private null
+//    sink of ours, whose monitor feeds the filter, whose output plays to the aggregate device's
+//    output: the application is then heard only through the IO procedure. Releasing moves the
+//    streams back; if this process dies, the server removes every node of ours and the session
+//    manager returns the streams to the default output.
+//  - an IO procedure runs as the filter's process callback on the server connection's data
+//    thread, with one buffer per channel (two input, two output).
+//
+// Our own nodes carry names beginning with privateNodePrefix and are left out of every list.
+// Taps that exclude processes (everything on a device but some applications) are not supported:
+// creating one fails with 'unop'.
+class PipeWireAudioSystem final : public AudioSystem {
+public:
+    static constexpr const char* privateNodePrefix = "tonlark.";
+
+    struct Options {
+        std::string clientName = "Tonlark";
+        // How long to wait for the server's first answer, and for each later round trip.
+        double timeoutSeconds = 5;
+        // Remove the stream targets that name one of our private sinks, left by a run that ended
+        // without releasing them.
+        bool clearStaleTargets = false;
+    };
+
+    // Connects to the server of this session; nothing when no server answers.
+    static std::unique_ptr<PipeWireAudioSystem> connect(const Options& options);
+    static std::unique_ptr<PipeWireAudioSystem> connect() { return connect(Options{}); }
+    ~PipeWireAudioSystem() override;
+    PipeWireAudioSystem(const PipeWireAudioSystem&) = delete;
+    PipeWireAudioSystem& operator=(const PipeWireAudioSystem&) = delete;
+
+    // --- AudioSystem
+    bool hasProperty(AudioObjectID object, const AudioPropertyAddress& address) override;
+    AudioStatus isPropertySettable(AudioObjectID object, const AudioPropertyAddress& address,
+                                   bool& settable) override;
+    AudioStatus getPropertyDataSize(AudioObjectID object, const AudioPropertyAddress& address,
+                                    std::uint32_t& size) override;
+    AudioStatus getPropertyData(AudioObjectID object, const AudioPropertyAddress& address,
+                                std::uint32_t& ioSize, void* data) override;
+    AudioStatus setPropertyData(AudioObjectID object, const AudioPropertyAddress& address, std::uint32_t size,
+                                const void* data) override;
+    AudioStatus addPropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
+                                         const AudioPropertyListenerBlock& block) override;
+    AudioStatus removePropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
+                                            const AudioPropertyListenerBlock& block) override;
+    // Without a dispatcher, changes are not reported.
+    void setMainDispatcher(AudioMainDispatcher dispatcher) override;
+    AudioStatus createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) override;
+    AudioStatus destroyProcessTap(AudioObjectID tap) override;
+    AudioStatus createAggregateDevice(const AggregateDeviceDescription& description,
+                                      AudioObjectID& device) override;
+    AudioStatus destroyAggregateDevice(AudioObjectID device) override;
+    AudioStatus createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
+                               AudioDeviceIOProcID& id) override;
+    AudioStatus destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID id) override;
+    AudioStatus startDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
+    AudioStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
+
+    // An application playing right now: a process with playback streams.
+    struct ClientApplication {
+        std::int32_t pid = 0;
+        std::string identity;  // as the process's bundle identifier reads
+        std::string name;      // its desktop entry's name, else the name it announces, else the identity
+    };
+    // In the order the processes appeared; processes without an identity are left out.
+    std::vector<ClientApplication> clientApplications() const;
+
+    // --- for diagnostics and tests
+    // The server's node id behind a device, process stream or aggregate device; nothing when the
+    // object is none of these.
+    std::optional<std::uint32_t> nodeOf(AudioObjectID object) const;
+    // The name of the private sink an aggregate device plays its processes into, when it has one.
+    std::optional<std::string> privateSinkName(AudioObjectID aggregate) const;
+
+    struct Impl;
+
+private:
+    explicit PipeWireAudioSystem(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tonlark

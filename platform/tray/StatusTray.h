@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tonlark {
+
+// How the user reached the status item: the primary click (left click, activation) or the
+// secondary one (right click, the context-menu request).
+enum class StatusClick { primary, secondary };
+
+// The program's item in the desktop's status area (the tray). The item exists from its creation
+// until remove(); what it shows is kept even while the desktop has no status-area host, and is
+// shown once one appears. Main thread only.
+class StatusTray {
+public:
+    virtual ~StatusTray() = default;
+
+    // Whether a status-area host shows the item now.
+    virtual bool shown() const = 0;
+    // The image, drawn for the panel's colour; its device pixel ratio tells its size in points.
+    virtual void setIcon(const QImage& image) = 0;
+    virtual void setToolTip(const QString& text) = 0;
+    // The texts that assistive technology reads for the item.
+    virtual void setAccessibleTexts(const QString& label, const QString& value) = 0;
+    // Where the item is on the screen, when the host tells.
+    virtual std::optional<QRect> geometry() const = 0;
+    // Called on every click; replaces the previous handler.
+    virtual void setClickHandler(std::function<void(StatusClick)> handler) = 0;
+    // Takes the item out of the status area for good; clicks are no longer delivered.
+    virtual void remove() = 0;
+};
+
+}  // namespace tonlark

@@ -1,0 +1,130 @@
+#include "platform/tray/SystemStatusTray.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <cstdio>
+
+#include <xcb/xcb.h>
+
+namespace tonlark {
+
+namespace {
+
+bool statusNotifierWatcherRunning() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    return bus.interface()->isServiceRegistered(QString::fromLatin1(SystemStatusTray::watcherService)).value();
+}
+
+// Whether an X11 system tray manager owns the tray selection of the default screen.
+bool x11TrayManagerRunning() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* c = x11->connection();
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!owner) return false;
+    const bool owned = owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+}  // namespace
+
+SystemStatusTray::SystemStatusTray(QObject* parent) : QObject(parent) { createIconWhenHostAvailable(); }
+
+SystemStatusTray::~SystemStatusTray() = default;
+
+void SystemStatusTray::createIconWhenHostAvailable() {
+    if (statusNotifierWatcherRunning() || x11TrayManagerRunning()) {
+        createIcon();
+        return;
+    }
+    if (!toldNoHost_) {
+        toldNoHost_ = true;
+        std::fprintf(stderr,
+                     "tonlark: the desktop shows no status area; the panel shortcut and starting tonlark again "
+                     "still open it.\n");
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(watcherService), bus,
+                                       QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (removed_ || icon_) return;
+        watcher_->deleteLater();
+        createIcon();
+    });
+}
+
+void SystemStatusTray::createIcon() {
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    if (!image_.isNull()) icon_->setIcon(QIcon(QPixmap::fromImage(image_)));
+    icon_->setToolTip(toolTip_);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (!handler_ || removed_) return;
+        switch (reason) {
+        case QSystemTrayIcon::Context:
+            handler_(StatusClick::secondary);
+            break;
+        case QSystemTrayIcon::Trigger:
+        case QSystemTrayIcon::MiddleClick:
+            handler_(StatusClick::primary);
+            break;
+        case QSystemTrayIcon::DoubleClick:  // follows a Trigger of its own
+        case QSystemTrayIcon::Unknown:
+            break;
+        }
+    });
+    icon_->show();
+}
+
+bool SystemStatusTray::shown() const { return icon_ && icon_->isVisible(); }
+
+void SystemStatusTray::setIcon(const QImage& image) {
+    if (removed_) return;
+    image_ = image;
+    if (icon_) icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void SystemStatusTray::setToolTip(const QString& text) {
+    if (removed_) return;
+    toolTip_ = text;
+    if (icon_) icon_->setToolTip(text);
+}
+
+// The tray protocols carry a title and a tool tip but no separate accessible texts; screen
+// readers of the status area read the tool tip.
+void SystemStatusTray::setAccessibleTexts(const QString& label, const QString&) { label_ = label; }
+
+std::optional<QRect> SystemStatusTray::geometry() const {
+    if (!icon_) return std::nullopt;
+    const QRect r = icon_->geometry();
+    if (!r.isValid() || r.isEmpty()) return std::nullopt;
+    return r;
+}
+
+void SystemStatusTray::setClickHandler(std::function<void(StatusClick)> handler) { handler_ = std::move(handler); }
+
+void SystemStatusTray::remove() {
+    if (removed_) return;
+    removed_ = true;
+    handler_ = nullptr;
+    if (watcher_) watcher_->deleteLater();
+    if (icon_) icon_->hide();
+    icon_.reset();
+}
+
+}  // namespace tonlark

@@ -1,0 +1,95 @@
+#include "shell/DesktopPlatform.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <sys/utsname.h>
+
+#include "core/AppIdentity.h"
+#include "engine/render/ProcessInfo.h"
+#include <filesystem>
+
+#include "core/AudioSessionRecovery.h"
+#include "platform/audio/AudioScenarioLoader.h"
+#include "platform/audio/AudioSystemFactory.h"
+#include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/FileUserDefaults.h"
+#include "platform/eventtap/InProcessEventTaps.h"
+#include "platform/hotkeys/UnavailableHotKeys.h"
+#include "platform/login/AutostartLoginItem.h"
+#include "platform/power/PowerNotifications.h"
+#include "platform/proc/SimulatedProcessTable.h"
+#include "platform/scheduler/QtScheduler.h"
+#include "platform/speech/SoundAnalysis.h"
+#include "platform/workspace/SimulatedWorkspace.h"
+
+#ifndef TONLARK_VERSION
+#define TONLARK_VERSION "0.0.0"
+#endif
+
+namespace tonlark {
+
+DesktopPlatform::DesktopPlatform()
+    : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
+      scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
+      power_(std::make_unique<ManualPowerNotifications>()) {
+    // A marker left behind means the last run ended while it controlled an application.
+    std::error_code ignored;
+    const bool leftover = std::filesystem::exists(AudioSessionRecovery::standardMarkerPath(), ignored);
+    ChosenAudioSystem chosen = chooseAudioSystem(AudioSystemChoice::fromEnvironment(leftover));
+    audio_ = std::move(chosen.system);
+    simulation_ = chosen.simulation;
+    workspace_ = std::move(chosen.workspace);
+    // Property listeners run on the main thread, as the desktop's audio server would call them.
+    audio_->setMainDispatcher([](std::function<void()> work) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+        }
+    });
+    if (simulation_) {
+        processTable_ = std::make_unique<SimulatedProcessTable>(simulation_->processTable());
+        installProcessTable(processTable_.get());
+        simulation_->startRealtime();
+    }
+
+    hotKeys_ = std::make_unique<UnavailableHotKeys>();
+    auto taps = std::make_unique<InProcessEventTaps>();
+    taps->setTrusted(false);
+    eventTaps_ = std::move(taps);
+    loginItems_ = std::make_unique<AutostartLoginItem>(
+        AutostartLoginItem::forCurrentUser(std::string(AppIdentity::ownBundleIdentifier) + ".desktop", "Tonlark"));
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    if (simulation_) {
+        simulation_->stopRealtime();
+        installProcessTable(nullptr);
+    }
+    if (audio_) audio_->setMainDispatcher(nullptr);
+}
+
+AppModel::Services DesktopPlatform::services() const {
+    AppModel::Services s;
+    s.audio = audio_.get();
+    s.clock = &SystemClock::shared();
+    s.workspace = workspace_.get();
+    s.scheduler = scheduler_.get();
+    s.power = power_.get();
+    s.hotKeys = hotKeys_.get();
+    s.eventTaps = eventTaps_.get();
+    s.speechAnalysis = &BuiltInSoundAnalysis::shared();
+    s.loginItems = loginItems_.get();
+    s.bundleIdentifier = std::string(AppIdentity::ownBundleIdentifier);
+    s.appVersion = TONLARK_VERSION;
+    utsname system{};
+    if (uname(&system) == 0) {
+        // The kernel's release, as far as it reads "major.minor.patch" (6.1.0 of "6.1.0-18-amd64").
+        std::string release = system.release;
+        release = release.substr(0, release.find_first_not_of("0123456789."));
+        if (!release.empty()) s.operatingSystemVersion = release;
+        s.architecture = system.machine;
+    }
+    return s;
+}
+
+}  // namespace tonlark

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include "model/AppModel.h"
+
+namespace tonlark {
+
+class EventTapService;
+class FileUserDefaults;
+class HotKeyService;
+class LoginItemService;
+class ManualPowerNotifications;
+class QtScheduler;
+class AudioSystem;
+class SimulatedAudioSystem;
+class SimulatedProcessTable;
+class Workspace;
+
+// The platform services of one run of the program on the desktop: the preferences file, the
+// clocks and the main-thread scheduler, the audio system (the desktop's PipeWire server when
+// one answers and no scenario is named, otherwise the simulated one, started in real time), its
+// process table and workspace, the desktop's hot keys and media keys (X11 where
+// the session has an X display), the login item and the speech classifier. Made after the
+// QApplication, on the main thread; throws AudioScenarioError when the named scenario cannot
+// be read.
+class DesktopPlatform final {
+public:
+    DesktopPlatform();
+    ~DesktopPlatform();
+
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    FileUserDefaults& defaults() const { return *defaults_; }
+    AppModel::Services services() const;
+    // Whether the desktop's global hot keys and media keys can be grabbed (an X display).
+    bool hasDesktopKeys() const { return desktopKeys_; }
+
+    AudioSystem& audio() const { return *audio_; }
+    // The simulation, when it runs instead of the desktop's audio server.
+    SimulatedAudioSystem* simulation() const { return simulation_; }
+
+private:
+    std::unique_ptr<FileUserDefaults> defaults_;
+    std::unique_ptr<QtScheduler> scheduler_;
+    std::unique_ptr<AudioSystem> audio_;
+    SimulatedAudioSystem* simulation_ = nullptr;
+    std::unique_ptr<SimulatedProcessTable> processTable_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<ManualPowerNotifications> power_;
+    std::unique_ptr<HotKeyService> hotKeys_;
+    std::unique_ptr<EventTapService> eventTaps_;
+    std::unique_ptr<LoginItemService> loginItems_;
+    bool desktopKeys_ = false;
+};
+
+}  // namespace tonlark

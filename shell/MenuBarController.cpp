@@ -1,0 +1,333 @@
+#include "shell/MenuBarController.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "library/MixerWorkspace.h"
+#include "library/PanelShortcut.h"
+#include "model/AppModel.h"
+#include "model/AudioHistory.h"
+#include "platform/appearance/Appearance.h"
+#include "shell/MixerPanelNavigation.h"
+#include "shell/ShellActions.h"
+#include "shell/StatusIcon.h"
+
+namespace tonlark {
+
+namespace {
+
+const QString shellModule = QStringLiteral("qrc:/qt/qml/Tonlark/Shell/");
+
+// Runs `work` with the controller on a later turn of the event loop, when it still exists.
+void later(const std::shared_ptr<MenuBarController*>& alive, std::function<void(MenuBarController&)> work) {
+    std::weak_ptr<MenuBarController*> weak = alive;
+    QTimer::singleShot(0, qApp, [weak, work = std::move(work)] {
+        if (auto token = weak.lock()) work(**token);
+    });
+}
+
+// The panel's colour for the icon: light on a dark panel, dark on a light one.
+QColor iconColor(const Appearance& appearance) {
+    return appearance.dark() ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1E, 0x1E, 0x1E);
+}
+
+}  // namespace
+
+MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
+                                     ShellActions& actions, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      item_(tray),
+      engine_(engine),
+      appearance_(appearance),
+      actions_(actions),
+      panelNavigation_(std::make_unique<MixerPanelNavigation>()),
+      alive_(std::make_shared<MenuBarController*>(this)) {
+    // The panel: a frameless window above the others that follows its content's size.
+    panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
+    panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel_->setResizeMode(QQuickView::SizeViewToRootObject);
+
+    // A click elsewhere: the keyboard focus leaves every window of the program. A click in the
+    // program's own mixer window keeps the panel open.
+    std::weak_ptr<MenuBarController*> weak = alive_;
+    outsideClickMonitor_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [weak](QWindow* focus) {
+        auto token = weak.lock();
+        if (!token || focus) return;
+        (*token)->handleOutsideClick();
+    });
+    // Escape: the key presses of the program's windows pass this filter first.
+    qApp->installEventFilter(this);
+    keyMonitorInstalled_ = true;
+
+    item_.setIcon(StatusIcon::tinted(StatusIcon::image(0, false), iconColor(appearance_)));
+    item_.setToolTip(StatusIcon::toolTip(false));
+    item_.setAccessibleTexts(StatusIcon::accessibleLabel(false), StatusIcon::accessibleValue(false, 0));
+    item_.setClickHandler([weak](StatusClick click) {
+        if (auto token = weak.lock()) (*token)->statusItemClicked(click);
+    });
+
+    if (PanelShortcut* shortcut = model_.panelShortcut()) {
+        shortcut->setAction([weak] {
+            if (auto token = weak.lock()) (*token)->togglePanel();
+        });
+        shortcut->registerHotKey();
+    }
+
+    model_.showDiagnostics = [weak] {
+        if (auto token = weak.lock()) (*token)->showDiagnostics();
+    };
+    model_.showMixer = [weak] {
+        if (auto token = weak.lock()) (*token)->showMixer();
+    };
+    QPointer<AppModel> weakModel(&model_);
+    model_.showHistory = [weakModel] {
+        if (weakModel) weakModel->openMixer(MixerSection::history);
+    };
+
+    model_.mixer().setShortcutsActive(true);
+    model_.mixer().registerShortcuts();
+
+    if (!stopped_) {
+        updateStatusItem();
+        observeStatusInputs();
+    }
+    connect(&appearance_, &Appearance::changed, this, [this] { queueStatusUpdate(); });
+}
+
+MenuBarController::~MenuBarController() {
+    alive_.reset();
+    if (keyMonitorInstalled_ && qApp) qApp->removeEventFilter(this);
+}
+
+std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {
+    auto view = std::make_unique<QQuickView>(&engine_, nullptr);
+    view->setTitle(title);
+    view->setColor(Qt::transparent);
+    view->setInitialProperties({
+        {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)},
+        {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(panelNavigation_.get())},
+        {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
+    });
+    view->setSource(QUrl(shellModule + QString::fromLatin1(file)));
+    return view;
+}
+
+bool MenuBarController::panelShown() const { return panel_ && panel_->isVisible(); }
+
+void MenuBarController::closePanel() {
+    if (panel_ && panel_->isVisible()) panel_->close();
+}
+
+void MenuBarController::statusItemClicked(StatusClick click) {
+    if (click == StatusClick::secondary) {
+        pendingPanelShow_ = false;
+        closePanel();
+        pendingPanelShow_ = true;
+        later(alive_, [](MenuBarController& c) { c.showPendingPanel(true); });
+        return;
+    }
+    togglePanel();
+}
+
+void MenuBarController::togglePanel() {
+    if (panelShown()) {
+        closePanel();
+    } else if (pendingPanelShow_) {
+        pendingPanelShow_ = false;
+    } else {
+        pendingPanelShow_ = true;
+        later(alive_, [](MenuBarController& c) { c.showPendingPanel(false); });
+    }
+}
+
+void MenuBarController::showPendingPanel(bool settingsPage) {
+    if (!pendingPanelShow_) return;
+    pendingPanelShow_ = false;
+    showPanel(settingsPage);
+}
+
+QRect MenuBarController::panelPlacement(QSize panel, std::optional<QRect> item, QRect screen) {
+    QPoint origin;
+    if (item) {
+        origin.setX(item->center().x() - panel.width() / 2);
+        const bool itemAtBottom = item->center().y() > screen.center().y();
+        origin.setY(itemAtBottom ? item->top() - panelGap - panel.height() : item->bottom() + 1 + panelGap);
+    } else {
+        origin = QPoint(screen.right() + 1 - panelGap - panel.width(), screen.top() + panelGap);
+    }
+    origin.setX(std::clamp(origin.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - panel.width())));
+    origin.setY(std::clamp(origin.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - panel.height())));
+    return QRect(origin, panel);
+}
+
+void MenuBarController::showPanel(bool settingsPage) {
+    if (stopped_ || !panel_) return;
+    model_.refreshOutputs();
+    panelNavigation_->setShowingSettings(settingsPage);
+
+    QSize size = panel_->size();
+    if (QQuickItem* root = panel_->rootObject()) {
+        size = QSize(int(std::ceil(root->implicitWidth())), int(std::ceil(root->implicitHeight())));
+        if (size.isEmpty()) size = QSize(int(root->width()), int(root->height()));
+    }
+    const std::optional<QRect> itemPlace = item_.geometry();
+    QScreen* screen = itemPlace ? QGuiApplication::screenAt(itemPlace->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    panel_->setGeometry(panelPlacement(size, itemPlace, area));
+    panel_->show();
+    panel_->raise();
+    panel_->requestActivate();
+}
+
+void MenuBarController::handleOutsideClick() {
+    later(alive_, [](MenuBarController& c) { c.closePanel(); });
+}
+
+bool MenuBarController::handlePanelKey(int key, Qt::KeyboardModifiers modifiers, const QWindow* window) {
+    if (key != Qt::Key_Escape) return false;
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (!panelShown()) return false;
+    if (!window || window != panel_.get()) return false;
+    // A sheet: a modal window that belongs to the panel.
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && w->transientParent() == panel_.get() && w->modality() != Qt::NonModal) return false;
+    }
+    if (QGuiApplication::modalWindow()) return false;
+    if (panelNavigation_->showingSettings()) {
+        panelNavigation_->setShowingSettings(false);
+    } else {
+        closePanel();
+    }
+    return true;
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // A key press reaches the window first, then its focused item; decide once, at the window.
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (handlePanelKey(key->key(), key->modifiers() & ~Qt::KeypadModifier, window)) return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuBarController::showDiagnostics() {
+    if (stopped_) return;
+    pendingPanelShow_ = false;
+    closePanel();
+    const bool made = !diagnosticsWindow_;
+    if (made) {
+        diagnosticsWindow_ = makeView("DiagnosticsWindow.qml", QString());
+        diagnosticsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
+        diagnosticsWindow_->resize(diagnosticsSize);
+    }
+    diagnosticsWindow_->setTitle(tr("Tonlark diagnostics"));
+    diagnosticsWindow_->setMinimumSize(diagnosticsMinimumSize);
+    // Every show starts from a fresh report.
+    if (QQuickItem* root = diagnosticsWindow_->rootObject()) {
+        root->setProperty("report", QString::fromStdString(model_.supportSnapshot()));
+    }
+    if (made) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), diagnosticsSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            diagnosticsWindow_->setPosition(frame.topLeft());
+        }
+    }
+    diagnosticsWindow_->show();
+    diagnosticsWindow_->raise();
+    diagnosticsWindow_->requestActivate();
+}
+
+void MenuBarController::showMixer() {
+    if (stopped_) return;
+    pendingPanelShow_ = false;
+    closePanel();
+    if (!mixerWindow_) {
+        mixerWindow_ = makeView("MixerWindow.qml", tr("Tonlark"));
+        mixerWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
+        mixerWindow_->setMinimumSize(mixerMinimumSize);
+        mixerWindow_->resize(mixerSize);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), mixerSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            mixerWindow_->setPosition(frame.topLeft());
+        }
+    }
+    mixerWindow_->show();
+    mixerWindow_->raise();
+    mixerWindow_->requestActivate();
+}
+
+void MenuBarController::updateStatusItem() {
+    const bool discovery = model_.enabled();
+    const bool history = discovery && model_.history() && model_.history()->enabled();
+    const int level = discovery ? model_.statusActivityLevel() : 0;
+    item_.setIcon(StatusIcon::tinted(StatusIcon::image(level, history), iconColor(appearance_)));
+    item_.setToolTip(StatusIcon::toolTip(history));
+    item_.setAccessibleTexts(StatusIcon::accessibleLabel(history), StatusIcon::accessibleValue(discovery, level));
+}
+
+void MenuBarController::observeStatusInputs() {
+    statusInputs_.push_back(connect(&model_, &AppModel::enabledUpdated, this, [this] { queueStatusUpdate(); }));
+    statusInputs_.push_back(
+        connect(&model_, &AppModel::statusActivityLevelUpdated, this, [this] { queueStatusUpdate(); }));
+    if (AudioHistory* history = model_.history()) {
+        statusInputs_.push_back(
+            connect(history, &AudioHistory::enabledUpdated, this, [this] { queueStatusUpdate(); }));
+    }
+}
+
+// A burst of changes in one turn of the event loop gives one update, after the change.
+void MenuBarController::queueStatusUpdate() {
+    if (stopped_ || statusUpdateQueued_) return;
+    statusUpdateQueued_ = true;
+    later(alive_, [](MenuBarController& c) {
+        c.statusUpdateQueued_ = false;
+        if (!c.stopped_) c.updateStatusItem();
+    });
+}
+
+void MenuBarController::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    pendingPanelShow_ = false;
+    if (outsideClickMonitor_) {
+        disconnect(outsideClickMonitor_);
+        outsideClickMonitor_ = {};
+    }
+    if (keyMonitorInstalled_) {
+        qApp->removeEventFilter(this);
+        keyMonitorInstalled_ = false;
+    }
+    if (diagnosticsWindow_) diagnosticsWindow_->close();
+    if (mixerWindow_) mixerWindow_->close();
+    model_.showMixer = [] {};
+    model_.showHistory = [] {};
+    model_.mixer().unregisterShortcuts();
+    model_.showDiagnostics = [] {};
+    if (PanelShortcut* shortcut = model_.panelShortcut()) {
+        shortcut->unregisterHotKey();
+        if (shortcut->hasEventHandler()) shortcut->removeEventHandler();
+        shortcut->setAction(nullptr);
+    }
+    closePanel();
+    for (const auto& c : statusInputs_) disconnect(c);
+    statusInputs_.clear();
+    model_.shutdown();
+    item_.setClickHandler(nullptr);
+    item_.remove();
+}
+
+}  // namespace tonlark

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+#include "platform/tray/StatusTray.h"
+
+class QQmlEngine;
+class QQuickView;
+class QWindow;
+
+namespace tonlark {
+
+class AppModel;
+class Appearance;
+class MixerPanelNavigation;
+class ShellActions;
+
+// The program's presence in the status area: the status item, the panel under it, the event
+// monitors that close the panel (Escape, a click elsewhere), and the mixer and diagnostics
+// windows. At start it wires itself into the model (the window openers, the panel's hot key,
+// the workspace's hot keys); stop() undoes all of it and shuts the model down.
+//
+// Panel shows are queued for one turn of the event loop; `pendingPanelShow` is the only record
+// of a queued show, each queued call carries its own page, and the first one that finds the
+// flag set shows its page. Main thread only.
+class MenuBarController final : public QObject {
+    Q_OBJECT
+
+public:
+    // Where each window sits and how big it is, in points.
+    static constexpr QSize mixerSize{1060, 700};
+    static constexpr QSize mixerMinimumSize{900, 580};
+    static constexpr QSize diagnosticsSize{580, 560};
+    static constexpr QSize diagnosticsMinimumSize{500, 420};
+    static constexpr int panelGap = 4;
+
+    // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
+    // `actions` is what the hosted views call.
+    MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
+                      ShellActions& actions, QObject* parent = nullptr);
+    ~MenuBarController() override;
+
+    void statusItemClicked(StatusClick click);
+    void togglePanel();
+    void showPendingPanel(bool settingsPage);
+    void showPanel(bool settingsPage);
+    void handleOutsideClick();
+    // The Escape rule; answers whether the key press was consumed.
+    bool handlePanelKey(int key, Qt::KeyboardModifiers modifiers, const QWindow* window);
+    void showDiagnostics();
+    void showMixer();
+    void updateStatusItem();
+    void stop();
+
+    bool pendingPanelShow() const { return pendingPanelShow_; }
+    bool stopped() const { return stopped_; }
+    bool panelShown() const;
+    MixerPanelNavigation& panelNavigation() const { return *panelNavigation_; }
+    QQuickView* panelWindow() const { return panel_.get(); }
+    QQuickView* mixerWindow() const { return mixerWindow_.get(); }
+    QQuickView* diagnosticsWindow() const { return diagnosticsWindow_.get(); }
+    // Whether the monitors are installed (until stop).
+    bool monitorsInstalled() const { return keyMonitorInstalled_ || outsideClickMonitor_; }
+
+    // Where the panel goes: centred under the item when its place is known (above it when the
+    // item sits at the bottom of the screen), else at the top right of `screen`; always inside it.
+    static QRect panelPlacement(QSize panel, std::optional<QRect> item, QRect screen);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
+    void closePanel();
+    void observeStatusInputs();
+    void queueStatusUpdate();
+
+    AppModel& model_;
+    StatusTray& item_;
+    QQmlEngine& engine_;
+    Appearance& appearance_;
+    ShellActions& actions_;
+    // Before the views, which refer to it until they are gone.
+    std::unique_ptr<MixerPanelNavigation> panelNavigation_;
+    std::unique_ptr<QQuickView> panel_;
+    std::unique_ptr<QQuickView> diagnosticsWindow_;
+    std::unique_ptr<QQuickView> mixerWindow_;
+    bool pendingPanelShow_ = false;
+    QMetaObject::Connection outsideClickMonitor_;
+    bool keyMonitorInstalled_ = false;
+    bool stopped_ = false;
+    bool statusUpdateQueued_ = false;
+    std::vector<QMetaObject::Connection> statusInputs_;
+    // Every closure installed elsewhere holds the controller through this token.
+    std::shared_ptr<MenuBarController*> alive_;
+};
+
+}  // namespace tonlark

@@ -1,0 +1,19 @@
+#include "shell/Shell.h"
+
+#include <QQmlEngine>
+
+void qml_register_types_Tonlark_Shell();
+
+namespace tonlark {
+
+void Shell::install(QQmlEngine& engine) {
+    // The module is linked statically and has no plugin: register its types once, here.
+    static const bool registered = [] {
+        qml_register_types_Tonlark_Shell();
+        return true;
+    }();
+    (void)registered;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+}  // namespace tonlark

@@ -1,0 +1,144 @@
+#include "shell/TonlarkApp.h"
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QSessionManager>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "core/ReviewPrompt.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/appearance/DesktopAppearance.h"
+#include "platform/audio/AudioScenarioLoader.h"
+#include "platform/bus/DBusApplicationBus.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/FileUserDefaults.h"
+#include "platform/tray/SystemStatusTray.h"
+#include "shell/AppDelegate.h"
+#include "shell/DesktopPlatform.h"
+#include "shell/Shell.h"
+#include "shell/TerminationSignals.h"
+#include "ui/kit/Kit.h"
+
+#ifndef TONLARK_VERSION
+#define TONLARK_VERSION "0.0.0"
+#endif
+
+namespace tonlark {
+
+namespace {
+
+void say(const std::string& text) { std::fprintf(stderr, "tonlark: %s\n", text.c_str()); }
+
+// Whether the session has a display the program can show itself on. Without one Qt would end
+// the process with an abort.
+bool displayReachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+    const bool wantsWayland = platform.startsWith("wayland") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    if (wantsWayland) return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
+    if (connection) xcb_disconnect(connection);
+    return reachable;
+}
+
+}  // namespace
+
+void TonlarkApp::registerBusObjects(ApplicationBus&) {
+    // The program's further bus objects (the automation actions) are offered here.
+}
+
+int TonlarkApp::main(int argc, char** argv) {
+    if (!displayReachable()) {
+        say("no graphical display to show the status item and the mixer on (DISPLAY and WAYLAND_DISPLAY name none "
+            "that answers); start Tonlark inside a desktop session.");
+        return 2;
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tonlark"));
+    QApplication::setApplicationVersion(QStringLiteral(TONLARK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.tonlark.Tonlark"));
+    // Closing the mixer window leaves the program running in the status area.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per session: a second start reaches the running one and ends.
+    AppDelegate* delegate = nullptr;
+    ApplicationObject application([&delegate] {
+        if (delegate) delegate->reopen();
+    });
+    DBusApplicationBus bus;
+    if (bus.connected()) {
+        bus.registerObject(QString::fromLatin1(BusNames::applicationPath), &application);
+        registerBusObjects(bus);
+        switch (bus.claim()) {
+        case ApplicationBus::Claim::owner:
+            break;
+        case ApplicationBus::Claim::running:
+            if (bus.reopenRunning()) return 0;
+            say("Tonlark is already running but did not answer: " + bus.error().toStdString());
+            return 1;
+        case ApplicationBus::Claim::unavailable:
+            say("could not take the name " + std::string(BusNames::service) +
+                " on the session bus (" + bus.error().toStdString() + "); a second start will not find this one.");
+            break;
+        }
+    } else {
+        say("no session bus; a second start will not find this one.");
+    }
+
+    // Every way out runs the same stop, which gives every application its normal sound back.
+    TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
+
+    std::unique_ptr<DesktopPlatform> platform;
+    try {
+        platform = std::make_unique<DesktopPlatform>();
+    } catch (const AudioScenarioError& error) {
+        say(error.what());
+        return 1;
+    }
+    TonlarkReviewPrompt::install(arguments, platform->defaults(), SystemClock::shared(), std::string(TONLARK_VERSION));
+
+    Appearance appearance;
+    DesktopAppearance desktopAppearance(appearance);
+    desktopAppearance.start();
+    QQmlEngine engine;
+    Kit::install(engine, appearance);
+    Shell::install(engine);
+    SystemStatusTray tray;
+    if (!platform->hasDesktopKeys()) {
+        say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");
+    }
+
+    AppDelegate::Platform given;
+    given.defaults = &platform->defaults();
+    given.services = platform->services();
+    given.tray = &tray;
+    given.appearance = &appearance;
+    given.engine = &engine;
+    given.terminate = [] { QCoreApplication::quit(); };
+    AppDelegate appDelegate(std::move(given));
+    delegate = &appDelegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.terminate(); });
+    // The session ends: the sound comes back before the session manager ends the process.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &appDelegate, [&appDelegate](QSessionManager&) {
+        appDelegate.terminate();
+        QCoreApplication::quit();
+    });
+
+    appDelegate.launch();
+    const int status = QApplication::exec();
+    appDelegate.terminate();
+    delegate = nullptr;
+    TonlarkReviewPrompt::uninstall();
+    return status;
+}
+
+}  // namespace tonlark

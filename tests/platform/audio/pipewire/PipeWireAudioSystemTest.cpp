@@ -1,0 +1,199 @@
+// The audio system on a real (headless) PipeWire stack: devices, the default output, volumes,
+// processes and the changes reported for them.
+
+#include <signal.h>
+
+#include <regex>
+
+#include <fstream>
+
+#include "engine/AudioHardware.h"
+#include "engine/AudioSourceDiscovery.h"
+#include "engine/OutputDevices.h"
+#include "platform/audio/pipewire/PipeWireFixture.h"
+#include "platform/audio/pipewire/PipeWireWorkspace.h"
+#include "platform/clock/Clock.h"
+
+namespace tonlark::testing {
+namespace {
+
+namespace Sel = AudioSelector;
+
+struct Heard {
+    std::vector<std::pair<AudioObjectID, AudioPropertyAddress>> calls;
+    AudioPropertyListenerBlock block = makeAudioPropertyListenerBlock(
+        [this](AudioObjectID object, const std::vector<AudioPropertyAddress>& addresses) {
+            for (const auto& a : addresses) calls.push_back({object, a});
+        });
+    bool heard(AudioObjectID object, std::uint32_t selector) const {
+        for (const auto& [o, a] : calls)
+            if (o == object && a.selector == selector) return true;
+        return false;
+    }
+};
+
+std::optional<float> volume(AudioSystem& audio, AudioObjectID device, std::uint32_t element) {
+    float value = 0;
+    std::uint32_t size = 4;
+    if (audio.getPropertyData(device, {Sel::volumeScalar, AudioScope::output, element}, size, &value) != 0)
+        return std::nullopt;
+    return value;
+}
+
+AudioStatus setVolume(AudioSystem& audio, AudioObjectID device, std::uint32_t element, float value) {
+    return audio.setPropertyData(device, {Sel::volumeScalar, AudioScope::output, element}, 4, &value);
+}
+
+bool near(std::optional<float> value, float expected) { return value && std::fabs(*value - expected) < 0.01f; }
+
+using PipeWireAudioSystemTest = PipeWireTest;
+
+TEST_F(PipeWireAudioSystemTest, ListsTheSinksAndFollowsAndSetsTheDefaultOutput) {
+    const AudioHardware hardware(*audio);
+    const auto outputs = listOutputDevices(hardware);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, "Test Headphones");
+    EXPECT_EQ(outputs[0].uid, HeadlessAudioStack::headphones);
+    EXPECT_EQ(outputs[1].name, "Test Speakers");
+    const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
+    const AudioObjectID headphones = device(HeadlessAudioStack::headphones);
+    EXPECT_EQ(hardware.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice), speakers);
+    EXPECT_EQ(hardware.readNominalSampleRate(speakers), 48000.0);
+    EXPECT_NO_THROW(hardware.checkStereoFloatStreams(speakers, AudioScope::output, 48000));
+    EXPECT_TRUE(hasSettableOutputVolume(hardware, speakers));
+
+    Heard heard;
+    ASSERT_EQ(audio->addPropertyListenerBlock(kAudioSystemObject, {Sel::defaultOutputDevice}, heard.block), 0);
+    ASSERT_EQ(audio->setPropertyData(kAudioSystemObject, {Sel::defaultOutputDevice}, 4, &headphones), 0);
+    EXPECT_TRUE(eventually(
+        [&] { return readU32(*audio, kAudioSystemObject, Sel::defaultOutputDevice) == headphones; }, &queue));
+    EXPECT_TRUE(eventually([&] { return heard.heard(kAudioSystemObject, Sel::defaultOutputDevice); }, &queue));
+    EXPECT_EQ(audio->removePropertyListenerBlock(kAudioSystemObject, {Sel::defaultOutputDevice}, heard.block), 0);
+}
+
+TEST_F(PipeWireAudioSystemTest, DeviceVolumesAreOnTheDesktopsScaleAndReportChanges) {
+    const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
+    ASSERT_TRUE(eventually([&] { return volume(*audio, speakers, 0).has_value(); }));
+    EXPECT_TRUE(near(volume(*audio, speakers, 0), 1.0f));
+    EXPECT_FALSE(volume(*audio, speakers, 3).has_value()) << "a stereo sink has no third channel";
+
+    Heard heard;
+    ASSERT_EQ(audio->addPropertyListenerBlock(speakers, {Sel::volumeScalar, AudioScope::output, 0}, heard.block), 0);
+    ASSERT_EQ(setVolume(*audio, speakers, 0, 0.5f), 0);
+    EXPECT_TRUE(eventually([&] { return near(volume(*audio, speakers, 0), 0.5f); }));
+    EXPECT_TRUE(eventually([&] { return heard.heard(speakers, Sel::volumeScalar); }, &queue));
+    // The desktop's own tools read the same number: the server's linear volume is its cube.
+    const std::string shown = stack->run({"wpctl", "get-volume", std::to_string(*audio->nodeOf(speakers))});
+    EXPECT_NE(shown.find("0.50"), std::string::npos) << shown;
+
+    // One channel alone; the whole device reads as its louder channel.
+    ASSERT_EQ(setVolume(*audio, speakers, 1, 0.25f), 0);
+    EXPECT_TRUE(eventually([&] { return near(volume(*audio, speakers, 1), 0.25f); }));
+    EXPECT_TRUE(near(volume(*audio, speakers, 2), 0.5f));
+    EXPECT_TRUE(near(volume(*audio, speakers, 0), 0.5f));
+    // The whole device keeps the balance between its channels.
+    ASSERT_EQ(setVolume(*audio, speakers, 0, 1.0f), 0);
+    EXPECT_TRUE(eventually([&] { return near(volume(*audio, speakers, 2), 1.0f); }));
+    EXPECT_TRUE(near(volume(*audio, speakers, 1), 0.5f));
+    const float bad = std::nanf("");
+    EXPECT_NE(setVolume(*audio, speakers, 0, bad), 0);
+}
+
+TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) {
+    Heard heard;
+    ASSERT_EQ(audio->addPropertyListenerBlock(kAudioSystemObject, {Sel::processObjectList}, heard.block), 0);
+    const pid_t native = play(0.5, "pw-play");
+    const pid_t pulse = play(0.5, "paplay");
+    const AudioObjectID nativeProcess = playingProcess(native);
+    const AudioObjectID pulseProcess = playingProcess(pulse);
+    ASSERT_NE(nativeProcess, kAudioNoObject);
+    ASSERT_NE(pulseProcess, kAudioNoObject);
+    EXPECT_NE(nativeProcess, pulseProcess);
+    EXPECT_TRUE(eventually([&] { return heard.heard(kAudioSystemObject, Sel::processObjectList); }, &queue));
+
+    // Each is named after its program, the same on every run.
+    EXPECT_EQ(readString(*audio, nativeProcess, Sel::processBundleID), "pw-cat");
+    EXPECT_EQ(readString(*audio, pulseProcess, Sel::processBundleID), "pacat");
+    const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
+    EXPECT_TRUE(eventually([&] {
+        return readIDs(*audio, nativeProcess, Sel::processDevices, AudioScope::output) ==
+               std::vector<AudioObjectID>{speakers};
+    }));
+    EXPECT_NO_THROW(AudioHardware(*audio).checkProcessOutput({nativeProcess, pulseProcess}, speakers));
+
+    // A process that ends leaves the list; its object is gone.
+    stack->stop(native, SIGTERM);
+    EXPECT_TRUE(eventually([&] {
+        const auto list = readIDs(*audio, kAudioSystemObject, Sel::processObjectList);
+        return std::find(list.begin(), list.end(), nativeProcess) == list.end();
+    }));
+    EXPECT_FALSE(readU32(*audio, nativeProcess, Sel::processPID).has_value());
+    const AudioObjectID again = playingProcess(play(0.5, "pw-play"));
+    EXPECT_EQ(readString(*audio, again, Sel::processBundleID), "pw-cat");
+}
+
+TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
+    const pid_t player = stack->spawn({"pw-play", "--target", HeadlessAudioStack::headphones,
+                                       stack->tone(0.5).string()});
+    const AudioObjectID process = playingProcess(player);
+    ASSERT_NE(process, kAudioNoObject);
+    const AudioObjectID headphones = device(HeadlessAudioStack::headphones);
+    EXPECT_TRUE(eventually([&] {
+        return readIDs(*audio, process, Sel::processDevices, AudioScope::output) ==
+               std::vector<AudioObjectID>{headphones};
+    }));
+    const AudioHardware hardware(*audio);
+    try {
+        hardware.checkProcessOutput({process}, device(HeadlessAudioStack::speakers));
+        ADD_FAILURE() << "a process on another output passed";
+    } catch (const AudioFailure& failure) {
+        EXPECT_EQ(failure.operation(),
+                  "This app uses a separate audio output; control supports the system default output only");
+    }
+}
+
+TEST_F(PipeWireAudioSystemTest, DiscoveryListsPlayingClientsAsControllableApplications) {
+    // A desktop entry names the program that pw-play runs.
+    std::filesystem::create_directories(stack->folder() / "data/applications");
+    std::ofstream(stack->folder() / "data/applications/org.example.Player.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Example Player\nExec=pw-cat --playback %f\n";
+    audio = connectWhenReady();
+    ASSERT_NE(audio, nullptr);
+    const pid_t native = play(0.5, "pw-play");
+    const pid_t pulse = play(0.5, "paplay");
+    const AudioObjectID nativeProcess = playingProcess(native);
+    const AudioObjectID pulseProcess = playingProcess(pulse);
+    ASSERT_NE(nativeProcess, kAudioNoObject);
+    ASSERT_NE(pulseProcess, kAudioNoObject);
+
+    const AudioHardware hardware(*audio);
+    const PipeWireWorkspace workspace(*audio);
+    WebKitOwnership ownership(SystemClock::shared());
+    const AudioSourceDiscovery discovery(hardware, workspace, ownership);
+    const auto sources = discovery.discoverAudioSources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].id, "org.example.Player");
+    EXPECT_EQ(sources[0].name, "Example Player");
+    EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{nativeProcess});
+    EXPECT_EQ(sources[1].id, "pacat");
+    EXPECT_EQ(sources[1].name, "paplay");
+    EXPECT_EQ(sources[1].processes, std::vector<AudioObjectID>{pulseProcess});
+    for (const auto& source : sources) {
+        EXPECT_TRUE(source.canControl) << source.id;
+        EXPECT_EQ(source.detail, std::nullopt) << source.id;
+    }
+}
+
+TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {
+    const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
+    Heard heard;
+    ASSERT_EQ(audio->addPropertyListenerBlock(speakers, {Sel::nominalSampleRate}, heard.block), 0);
+    stack->run({"pw-metadata", "-n", "settings", "0", "clock.force-rate", "44100"});
+    EXPECT_TRUE(eventually([&] { return readF64(*audio, speakers, Sel::nominalSampleRate) == 44100.0; }));
+    EXPECT_TRUE(eventually([&] { return heard.heard(speakers, Sel::nominalSampleRate); }, &queue));
+    EXPECT_EQ(readFormat(*audio, readIDs(*audio, speakers, Sel::streams, AudioScope::output).at(0))->sampleRate,
+              44100.0);
+}
+
+}  // namespace
+}  // namespace tonlark::testing

@@ -1,0 +1,71 @@
+// How a playing stream's application gets a stable name.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/audio/pipewire/PipeWireIdentity.h"
+#include "support/TemporaryFolder.h"
+
+namespace tonlark::testing {
+namespace {
+
+void write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(PipeWireIdentityTest, DesktopEntriesNameTheirProgramsFirstFolderFirst) {
+    TemporaryFolder home, system;
+    write(home / "applications/org.example.Player.desktop",
+          "[Desktop Entry]\nName=Player\nExec=env GDK_BACKEND=x11 /opt/player/bin/player --new %U\n");
+    write(system / "applications/player.desktop", "[Desktop Entry]\nExec=player\n");
+    write(system / "applications/kde/org.kde.juk.desktop", "[Desktop Entry]\nExec=\"/usr/bin/juk\" -caption\n");
+    write(system / "applications/tried.desktop", "[Desktop Entry]\nTryExec=/usr/bin/tried\nExec=wrapper tried\n");
+    write(system / "applications/gone.desktop", "[Desktop Entry]\nExec=gone\nHidden=true\n");
+    write(system / "applications/action.desktop",
+          "[Desktop Entry]\nExec=main\n[Desktop Action new]\nExec=other\n");
+    const auto index = DesktopEntryIndex::read({home.path(), system.path(), home / "missing"});
+    EXPECT_EQ(index.entryFor("player"), "org.example.Player");
+    EXPECT_EQ(index.entryFor("juk"), "kde-org.kde.juk");
+    EXPECT_EQ(index.entryFor("tried"), "tried");
+    EXPECT_EQ(index.entryFor("wrapper"), std::nullopt);
+    EXPECT_EQ(index.entryFor("gone"), std::nullopt);
+    EXPECT_EQ(index.entryFor("main"), "action");
+    EXPECT_EQ(index.entryFor("other"), std::nullopt);
+}
+
+TEST(PipeWireIdentityTest, TheSandboxNamesFirstThenTheDesktopEntryThenTheAnnouncedIDThenTheBinary) {
+    DesktopEntryIndex entries;
+    entries.add("firefox-esr", "firefox-esr");
+    const PipeWireProps firefox{{"application.process.binary", "firefox-esr"}, {"application.id", "org.mozilla"}};
+    const PipeWireProps announced{{"application.process.binary", "python3"}, {"application.id", "org.example.Tool"}};
+    const PipeWireProps bare{{"application.process.binary", "/usr/bin/pw-cat"}};
+    const PipeWireProps portal{{"pipewire.access.portal.app_id", "org.gnome.Lollypop"}};
+    struct Case {
+        PipeWireProps node, client;
+        std::optional<std::string> flatpak, expected;
+    } cases[] = {
+        {firefox, {}, std::string("org.mozilla.firefox"), std::string("org.mozilla.firefox")},
+        {firefox, portal, std::nullopt, std::string("org.gnome.Lollypop")},
+        {firefox, {}, std::nullopt, std::string("firefox-esr")},
+        {{}, firefox, std::nullopt, std::string("firefox-esr")},
+        {announced, {}, std::nullopt, std::string("org.example.Tool")},
+        {bare, {}, std::nullopt, std::string("pw-cat")},
+        {{}, {}, std::string(""), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(applicationIdentity(c.node, c.client, c.flatpak, entries), c.expected)
+            << c.expected.value_or("<none>");
+}
+
+TEST(PipeWireIdentityTest, ReadsTheApplicationOfASandboxInformationFile) {
+    EXPECT_EQ(flatpakIDFromInfo("[Instance]\nname=wrong\n[Application]\nname=org.example.App\nruntime=x\n"),
+              "org.example.App");
+    EXPECT_EQ(flatpakIDFromInfo("[Application]\nruntime=x\n"), std::nullopt);
+    EXPECT_EQ(flatpakApplicationID(-1), std::nullopt);
+    EXPECT_EQ(flatpakApplicationID(::getpid()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tonlark::testing

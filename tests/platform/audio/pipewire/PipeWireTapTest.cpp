@@ -1,0 +1,192 @@
+// Tap sessions on a real (headless) PipeWire stack: metering beside the application's own path,
+// control through our private sink and render procedure, release, a controller that dies, and
+// starts that fail.
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "engine/ProcessMonitor.h"
+#include "platform/audio/pipewire/PipeWireFixture.h"
+
+namespace tonlark::testing {
+namespace {
+
+namespace Sel = AudioSelector;
+
+bool near(float value, float expected, float tolerance = 0.02f) { return std::fabs(value - expected) < tolerance; }
+
+class PipeWireTapTest : public PipeWireTest {
+protected:
+    std::unique_ptr<ProcessMonitor> meter(AudioObjectID process) {
+        ProcessMonitor::Options options;
+        options.processes = {process};
+        return std::make_unique<ProcessMonitor>(*audio, options);
+    }
+    std::unique_ptr<ProcessMonitor> control(AudioObjectID process, float gain, float balance) {
+        ProcessMonitor::Options options;
+        options.processes = {process};
+        options.outputDevice = device(HeadlessAudioStack::speakers);
+        options.gain = gain;
+        options.balance = balance;
+        return std::make_unique<ProcessMonitor>(*audio, options);
+    }
+
+    // The speakers play both channels at about this peak.
+    bool hearBoth(float peak) {
+        return eventually([&] {
+            const auto level = speakers().measure(0.2);
+            return near(level.peak[0], peak) && near(level.peak[1], peak);
+        });
+    }
+
+    // Nothing of ours is left on the server: no node, no stream target.
+    bool leftNothing() {
+        return eventually([&] {
+            for (const auto& name : speakers().nodeNames())
+                if (name.starts_with(PipeWireAudioSystem::privateNodePrefix)) return false;
+            return speakers().streamTargets().empty();
+        });
+    }
+};
+
+TEST_F(PipeWireTapTest, MeteringReadsTheLevelAndLeavesTheOutputUnchanged) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+    SinkMonitor::Level before;
+    ASSERT_TRUE(eventually([&] {
+        before = speakers().measure(0.5);
+        return near(before.rms[0], 0.5f / std::sqrt(2.0f), 0.005f);
+    }));
+
+    auto session = meter(process);
+    EXPECT_FALSE(session->controlledOutput().has_value());
+    EXPECT_EQ(session->analysisRate(), 48000.0);
+    EXPECT_TRUE(eventually([&] { return near(readMeterPeak(session->meter()), 0.5f); }));
+    EXPECT_GT(readMeterCallCount(session->meter()), 0u);
+    // The application's own path is untouched: the speakers play what they played before (a busy
+    // machine may drop a window of the monitor, so a clean one is waited for).
+    SinkMonitor::Level during;
+    EXPECT_TRUE(eventually([&] {
+        during = speakers().measure(0.5);
+        for (int c = 0; c < 2; ++c)
+            if (!near(during.peak[c], 0.5f) || !near(during.rms[c], before.rms[c], 0.01f)) return false;
+        return true;
+    })) << during.peak[0] << " " << during.rms[0] << " against " << before.peak[0] << " " << before.rms[0];
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(leftNothing());
+    EXPECT_TRUE(hearBoth(0.5f));
+}
+
+TEST_F(PipeWireTapTest, ControlPlaysOnlyTheRenderedSignalAndReleaseRestoresTheApplication) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+
+    // Half the gain, all the way right: the left channel carries nothing of the application.
+    auto session = control(process, 0.5f, 1.0f);
+    ASSERT_NE(session->gain(), nullptr);
+    EXPECT_TRUE(eventually([&] {
+        const auto level = speakers().measure(0.3);
+        return level.peak[0] < 0.001f && near(level.peak[1], 0.25f);
+    })) << "left " << speakers().measure(0.3).peak[0] << " right " << speakers().measure(0.3).peak[1];
+    EXPECT_TRUE(eventually([&] { return near(readRenderInputPeak(session->gain()), 0.5f); }));
+    EXPECT_FALSE(renderHasFailed(session->gain()));
+    EXPECT_NO_THROW(session->validateRoute());
+    // The application still plays to the default output, as far as anyone asks.
+    EXPECT_EQ(readIDs(*audio, process, Sel::processDevices, AudioScope::output),
+              std::vector<AudioObjectID>{device(HeadlessAudioStack::speakers)});
+
+    // Settings reach the render procedure while it runs.
+    setRenderBalance(session->gain(), 0.0f);
+    setRenderGain(session->gain(), 0.2f);
+    EXPECT_TRUE(hearBoth(0.1f));
+
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_TRUE(leftNothing());
+}
+
+TEST_F(PipeWireTapTest, AnotherApplicationOfTheSameRoleIsNotCaptured) {
+    const AudioObjectID first = playingProcess(play(0.5));
+    ASSERT_NE(first, kAudioNoObject);
+    auto session = control(first, 0.0f, 0.0f);
+    ASSERT_TRUE(eventually([&] { return speakers().measure(0.2).peak[0] < 0.001f; }));
+
+    // The session manager may route a second player of the same kind after the first; it plays
+    // on the output all the same, and only the first stays silenced.
+    const AudioObjectID second = playingProcess(play(0.3));
+    ASSERT_NE(second, kAudioNoObject);
+    EXPECT_TRUE(hearBoth(0.3f));
+    EXPECT_TRUE(eventually([&] {
+        return readIDs(*audio, second, Sel::processDevices, AudioScope::output) ==
+               std::vector<AudioObjectID>{device(HeadlessAudioStack::speakers)};
+    }));
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(leftNothing());
+}
+
+TEST_F(PipeWireTapTest, AControllerThatIsKilledLeavesTheApplicationAudible) {
+    const pid_t player = play(0.5);
+    ASSERT_NE(playingProcess(player), kAudioNoObject);
+    const pid_t controller = stack->spawn({TONLARK_PIPEWIRE_CONTROL_HELPER, std::to_string(player), "0"});
+    ASSERT_TRUE(eventually([&] { return speakers().measure(0.1).peak[0] < 0.001f; })) << "never took control";
+
+    stack->stop(controller, SIGKILL);
+    const double back = speakers().waitForPeak(0.4f, false, 5.0, 0.01);
+    EXPECT_GE(back, 0.0) << "still muted after 5 s";
+    // Within 0.2 s on an idle machine; the margin allows for a busy one.
+    EXPECT_LT(back, 0.5) << "audible again after " << back << " s";
+    std::ofstream(stack->folder() / "kill-recovery-seconds.txt") << back << "\n";
+    std::printf("audible again %.3f s after the controller was killed\n", back);
+
+    // The target the dead run left names a sink that is gone; the next start clears it.
+    auto next = connectWhenReady(true);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(leftNothing());
+    EXPECT_TRUE(hearBoth(0.5f));
+}
+
+TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
+    const pid_t elsewhere =
+        stack->spawn({"pw-play", "--target", HeadlessAudioStack::headphones, stack->tone(0.5).string()});
+    const AudioObjectID onHeadphones = playingProcess(elsewhere);
+    ASSERT_NE(onHeadphones, kAudioNoObject);
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        std::string expected;
+    } cases[] = {
+        {"control of a process on another output", [&] { control(onHeadphones, 1, 0); },
+         "This app uses a separate audio output; control supports the system default output only failed "
+         "(Core Audio -1)."},
+        {"the software master", [&] {
+             ProcessMonitor::Options options;
+             options.outputDevice = device(HeadlessAudioStack::speakers);
+             options.excludedProcesses = std::vector<AudioObjectID>{};
+             ProcessMonitor master(*audio, options);
+         },
+         "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::unsupportedOperation) + ")."},
+        {"a process that is gone", [&] { meter(999999); },
+         "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::badObject) + ")."},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.start();
+            ADD_FAILURE() << c.what << " started";
+        } catch (const AudioFailure& failure) {
+            EXPECT_EQ(failure.errorDescription(), c.expected) << c.what;
+            EXPECT_FALSE(failure.requiresRestart()) << c.what;
+        }
+        EXPECT_TRUE(leftNothing()) << c.what;
+    }
+    EXPECT_TRUE(hearBoth(0.5f));
+}
+
+}  // namespace
+}  // namespace tonlark::testing
