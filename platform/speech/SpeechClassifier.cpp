@@ -296,7 +296,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     for (std::size_t i = 0; i < n; ++i) {
         const Frame& f = frame(i);
         active_[i] = levels_[i] > bandTop - 30 && levels_[i] > -80;
-        voiced_[i] = active_[i] && f.periodicity > 0.45;
+        voiced_[i] = active_[i] && f.periodicity > 0.3;
         envelopeMean += std::sqrt(f.voiceEnergy);
         if (!active_[i]) continue;
         ++activeCount;
@@ -487,6 +487,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     out.longestRun = double(longest) / double(n);
     out.longRuns = voicedCount ? double(inLongRuns) / double(voicedCount) : 0;
     out.pitchGlide = pairs ? double(glide) / double(pairs) : 0;
+    out.gliding = double(glide) / seconds;
     out.pitchSteady = pairs ? double(steady) / double(pairs) : 0;
     out.pitchFalling = glide ? double(falling) / double(glide) : 0.5;
     out.pitchReversals = voicedCount ? double(reversals) / (double(voicedCount) * kHop / kAnalysisRate) : 0;
@@ -501,19 +502,25 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
     return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
-            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground};
+            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding};
 }
 
 double SpeechClassifier::confidence(const Features& f) {
-    if (f.levelDB < -60 || f.voicedFraction <= 0) return 0;
+    if (f.levelDB < -60) return 0;
     const auto x = f.inputs();
-    double z = kOutputBias;
-    for (std::size_t u = 0; u < kHidden; ++u) {
-        double a = kHiddenBias[u];
-        for (std::size_t k = 0; k < kInputs; ++k) a += kHiddenWeights[u][k] * (x[k] - kInputMean[k]) * kInputScale[k];
-        z += kOutputWeights[u] * std::tanh(a);
+    std::array<double, kInputs> standard;
+    for (std::size_t k = 0; k < kInputs; ++k) standard[k] = (x[k] - kInputMean[k]) * kInputScale[k];
+    double sum = 0;
+    for (std::size_t e = 0; e < kNetworks; ++e) {
+        double z = kOutputBias[e];
+        for (std::size_t u = 0; u < kHidden; ++u) {
+            double a = kHiddenBias[e][u];
+            for (std::size_t k = 0; k < kInputs; ++k) a += kHiddenWeights[e][u][k] * standard[k];
+            z += kOutputWeights[e][u] * std::tanh(a);
+        }
+        sum += logistic(z);
     }
-    return std::clamp(logistic(z), 0.0, 1.0);
+    return std::clamp(sum / kNetworks, 0.0, 1.0);
 }
 
 }  // namespace tonlark

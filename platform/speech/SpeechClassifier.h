@@ -22,13 +22,14 @@ namespace tonlark {
 //   - the pitch glides within voiced stretches and across them, where instruments hold a note,
 //     singing holds it with a regular vibrato and a drum's pitch only falls;
 //   - the spectral envelope keeps moving (formants, vowels against fricatives).
-// A small network fitted on labelled speech, music, singing, percussion, tones and noise turns
+// A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 25;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 26;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
+    static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
     struct Features {
         double levelDB = -200;          // loudest frame of the window, dBFS
@@ -45,6 +46,7 @@ public:
         double voicingChanges = 0;      // voiced/unvoiced transitions per second
         double pitchGlide = 0;          // of consecutive voiced frames: pitch moved a little
         double pitchSteady = 0;         // of consecutive voiced frames: pitch held
+        double gliding = 0;             // consecutive voiced frames whose pitch moved a little, per second
         double pitchSpread = 0;         // spread of the pitch over the voiced frames, semitones
         double vibrato = 0;             // regular 4-8 Hz swing of the pitch in long stretches
         double pitchFalling = 0;        // of the gliding pairs: pitch fell

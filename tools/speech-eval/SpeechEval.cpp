@@ -229,6 +229,7 @@ std::vector<Clip> madeHere(const std::string& part) {
         add("music", "synth-song", test::mix(test::mix(test::chords(kRate, 20), test::melody(kRate, 20)), test::drums(kRate, 20)));
         add("percussion", "synth-drums", test::drums(kRate, 20));
         add("music", "synth-chords-and-drums-2", test::mix(test::chords(kRate, 20), test::drums(kRate, 20, 29), 0.6f));
+        add("music", "synth-chords-and-drums-short", test::mix(test::chords(kRate, 8), test::drums(kRate, 8, 37)));
         add("music", "synth-melody-and-drums", test::mix(test::melody(kRate, 20, 0.3, 4), test::drums(kRate, 20, 31)));
         {
             Samples bass(static_cast<std::size_t>(kRate * 20));
@@ -356,17 +357,37 @@ int train(const fs::path& corpus, const fs::path& target) {
         if (j.row.find("equal") != std::string::npos) w *= 0.7;
         weight.push_back(w);
     }
-    Network net;
+    if (std::getenv("SPEECH_EVAL_QUANTILES")) {
+        // Where each input lies for speech and for the rest: 2nd, 10th, 50th, 90th and 98th percentiles.
+        for (int speech = 1; speech >= 0; --speech) {
+            std::fprintf(stderr, "%s:\n", speech ? "speech" : "other");
+            for (std::size_t k = 0; k < I; ++k) {
+                std::vector<double> v;
+                for (std::size_t i = 0; i < x.size(); ++i) if (y[i] == speech) v.push_back(x[i][k]);
+                std::sort(v.begin(), v.end());
+                std::fprintf(stderr, "  %2zu:", k);
+                for (double q : {0.02, 0.1, 0.5, 0.9, 0.98}) std::fprintf(stderr, " %8.3f", v[std::size_t(q * double(v.size() - 1))]);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        return 0;
+    }
+    constexpr std::size_t E = SpeechClassifier::kNetworks;
+    std::vector<Network> nets(E);
+    Network& net0 = nets[0];
     for (std::size_t k = 0; k < I; ++k) {
         double m = 0, v = 0;
         for (const auto& r : x) m += r[k];
         m /= double(x.size());
         for (const auto& r : x) v += (r[k] - m) * (r[k] - m);
-        net.mean[k] = m;
-        net.scale[k] = 1 / std::sqrt(v / double(x.size()) + 1e-12);
+        net0.mean[k] = m;
+        net0.scale[k] = 1 / std::sqrt(v / double(x.size()) + 1e-12);
     }
-    for (auto& r : x) for (std::size_t k = 0; k < I; ++k) r[k] = (r[k] - net.mean[k]) * net.scale[k];
-    std::mt19937 random(1);
+    for (auto& r : x) for (std::size_t k = 0; k < I; ++k) r[k] = (r[k] - net0.mean[k]) * net0.scale[k];
+    // A few networks from different starts; the confidence is their mean.
+    for (std::size_t e = 0; e < E; ++e) {
+    Network& net = nets[e];
+    std::mt19937 random(static_cast<unsigned>(e + 1));
     std::normal_distribution<double> normal(0, 1);
     for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
     for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
@@ -422,7 +443,8 @@ int train(const fs::path& corpus, const fs::path& target) {
                 params(p) -= rate * mh / (std::sqrt(vh) + 1e-8);
             }
         }
-        if (epoch % 10 == 0) std::fprintf(stderr, "epoch %d: loss %.4f\n", epoch, loss / total);
+        if (epoch % 10 == 0) std::fprintf(stderr, "network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
+    }
     }
     std::ofstream out(target);
     out.precision(9);
@@ -434,20 +456,34 @@ int train(const fs::path& corpus, const fs::path& target) {
         out << "}";
     };
     out << "constexpr double kInputMean[" << I << "] = ";
-    list(net.mean, I);
+    list(net0.mean, I);
     out << ";\nconstexpr double kInputScale[" << I << "] = ";
-    list(net.scale, I);
-    out << ";\nconstexpr double kHiddenWeights[" << H << "][" << I << "] = {\n";
-    for (std::size_t u = 0; u < H; ++u) {
+    list(net0.scale, I);
+    out << ";\nconstexpr double kHiddenWeights[" << E << "][" << H << "][" << I << "] = {\n";
+    for (const auto& net : nets) {
+        out << "  {\n";
+        for (std::size_t u = 0; u < H; ++u) {
+            out << "    ";
+            list(net.w1[u], I);
+            out << ",\n";
+        }
+        out << "  },\n";
+    }
+    out << "};\nconstexpr double kHiddenBias[" << E << "][" << H << "] = {\n";
+    for (const auto& net : nets) {
         out << "    ";
-        list(net.w1[u], I);
+        list(net.b1, H);
         out << ",\n";
     }
-    out << "};\nconstexpr double kHiddenBias[" << H << "] = ";
-    list(net.b1, H);
-    out << ";\nconstexpr double kOutputWeights[" << H << "] = ";
-    list(net.w2, H);
-    out << ";\nconstexpr double kOutputBias = " << net.b2 << ";\n";
+    out << "};\nconstexpr double kOutputWeights[" << E << "][" << H << "] = {\n";
+    for (const auto& net : nets) {
+        out << "    ";
+        list(net.w2, H);
+        out << ",\n";
+    }
+    out << "};\nconstexpr double kOutputBias[" << E << "] = {";
+    for (std::size_t e = 0; e < E; ++e) out << (e ? ", " : "") << nets[e].b2;
+    out << "};\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
     return 0;
 }

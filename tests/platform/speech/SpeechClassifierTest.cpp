@@ -120,14 +120,14 @@ TEST(SpeechClassifier, SeparatesSpeechFromMusicTonesNoiseAndSilence) {
         const auto sound = fixture(name);
         const Figures f = measure(sound.samples, sound.rate);
         print(name, f);
-        EXPECT_GE(double(f.speech), 0.85 * double(f.windows)) << name;
+        EXPECT_GE(double(f.speech), 0.9 * double(f.windows)) << name;
     }
     std::printf("Other sounds:\n");
     for (const auto& s : nonSpeech()) {
         const Figures f = measure(s.samples, s.rate);
         print(s.name, f);
-        EXPECT_LE(double(f.speech), 0.1 * double(f.windows)) << s.name;
-        EXPECT_LT(f.mean, 0.1) << s.name;
+        EXPECT_EQ(f.speech, 0u) << s.name;
+        EXPECT_LT(f.highest, 0.5) << s.name;
     }
 }
 
@@ -206,17 +206,17 @@ TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {
     } cases[] = {
         {"telephone band", sounds::telephone(voice, rate), 0.9, 1},
         {"telephone band, other voice", sounds::telephone(other, rate), 0.9, 1},
-        {"telephone band in a room", sounds::reverb(sounds::telephone(voice, rate), rate, 0.3), 0.6, 1},
+        {"telephone band in a room", sounds::reverb(sounds::telephone(voice, rate), rate, 0.3), 0.75, 1},
         {"pink noise at equal level", under(voice, sounds::pink(rate, 37, 3), 0), 0.75, 1},
         {"music 6 dB below", under(voice, song, 6), 0.75, 1},
         {"singing with vibrato", sounds::singing(rate, 20, 7, 294, 0.6, 0.5), 0, 0.1},
         {"singing, low and slow", sounds::singing(rate, 20, 8, 131, 0.4, 0.8), 0, 0.1},
         {"toms gliding down", sounds::toms(rate, 20, 9), 0, 0.1},
-        {"hand claps", sounds::claps(rate, 15, 10, 3, 0.2), 0, 0.05},
-        {"applause", sounds::claps(rate, 15, 11, 30, 0.9), 0, 0.05},
-        {"dialled digits", sounds::dtmf(rate, 15, 12), 0, 0.05},
-        {"ringback tone", sounds::tones(rate, 15, {440, 480}, 2, 4), 0, 0.05},
-        {"mains hum", sounds::hum(rate, 15, 50, 13), 0, 0.05},
+        {"hand claps", sounds::claps(rate, 15, 10, 3, 0.2), 0, 0.01},
+        {"applause", sounds::claps(rate, 15, 11, 30, 0.9), 0, 0.01},
+        {"dialled digits", sounds::dtmf(rate, 15, 12), 0, 0.01},
+        {"ringback tone", sounds::tones(rate, 15, {440, 480}, 2, 4), 0, 0.01},
+        {"mains hum", sounds::hum(rate, 15, 50, 13), 0, 0.01},
     };
     for (const auto& c : cases) {
         const Figures f = measure(c.samples, rate);
