@@ -229,64 +229,90 @@ void rampBlock(Frame& f, Block& b) {
 // Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
 // detector's). When the samples pass unchanged, writes the output at once: every sample of a
 // group is read before any is written, so the output may be the input itself.
-template <bool Unity>
-void inputBlock(const Plan& p, Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
+template <bool Unity, std::size_t InStride, std::size_t OutStride>
+void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
     const std::uint32_t n = b.frames;
-    const float* const inLeft = p.in.left;
-    const float* const inRight = p.in.right;
-    float* const outLeft = p.out.left;
-    float* const outRight = p.out.right;
-    const std::size_t inStride = p.in.stride, outStride = p.out.stride;
-    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
-        const std::uint32_t real = std::min(4u, n - 4 * g);
-        const std::size_t first = std::size_t{b.begin} + 4 * g;
-        Vec4 xl, xr;
-        if (real == 4) {
-            if (inStride == 1) {
-                xl = load(inLeft + first);
-                xr = load(inRight + first);
-            } else {
-                const Vec4 lo = load(inLeft + 2 * first), hi = load(inLeft + 2 * first + 4);
-                xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
-                xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
-            }
-        } else {
-            xl = xr = Vec4{};
-            for (std::uint32_t j = 0; j < real; ++j) {
-                xl[j] = inLeft[(first + j) * inStride];
-                xr[j] = inRight[(first + j) * inStride];
-            }
-        }
+    const float* const inLeft = p.in.left + std::size_t{b.begin} * InStride;
+    const float* const inRight = p.in.right + std::size_t{b.begin} * InStride;
+    float* const outLeft = p.out.left + std::size_t{b.begin} * OutStride;
+    float* const outRight = p.out.right + std::size_t{b.begin} * OutStride;
+    const bool flat = b.flat;
+    Vec4 peakLeft = peaks.inLeft, peakRight = peaks.inRight;
+    auto group = [&](std::uint32_t g, Vec4 xl, Vec4 xr) {
         xl = finiteOrZero(xl);
         xr = finiteOrZero(xr);
         // The padding is 0 and changes no maximum.
-        peaks.inLeft = atLeast(peaks.inLeft, abs(xl));
-        peaks.inRight = atLeast(peaks.inRight, abs(xr));
-        if constexpr (Unity) {
-            if (real == 4 && outStride == 1) {
-                store(outLeft + first, xl);
-                store(outRight + first, xr);
-            } else if (real == 4) {
-                store(outLeft + 2 * first, __builtin_shufflevector(xl, xr, 0, 4, 1, 5));
-                store(outLeft + 2 * first + 4, __builtin_shufflevector(xl, xr, 2, 6, 3, 7));
-            } else {
-                for (std::uint32_t j = 0; j < real; ++j) {
-                    outLeft[(first + j) * outStride] = xl[j];
-                    outRight[(first + j) * outStride] = xr[j];
-                }
-            }
-        } else {
+        peakLeft = atLeast(peakLeft, abs(xl));
+        peakRight = atLeast(peakRight, abs(xr));
+        if constexpr (!Unity) {
             store(b.xl + 4 * g, xl);
             store(b.xr + 4 * g, xr);
         }
         const Vec4 l = clampSample(xl), r = clampSample(xr);
-        store(b.xcl + 4 * g, l);
-        store(b.xcr + 4 * g, r);
+        if (!Unity && !flat) {
+            store(b.xcl + 4 * g, l);
+            store(b.xcr + 4 * g, r);
+        }
         b.xc[4 * g + 0] = __builtin_shufflevector(l, r, 0, 4, 0, 4);
         b.xc[4 * g + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
         b.xc[4 * g + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
         b.xc[4 * g + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
-        if (Unity || b.flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
+        if (Unity || flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
+        return std::pair{xl, xr};
+    };
+    const std::uint32_t full = n / 4;
+    for (std::uint32_t g = 0; g < full; ++g) {
+        Vec4 xl, xr;
+        if constexpr (InStride == 1) {
+            xl = load(inLeft + 4 * g);
+            xr = load(inRight + 4 * g);
+        } else {
+            const Vec4 lo = load(inLeft + 8 * g), hi = load(inLeft + 8 * g + 4);
+            xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+            xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        }
+        const auto [l, r] = group(g, xl, xr);
+        if constexpr (Unity && OutStride == 1) {
+            store(outLeft + 4 * g, l);
+            store(outRight + 4 * g, r);
+        } else if constexpr (Unity) {
+            store(outLeft + 8 * g, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+            store(outLeft + 8 * g + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+        }
+    }
+    if (const std::uint32_t rest = n - 4 * full; rest != 0) {
+        Vec4 xl{}, xr{};
+        for (std::uint32_t j = 0; j < rest; ++j) {
+            xl[j] = inLeft[(4 * full + j) * InStride];
+            xr[j] = inRight[(4 * full + j) * InStride];
+        }
+        const auto [l, r] = group(full, xl, xr);
+        if constexpr (Unity) {
+            for (std::uint32_t j = 0; j < rest; ++j) {
+                outLeft[(4 * full + j) * OutStride] = l[j];
+                outRight[(4 * full + j) * OutStride] = r[j];
+            }
+        }
+    }
+    peaks.inLeft = peakLeft;
+    peaks.inRight = peakRight;
+}
+
+// Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
+// detector's). When the samples pass unchanged, writes the output at once: every sample of a
+// group is read before any is written, so the output may be the input itself.
+template <bool Unity>
+void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
+    if (p.in.stride == 1) {
+        if (p.out.stride == 1) {
+            inputBlock<Unity, 1, 1>(p, b, peaks);
+        } else {
+            inputBlock<Unity, 1, 2>(p, b, peaks);
+        }
+    } else if (p.out.stride == 1) {
+        inputBlock<Unity, 2, 1>(p, b, peaks);
+    } else {
+        inputBlock<Unity, 2, 2>(p, b, peaks);
     }
 }
 
@@ -380,6 +406,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
     const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
     float limiterGain = f.limiterGain;
     const float releaseStep = f.releaseStep;
+#pragma GCC unroll 4
     for (std::uint32_t j = from; j < to; ++j) {
         if constexpr (Split) {
             const Vec4 v = split + coefficient * (c.split->xc[j] - split);
@@ -597,9 +624,9 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
             // After the ramps the bands stay as they are for the rest of the buffer.
             b.flat = !b.ramp && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
             if (p.unity) {
-                inputBlock<true>(p, b, peaks, 0, all);
+                inputBlock<true>(p, b, peaks);
             } else {
-                inputBlock<false>(p, b, peaks, 0, all);
+                inputBlock<false>(p, b, peaks);
             }
         }
         runChains(f, Chains{at(k, 0), at(k, 1), p.level ? at(k, 2) : nullptr,
