@@ -25,7 +25,7 @@ packages=(
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
   # the desktop test: key presses through XTest, a stand-in tray host, the screenshot
-  xdotool x11-utils python3-dbus imagemagick
+  xdotool x11-utils python3-dbus python3-gi imagemagick
   # a private session bus for the desktop-appearance tests
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests

@@ -116,13 +116,22 @@ TEST_F(PipeWireTapTest, AnotherApplicationOfTheSameRoleIsNotCaptured) {
 
     // The session manager may route a second player of the same kind after the first; it plays
     // on the output all the same, and only the first stays silenced.
-    const AudioObjectID second = playingProcess(play(0.3));
+    const pid_t secondPlayer = play(0.3);
+    const AudioObjectID second = playingProcess(secondPlayer);
     ASSERT_NE(second, kAudioNoObject);
     EXPECT_TRUE(hearBoth(0.3f));
     EXPECT_TRUE(eventually([&] {
         return readIDs(*audio, second, Sel::processDevices, AudioScope::output) ==
                std::vector<AudioObjectID>{device(HeadlessAudioStack::speakers)};
     }));
+    stack->stop(secondPlayer, SIGTERM);
+
+    // A stream that arrives in our private sink uninvited is sent back to the output.
+    const auto sink = audio->privateSinkName(session->aggregate());
+    ASSERT_TRUE(sink.has_value());
+    ASSERT_NE(playingProcess(stack->spawn({"pw-play", "--target", *sink, stack->tone(0.2).string()})),
+              kAudioNoObject);
+    EXPECT_TRUE(hearBoth(0.2f));
     EXPECT_EQ(session->stop(), std::nullopt);
     EXPECT_TRUE(leftNothing());
 }
