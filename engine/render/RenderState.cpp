@@ -361,7 +361,7 @@ void targetBlock(const Plan& p, Block& b, std::uint32_t g0, std::uint32_t g1) {
     for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 ms = load(b.meanSquare + 4 * g);
         const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
-        const Vec4 rms = sqrt(select(on, ms, splat(1.0f)));
+        const Vec4 rms = sqrt(ms);  // 0 in silence: the quotient is then infinite and not used
         const Vec4 t = atMost(atLeast(splat(kLevelingTargetRms) / rms, splat(kLevelingMinGain)), splat(kLevelingMaxGain));
         store(b.target + 4 * g, select(on, t, splat(1.0f)));
     }
@@ -382,11 +382,13 @@ struct Chains {
 // unity in 32-bit floats); it creeps by one unit in the last place instead. Gains and goals are
 // positive, so their bit patterns order and compare like the values: the tests are integer
 // comparisons, and the direction of a creep is known before the step is.
-inline Vec4 levelStep(Vec4 level, float goal, Vec4 attack, Vec4 release, float* out) {
+inline Vec4 levelStep(Vec4 level, float goal, Int4 attackOrRelease, Vec4 release, float* out) {
     const Vec4 target = {goal, 0, 0, 0};
     const Int4 levelBits = bits(level), targetBits = bits(target);
     const Int4 falling = targetBits < levelBits, rising = targetBits > levelBits;
-    const Vec4 moved = level + select(falling, attack, release) * (target - level);
+    // The attack coefficient while falling, else the release one: a choice of bit patterns.
+    const Vec4 k = floats(bits(release) ^ (falling & attackOrRelease));
+    const Vec4 moved = level + k * (target - level);
     const Int4 movedBits = bits(moved);
     // -1, 0 or +1: towards the target, or nowhere when already there.
     const Int4 direction = falling - rising;
@@ -403,7 +405,8 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
     const float smoothing = f.levelSmoothing;
     Vec4 level = {f.levelGain, 0, 0, 0};
     const Vec4 levelAtStart = level;
-    const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
+    const Vec4 release = splat(f.levelRelease);
+    const Int4 attackOrRelease = bits(splat(f.levelAttack)) ^ bits(release);
     float limiterGain = f.limiterGain;
     const float releaseStep = f.releaseStep;
 #pragma GCC unroll 4
@@ -413,10 +416,11 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
             split = v;
             // States that decay below the floor are set to 0, off the chain: the test feeds only
             // a branch that is almost never taken (an exact 0 stays as it is).
-            const Int4 tiny = between(bits(v) & splat(0x7FFFFFFF), 1, kSplitFloorBits - 1);
-            if (__builtin_expect(any(tiny), 0)) {
+            // (An exact 0 also passes the first test: in digital silence the branch is taken
+            // every time, and as predictable.)
+            if (__builtin_expect(any(abs(v) < splat(kSplitFloor)), 0)) {
                 keepBranch(split);
-                split = select(tiny, Vec4{}, v);
+                split = select(between(bits(v) & splat(0x7FFFFFFF), 1, kSplitFloorBits - 1), Vec4{}, v);
             }
             c.split->split[j] = split;
         }
@@ -429,7 +433,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
             }
             c.meanSquare->meanSquare[j] = meanSquare;
         }
-        if constexpr (Level) level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
+        if constexpr (Level) level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
         if constexpr (Limiter) {
             // An instant attack when t is below the gain, else a rise of at most one release
             // step: both are this minimum, since t < gain < gain + step.
@@ -456,7 +460,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
         if (__builtin_expect(any(snapped), 0)) {
             level = levelAtStart;
             for (j = from; j < to; ++j) {
-                level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
+                level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
                 const Int4 unity = between(bits(level), kUnityLow, kUnityHigh);
                 level = select(unity, splat(1.0f), level);
                 c.level->level[j] = level[0];
@@ -521,6 +525,7 @@ void runChains(Frame& f, const Chains& c) {
 template <bool Ramp, bool Level, Limit Lim>
 void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
+    const bool positiveCeiling = f.ceiling > 0.0f;
     for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
         const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
@@ -530,13 +535,14 @@ void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
         store(b.left + 4 * g, left);
         store(b.right + 4 * g, right);
         if constexpr (Lim == Limit::on) {
-            const Vec4 al = abs(left), ar = abs(right);
-            const Vec4 peak = atLeast(al, ar);  // std::max(al, ar)
-            const Int4 over = peak > ceiling;
-            Vec4 t = select(over, ceiling / select(over, peak, one), one);
+            const Vec4 peak = atLeast(abs(left), abs(right));  // std::max(|left|, |right|)
+            // ceiling / peak above the ceiling, else 1 (also for a NaN peak): with a positive
+            // ceiling, ceiling / max(peak, ceiling), since ceiling / ceiling is exactly 1.
+            Vec4 t = positiveCeiling ? ceiling / atLeast(ceiling, peak)
+                                     : select(peak > ceiling, ceiling / select(peak > ceiling, peak, one), one);
             // The rounded quotient can bring the peak one unit in the last place above the
             // ceiling; one unit less never does.
-            t = select(peak * t > ceiling, floats(bits(t) - splat(1)), t);
+            t = floats(bits(t) + (peak * t > ceiling));
             store(b.limit + 4 * g, t);
         } else if constexpr (Lim == Limit::release) {
             store(b.limit + 4 * g, one);
