@@ -34,6 +34,14 @@ packages=(
   libasan8 libubsan1 libtsan2
 )
 
+# With --speech-eval, also what the speech classifier's evaluation set is made from (see
+# tools/speech-eval/README.md): more speech synthesisers, recorded speech, a General MIDI
+# synthesiser and sound font. The build and the tests do not need them.
+if [ "${1:-}" = "--speech-eval" ]; then
+  packages+=(flite festival festvox-kallpc16k alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
+    fluidsynth fluid-soundfont-gm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -118,7 +118,8 @@ struct PipeWireAudioSystem::Impl {
 
     struct Tap {
         ProcessTapDescription description;
-        std::vector<std::int32_t> pids;
+        std::vector<std::int32_t> pids;  // the tapped processes, or with `exclusive` the ones left alone
+        bool exclusive = false;
     };
 
     struct Aggregate {
@@ -169,6 +170,7 @@ struct PipeWireAudioSystem::Impl {
     std::map<AudioObjectID, Tap> taps;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates;
     DesktopEntryIndex desktopEntries;
+    const std::int32_t ownPid = static_cast<std::int32_t>(::getpid());
     std::map<std::int32_t, std::optional<std::string>> flatpakIDs;
 
     struct Listener {
@@ -343,6 +345,13 @@ struct PipeWireAudioSystem::Impl {
         Global* g = it->second.get();
         if (g == self->defaultMetadata) self->defaultMetadata = nullptr;
         if (g == self->settingsMetadata) self->settingsMetadata = nullptr;
+        // The server reuses ids: what our sessions remember of this object goes with it, and a
+        // target we gave it must not catch the next object of that id.
+        for (auto& [device, a] : self->aggregates) {
+            if (a->moved.erase(id)) self->clearTarget(id, a->sinkName);
+            if (a->sentBack.erase(id)) self->clearTarget(id, a->outputName);
+            std::erase_if(a->linked, [&](const auto& pair) { return pair.first == id || pair.second == id; });
+        }
         self->dropProxy(*g);
         self->globals.erase(it);
         self->changed();
@@ -468,6 +477,9 @@ struct PipeWireAudioSystem::Impl {
         auto add = [&](AudioObjectID d) {
             if (d != kAudioNoObject && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
         };
+        if (pid == ownPid)
+            for (const auto& [id, a] : aggregates)
+                if (a->control && a->started) add(a->output);
         for (const Global* stream : streamsOf(pid))
             for (std::uint32_t node : linkedInputs(stream->id)) {
                 if (auto it = deviceByNode.find(node); it != deviceByNode.end())
@@ -479,6 +491,11 @@ struct PipeWireAudioSystem::Impl {
     }
 
     bool processRunning(std::int32_t pid) const {
+        if (pid == ownPid) {
+            for (const auto& [id, a] : aggregates)
+                if (a->control && a->started) return true;
+            return false;
+        }
         for (const Global* stream : streamsOf(pid))
             if (stream->state == "running") return true;
         return false;
@@ -557,7 +574,8 @@ struct PipeWireAudioSystem::Impl {
         seen.devices = deviceOrder;
 
         // Processes: one per process id with playback streams.
-        std::set<std::int32_t> pids;
+        // This program is a process too, as what it plays reaches the outputs through its filters.
+        std::set<std::int32_t> pids{ownPid};
         for (const auto& [id, g] : globals)
             if (isPlaybackStream(*g))
                 if (const std::int32_t pid = pidOf(*g); pid > 0) pids.insert(pid);
@@ -688,6 +706,11 @@ struct PipeWireAudioSystem::Impl {
         return a.filter ? pw_filter_get_node_id(a.filter) : noNode;
     }
 
+    bool isExclusive(const Aggregate& a) const {
+        const auto it = taps.find(a.tap);
+        return it != taps.end() && it->second.exclusive;
+    }
+
     std::vector<std::int32_t> tappedPids(const Aggregate& a) const {
         const auto it = taps.find(a.tap);
         return it == taps.end() ? std::vector<std::int32_t>{} : it->second.pids;
@@ -707,9 +730,23 @@ struct PipeWireAudioSystem::Impl {
             return;
         }
         const std::uint32_t sink = nodeIDOf(a.sinkName);
-        for (std::int32_t pid : pids)
-            for (const Global* stream : streamsOf(pid))
-                if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+        const bool exclusive = isExclusive(a);
+        if (exclusive) {
+            // Everything that plays to the output, except the processes left alone.
+            for (const auto& [id, g] : globals) {
+                if (!isPlaybackStream(*g) || a.moved.contains(id)) continue;
+                const std::int32_t pid = pidOf(*g);
+                if (pid == ownPid || std::find(pids.begin(), pids.end(), pid) != pids.end()) continue;
+                const auto inputs = linkedInputs(id);
+                if (std::find(inputs.begin(), inputs.end(), a.outputNode) == inputs.end()) continue;
+                a.moved.insert(id);
+                setTarget(id, a.sinkName);
+            }
+        } else {
+            for (std::int32_t pid : pids)
+                for (const Global* stream : streamsOf(pid))
+                    if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+        }
         if (sink == noNode) return;
         for (const auto& [id, g] : globals) {
             if (g->type != PW_TYPE_INTERFACE_Link) continue;
@@ -719,6 +756,14 @@ struct PipeWireAudioSystem::Impl {
             const auto node = static_cast<std::uint32_t>(*from);
             const Global* source = global(node);
             if (!source || !isPlaybackStream(*source) || a.moved.contains(node)) continue;
+            if (exclusive) {
+                // A stream the master may take is taken, not sent back.
+                const std::int32_t pid = pidOf(*source);
+                if (pid != ownPid && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+                    a.moved.insert(node);
+                    continue;
+                }
+            }
             if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
         }
     }
@@ -819,9 +864,16 @@ struct PipeWireAudioSystem::Impl {
         a.linked.clear();
     }
 
+    // A target is removed only while it is still ours: another session may have moved the stream since.
+    void clearTarget(std::uint32_t node, const std::string& ours) {
+        if (!defaultMetadata) return;
+        const auto it = defaultMetadata->metadata.find({node, "target.object"});
+        if (it != defaultMetadata->metadata.end() && it->second == ours) setTarget(node, std::nullopt);
+    }
+
     void release(Aggregate& a) {
-        for (std::uint32_t node : a.moved) setTarget(node, std::nullopt);
-        for (std::uint32_t node : a.sentBack) setTarget(node, std::nullopt);
+        for (std::uint32_t node : a.moved) clearTarget(node, a.sinkName);
+        for (std::uint32_t node : a.sentBack) clearTarget(node, a.outputName);
         a.moved.clear();
         a.sentBack.clear();
     }
@@ -1283,15 +1335,23 @@ void PipeWireAudioSystem::setMainDispatcher(AudioMainDispatcher dispatcher) {
 AudioStatus PipeWireAudioSystem::createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) {
     Impl& i = *impl_;
     Locked lock(i.loop);
-    if (description.isExclusive) return Code::unsupportedOperation;
     Impl::Tap t;
     t.description = description;
-    for (AudioObjectID process : description.processes) {
-        const auto* o = i.object(process);
-        if (!o || o->kind != Impl::Kind::process) return Code::badObject;
-        t.pids.push_back(o->pid);
+    t.exclusive = description.isExclusive;
+    if (t.exclusive) {
+        // Everything on one device but some processes; one that has just gone needs no leaving alone.
+        const Impl::Global* output = i.nodeNamed(description.deviceUID);
+        if (!output || !i.deviceByNode.contains(output->id)) return Code::badDevice;
+        for (AudioObjectID process : description.processes)
+            if (const auto* o = i.object(process); o && o->kind == Impl::Kind::process) t.pids.push_back(o->pid);
+    } else {
+        for (AudioObjectID process : description.processes) {
+            const auto* o = i.object(process);
+            if (!o || o->kind != Impl::Kind::process) return Code::badObject;
+            t.pids.push_back(o->pid);
+        }
+        if (t.pids.empty()) return Code::illegalOperation;
     }
-    if (t.pids.empty()) return Code::illegalOperation;
     tap = i.allocate({Impl::Kind::tap, noNode, 0, kAudioNoObject});
     i.taps[tap] = std::move(t);
     return Code::ok;

@@ -339,6 +339,11 @@ def run(desktop):
         raise Failure("the audio system after SIGTERM: %r" % report)
     print("ok: SIGTERM restores the sound and removes the marker")
 
+    # The program said nothing but its own notices: no Qt or QML warning on the way.
+    strange = [line for line in read(log_path).splitlines() if line and not line.startswith("tonlark: ")]
+    if strange:
+        raise Failure("unexpected output: %r" % strange)
+
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--watcher":

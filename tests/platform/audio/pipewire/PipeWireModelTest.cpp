@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "core/ListeningSettings.h"
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "platform/audio/pipewire/PipeWireFixture.h"
@@ -101,6 +102,25 @@ TEST_F(PipeWireModelTest, APlayingProgramIsControlledAtItsVolumeAndReleased) {
     EXPECT_TRUE(row("pw-cat")->controlling()) << m.error().value_or("");
 
     EXPECT_TRUE(m.stopControl(row("pw-cat"), true));
+    EXPECT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.5f) < 0.02f; }));
+}
+
+TEST_F(PipeWireModelTest, TheSoftwareMasterPlaysTheOutputAtItsVolume) {
+    ASSERT_NE(playingProcess(play(0.5)), kAudioNoObject);
+    ListeningSettingsStore store(defaults);
+    ListeningSettings listening = store.load();
+    listening.masterEnabled = true;
+    listening.master = VolumeSetting(0.5, false);
+    store.save(listening);
+
+    AppModel& m = makeModel();
+    ASSERT_TRUE(runUntil([&] { return m.masterMonitor() != nullptr; })) << m.masterStatus();
+    EXPECT_EQ(m.masterStatus(), "Controlling system output");
+    EXPECT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.125f) < 0.01f; }));
+    for (int i = 0; i < 10; ++i) runUntil([] { return true; });
+    EXPECT_NE(m.masterMonitor(), nullptr) << m.masterStatus();
+
+    m.shutdown();
     EXPECT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.5f) < 0.02f; }));
 }
 
