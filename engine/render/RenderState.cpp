@@ -226,16 +226,11 @@ void rampBlock(Frame& f, Block& b) {
     for (int k = 0; k < 3; ++k) f.band[k] = band[k];
 }
 
-// Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
-// detector's). When the samples pass unchanged, writes the output at once: every sample of a
-// group is read before any is written, so the output may be the input itself.
-template <bool Unity, std::size_t InStride, std::size_t OutStride>
+template <std::size_t InStride>
 void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
     const std::uint32_t n = b.frames;
     const float* const inLeft = p.in.left + std::size_t{b.begin} * InStride;
     const float* const inRight = p.in.right + std::size_t{b.begin} * InStride;
-    float* const outLeft = p.out.left + std::size_t{b.begin} * OutStride;
-    float* const outRight = p.out.right + std::size_t{b.begin} * OutStride;
     const bool flat = b.flat;
     Vec4 peakLeft = peaks.inLeft, peakRight = peaks.inRight;
     auto group = [&](std::uint32_t g, Vec4 xl, Vec4 xr) {
@@ -244,12 +239,10 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
         // The padding is 0 and changes no maximum.
         peakLeft = atLeast(peakLeft, abs(xl));
         peakRight = atLeast(peakRight, abs(xr));
-        if constexpr (!Unity) {
-            store(b.xl + 4 * g, xl);
-            store(b.xr + 4 * g, xr);
-        }
+        store(b.xl + 4 * g, xl);
+        store(b.xr + 4 * g, xr);
         const Vec4 l = clampSample(xl), r = clampSample(xr);
-        if (!Unity && !flat) {
+        if (!flat) {
             store(b.xcl + 4 * g, l);
             store(b.xcr + 4 * g, r);
         }
@@ -257,8 +250,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
         b.xc[4 * g + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
         b.xc[4 * g + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
         b.xc[4 * g + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
-        if (Unity || flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
-        return std::pair{xl, xr};
+        if (flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
     };
     const std::uint32_t full = n / 4;
     for (std::uint32_t g = 0; g < full; ++g) {
@@ -271,14 +263,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
             xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
             xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
         }
-        const auto [l, r] = group(g, xl, xr);
-        if constexpr (Unity && OutStride == 1) {
-            store(outLeft + 4 * g, l);
-            store(outRight + 4 * g, r);
-        } else if constexpr (Unity) {
-            store(outLeft + 8 * g, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-            store(outLeft + 8 * g + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
-        }
+        group(g, xl, xr);
     }
     if (const std::uint32_t rest = n - 4 * full; rest != 0) {
         Vec4 xl{}, xr{};
@@ -286,33 +271,19 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
             xl[j] = inLeft[(4 * full + j) * InStride];
             xr[j] = inRight[(4 * full + j) * InStride];
         }
-        const auto [l, r] = group(full, xl, xr);
-        if constexpr (Unity) {
-            for (std::uint32_t j = 0; j < rest; ++j) {
-                outLeft[(4 * full + j) * OutStride] = l[j];
-                outRight[(4 * full + j) * OutStride] = r[j];
-            }
-        }
+        group(full, xl, xr);
     }
     peaks.inLeft = peakLeft;
     peaks.inRight = peakRight;
 }
 
 // Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
-// detector's). When the samples pass unchanged, writes the output at once: every sample of a
-// group is read before any is written, so the output may be the input itself.
-template <bool Unity>
+// detector's).
 void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
     if (p.in.stride == 1) {
-        if (p.out.stride == 1) {
-            inputBlock<Unity, 1, 1>(p, b, peaks);
-        } else {
-            inputBlock<Unity, 1, 2>(p, b, peaks);
-        }
-    } else if (p.out.stride == 1) {
-        inputBlock<Unity, 2, 1>(p, b, peaks);
+        inputBlock<1>(p, b, peaks);
     } else {
-        inputBlock<Unity, 2, 2>(p, b, peaks);
+        inputBlock<2>(p, b, peaks);
     }
 }
 
@@ -320,7 +291,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
 enum class Shape { constant, ramp };
 
 template <Shape S>
-void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void mixBlock(const Frame& f, Block& b) {
     Vec4 lowWeight{}, midWeight{}, highWeight{}, norm{};
     if constexpr (S == Shape::constant) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -329,7 +300,8 @@ void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
         highWeight = splat(gh);
         norm = splat(1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f));
     }
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         Int4 flat{};
         if constexpr (S == Shape::ramp) {
             const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
@@ -357,11 +329,12 @@ void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
 }
 
 // The leveling target from the detector, four frames at a time.
-void targetBlock(const Plan& p, Block& b, std::uint32_t g0, std::uint32_t g1) {
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+void targetBlock(const Plan& p, Block& b) {
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         const Vec4 ms = load(b.meanSquare + 4 * g);
         const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
-        const Vec4 rms = sqrt(select(on, ms, splat(1.0f)));
+        const Vec4 rms = sqrt(ms);  // 0 in silence: the quotient is then infinite and not used
         const Vec4 t = atMost(atLeast(splat(kLevelingTargetRms) / rms, splat(kLevelingMinGain)), splat(kLevelingMaxGain));
         store(b.target + 4 * g, select(on, t, splat(1.0f)));
     }
@@ -376,17 +349,41 @@ struct Chains {
     Block* limiter;
 };
 
+// One step of the splits. States that decay below the floor are set to 0, off the chain: the test
+// feeds only a branch that is almost never taken (an exact 0 also passes its first part: in
+// digital silence the branch is taken every time, and as predictable).
+inline void splitStep(Vec4& split, Vec4 coefficient, Vec4 input) {
+    const Vec4 v = split + coefficient * (input - split);
+    split = v;
+    if (__builtin_expect(any(abs(v) < splat(kSplitFloor)), 0)) {
+        keepBranch(split);
+        split = select(between(bits(v) & splat(0x7FFFFFFF), 1, kSplitFloorBits - 1), Vec4{}, v);
+    }
+}
+
+// One step of the leveling detector, which never decays into subnormals either.
+inline void detectorStep(float& meanSquare, float smoothing, float power) {
+    const float m = meanSquare + smoothing * (power - meanSquare);
+    meanSquare = m;
+    if (__builtin_expect(m < kSplitFloor, 0) && std::bit_cast<std::uint32_t>(m) != 0) {
+        keepBranch(meanSquare);
+        meanSquare = 0.0f;
+    }
+}
+
 // One step of the leveling gain (in lane 0; the other lanes stay 0) towards `goal` by the attack
 // or release coefficient, stored to `out`; without the snap to exactly 1 near 1, which the caller
 // checks for. Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 % below
 // unity in 32-bit floats); it creeps by one unit in the last place instead. Gains and goals are
 // positive, so their bit patterns order and compare like the values: the tests are integer
 // comparisons, and the direction of a creep is known before the step is.
-inline Vec4 levelStep(Vec4 level, float goal, Vec4 attack, Vec4 release, float* out) {
+inline Vec4 levelStep(Vec4 level, float goal, Int4 attackOrRelease, Vec4 release, float* out) {
     const Vec4 target = {goal, 0, 0, 0};
     const Int4 levelBits = bits(level), targetBits = bits(target);
     const Int4 falling = targetBits < levelBits, rising = targetBits > levelBits;
-    const Vec4 moved = level + select(falling, attack, release) * (target - level);
+    // The attack coefficient while falling, else the release one: a choice of bit patterns.
+    const Vec4 k = floats(bits(release) ^ (falling & attackOrRelease));
+    const Vec4 moved = level + k * (target - level);
     const Int4 movedBits = bits(moved);
     // -1, 0 or +1: towards the target, or nowhere when already there.
     const Int4 direction = falling - rising;
@@ -403,33 +400,21 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
     const float smoothing = f.levelSmoothing;
     Vec4 level = {f.levelGain, 0, 0, 0};
     const Vec4 levelAtStart = level;
-    const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
+    const Vec4 release = splat(f.levelRelease);
+    const Int4 attackOrRelease = bits(splat(f.levelAttack)) ^ bits(release);
     float limiterGain = f.limiterGain;
     const float releaseStep = f.releaseStep;
 #pragma GCC unroll 4
     for (std::uint32_t j = from; j < to; ++j) {
         if constexpr (Split) {
-            const Vec4 v = split + coefficient * (c.split->xc[j] - split);
-            split = v;
-            // States that decay below the floor are set to 0, off the chain: the test feeds only
-            // a branch that is almost never taken (an exact 0 stays as it is).
-            const Int4 tiny = between(bits(v) & splat(0x7FFFFFFF), 1, kSplitFloorBits - 1);
-            if (__builtin_expect(any(tiny), 0)) {
-                keepBranch(split);
-                split = select(tiny, Vec4{}, v);
-            }
+            splitStep(split, coefficient, c.split->xc[j]);
             c.split->split[j] = split;
         }
         if constexpr (MeanSquare) {
-            const float m = meanSquare + smoothing * (c.meanSquare->power[j] - meanSquare);
-            meanSquare = m;
-            if (__builtin_expect(m < kSplitFloor, 0) && std::bit_cast<std::uint32_t>(m) != 0) {
-                keepBranch(meanSquare);
-                meanSquare = 0.0f;  // never decays into subnormals
-            }
+            detectorStep(meanSquare, smoothing, c.meanSquare->power[j]);
             c.meanSquare->meanSquare[j] = meanSquare;
         }
-        if constexpr (Level) level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
+        if constexpr (Level) level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
         if constexpr (Limiter) {
             // An instant attack when t is below the gain, else a rise of at most one release
             // step: both are this minimum, since t < gain < gain + step.
@@ -456,7 +441,7 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
         if (__builtin_expect(any(snapped), 0)) {
             level = levelAtStart;
             for (j = from; j < to; ++j) {
-                level = levelStep(level, c.level->target[j], attack, release, c.level->level + j);
+                level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
                 const Int4 unity = between(bits(level), kUnityLow, kUnityHigh);
                 level = select(unity, splat(1.0f), level);
                 c.level->level[j] = level[0];
@@ -519,9 +504,11 @@ void runChains(Frame& f, const Chains& c) {
 
 // Gain, balance and the limiter's goal, four frames at a time.
 template <bool Ramp, bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Frame& f, Block& b) {
     const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+    const bool positiveCeiling = f.ceiling > 0.0f;
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
         const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
         const Vec4 applied = Level ? gain * load(b.level + 4 * g) : gain;
@@ -530,13 +517,14 @@ void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
         store(b.left + 4 * g, left);
         store(b.right + 4 * g, right);
         if constexpr (Lim == Limit::on) {
-            const Vec4 al = abs(left), ar = abs(right);
-            const Vec4 peak = atLeast(al, ar);  // std::max(al, ar)
-            const Int4 over = peak > ceiling;
-            Vec4 t = select(over, ceiling / select(over, peak, one), one);
+            const Vec4 peak = atLeast(abs(left), abs(right));  // std::max(|left|, |right|)
+            // ceiling / peak above the ceiling, else 1 (also for a NaN peak): with a positive
+            // ceiling, ceiling / max(peak, ceiling), since ceiling / ceiling is exactly 1.
+            Vec4 t = positiveCeiling ? ceiling / atLeast(ceiling, peak)
+                                     : select(peak > ceiling, ceiling / select(peak > ceiling, peak, one), one);
             // The rounded quotient can bring the peak one unit in the last place above the
             // ceiling; one unit less never does.
-            t = select(peak * t > ceiling, floats(bits(t) - splat(1)), t);
+            t = floats(bits(t) + (peak * t > ceiling));
             store(b.limit + 4 * g, t);
         } else if constexpr (Lim == Limit::release) {
             store(b.limit + 4 * g, one);
@@ -546,12 +534,13 @@ void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
 
 // The limiter gain applied and the output written and metered, four frames at a time.
 template <bool Limited>
-void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
+void outputBlock(const Plan& p, const Block& b, Peaks& peaks) {
     const std::uint32_t n = b.frames;
     float* const outLeft = p.out.left;
     float* const outRight = p.out.right;
     const std::size_t outStride = p.out.stride;
-    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
+    const std::uint32_t groups = padded(n) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         Vec4 l = load(b.left + 4 * g), r = load(b.right + 4 * g);
         if constexpr (Limited) {
             const Vec4 gain = load(b.limiterGain + 4 * g);
@@ -585,26 +574,123 @@ void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, 
 }
 
 template <bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Frame& f, Block& b) {
     if (b.ramp) {
-        gainBlock<true, Level, Lim>(f, b, g0, g1);
+        gainBlock<true, Level, Lim>(f, b);
     } else {
-        gainBlock<false, Level, Lim>(f, b, g0, g1);
+        gainBlock<false, Level, Lim>(f, b);
     }
 }
 
 template <bool Level>
-void gainBlock(const Plan& p, const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Plan& p, const Frame& f, Block& b) {
     switch (p.limit) {
-        case Limit::off: gainBlock<Level, Limit::off>(f, b, g0, g1); break;
-        case Limit::release: gainBlock<Level, Limit::release>(f, b, g0, g1); break;
-        case Limit::on: gainBlock<Level, Limit::on>(f, b, g0, g1); break;
+        case Limit::off: gainBlock<Level, Limit::off>(f, b); break;
+        case Limit::release: gainBlock<Level, Limit::release>(f, b); break;
+        case Limit::on: gainBlock<Level, Limit::on>(f, b); break;
     }
+}
+
+// A buffer whose samples pass unchanged: only the splits and the detector run. Groups of four
+// frames go through as a pipeline: in turn g the input of group g is read, written and metered
+// while the splits step through group g - 1 and the detector through group g - 2, so the vector
+// work runs in the recurrences' latency.
+template <std::size_t InStride, std::size_t OutStride>
+void renderUnity(const Plan& p, Frame& f, Peaks& peaks) {
+    const std::uint32_t frames = p.in.frames;
+    const std::uint32_t groups = (frames + 3) / 4;
+    constexpr std::uint32_t kRing = 4;  // groups in flight, a power of two
+    Vec4 inputs[4 * kRing];             // the splits' input, as (left, right, left, right)
+    alignas(16) float powers[4 * kRing];
+    const float* const inLeft = p.in.left;
+    const float* const inRight = p.in.right;
+    float* const outLeft = p.out.left;
+    float* const outRight = p.out.right;
+    Vec4 peakLeft = peaks.inLeft, peakRight = peaks.inRight;
+    Vec4 split = f.split;
+    const Vec4 coefficient = f.splitCoefficient;
+    float meanSquare = f.levelMeanSquare;
+    const float smoothing = f.levelSmoothing;
+    auto size = [&](std::uint32_t g) { return std::min(4u, frames - 4 * g); };
+    for (std::uint32_t g = 0; g < groups + 2; ++g) {
+        if (g < groups) {
+            const std::uint32_t n = size(g);
+            const std::size_t first = std::size_t{4} * g;
+            Vec4 xl{}, xr{};
+            if (n == 4 && InStride == 1) {
+                xl = load(inLeft + first);
+                xr = load(inRight + first);
+            } else if (n == 4) {
+                const Vec4 lo = load(inLeft + 2 * first), hi = load(inLeft + 2 * first + 4);
+                xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+                xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    xl[j] = inLeft[(first + j) * InStride];
+                    xr[j] = inRight[(first + j) * InStride];
+                }
+            }
+            xl = finiteOrZero(xl);
+            xr = finiteOrZero(xr);
+            peakLeft = atLeast(peakLeft, abs(xl));  // the padding is 0 and changes no maximum
+            peakRight = atLeast(peakRight, abs(xr));
+            // Every sample of a group is read before any is written, and a group is written
+            // before the next is read, so the output may be the input itself.
+            if (n == 4 && OutStride == 1) {
+                store(outLeft + first, xl);
+                store(outRight + first, xr);
+            } else if (n == 4) {
+                store(outLeft + 2 * first, __builtin_shufflevector(xl, xr, 0, 4, 1, 5));
+                store(outLeft + 2 * first + 4, __builtin_shufflevector(xl, xr, 2, 6, 3, 7));
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    outLeft[(first + j) * OutStride] = xl[j];
+                    outRight[(first + j) * OutStride] = xr[j];
+                }
+            }
+            const Vec4 l = clampSample(xl), r = clampSample(xr);
+            const std::uint32_t at = 4 * (g % kRing);
+            inputs[at + 0] = __builtin_shufflevector(l, r, 0, 4, 0, 4);
+            inputs[at + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
+            inputs[at + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
+            inputs[at + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
+            store(powers + at, splat(0.5f) * (l * l + r * r));
+        }
+        if (g >= 1 && g - 1 < groups) {
+            const std::uint32_t at = 4 * ((g - 1) % kRing), n = size(g - 1);
+            if (n == 4) {
+                for (std::uint32_t j = 0; j < 4; ++j) splitStep(split, coefficient, inputs[at + j]);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) splitStep(split, coefficient, inputs[at + j]);
+            }
+        }
+        if (g >= 2) {
+            const std::uint32_t at = 4 * ((g - 2) % kRing), n = size(g - 2);
+            if (n == 4) {
+                for (std::uint32_t j = 0; j < 4; ++j) detectorStep(meanSquare, smoothing, powers[at + j]);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) detectorStep(meanSquare, smoothing, powers[at + j]);
+            }
+        }
+    }
+    f.split = split;
+    f.levelMeanSquare = meanSquare;
+    peaks.inLeft = peaks.outLeft = peakLeft;  // the output is the input
+    peaks.inRight = peaks.outRight = peakRight;
 }
 
 // Renders the whole buffer: pass k reads block k, runs the four recurrences on blocks k to k - 3,
 // and finishes each block's vector work as soon as the recurrence before it is done.
 Peaks renderBuffer(const Plan& p, Frame& f) {
+    if (p.unity) {
+        Peaks peaks;
+        if (p.in.stride == 1) {
+            p.out.stride == 1 ? renderUnity<1, 1>(p, f, peaks) : renderUnity<1, 2>(p, f, peaks);
+        } else {
+            p.out.stride == 1 ? renderUnity<2, 1>(p, f, peaks) : renderUnity<2, 2>(p, f, peaks);
+        }
+        return peaks;
+    }
     const std::uint32_t frames = p.in.frames;
     const std::uint32_t blockCount = (frames + kBlock - 1) / kBlock;
     Block blocks[kStages];
@@ -613,8 +699,7 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
     auto at = [&](std::uint32_t k, std::uint32_t stage) -> Block* {
         return k >= stage && k - stage < blockCount ? &blocks[(k - stage) % kStages] : nullptr;
     };
-    constexpr std::uint32_t all = kBlock / 4;
-    for (std::uint32_t k = 0; k < blockCount + (p.unity ? 1 : kStages - 1); ++k) {
+    for (std::uint32_t k = 0; k < blockCount + kStages - 1; ++k) {
         if (Block* const input = at(k, 0)) {
             Block& b = *input;
             b.begin = k * kBlock;
@@ -623,41 +708,32 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
             if (b.ramp) rampBlock(f, b);
             // After the ramps the bands stay as they are for the rest of the buffer.
             b.flat = !b.ramp && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
-            if (p.unity) {
-                inputBlock<true>(p, b, peaks);
-            } else {
-                inputBlock<false>(p, b, peaks);
-            }
+            inputBlock(p, b, peaks);
         }
         runChains(f, Chains{at(k, 0), at(k, 1), p.level ? at(k, 2) : nullptr,
                             p.limit != Limit::off ? at(k, 3) : nullptr});
-        if (p.unity) continue;
         if (Block* const b = at(k, 0); b != nullptr && !b->flat) {
             if (b->ramp) {
-                mixBlock<Shape::ramp>(f, *b, 0, all);
+                mixBlock<Shape::ramp>(f, *b);
             } else {
-                mixBlock<Shape::constant>(f, *b, 0, all);
+                mixBlock<Shape::constant>(f, *b);
             }
         }
-        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b, 0, all);
+        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b);
         if (Block* const b = at(k, 2)) {
             if (p.level) {
-                gainBlock<true>(p, f, *b, 0, all);
+                gainBlock<true>(p, f, *b);
             } else {
-                gainBlock<false>(p, f, *b, 0, all);
+                gainBlock<false>(p, f, *b);
             }
         }
         if (Block* const b = at(k, 3)) {
             if (p.limit != Limit::off) {
-                outputBlock<true>(p, *b, peaks, 0, all);
+                outputBlock<true>(p, *b, peaks);
             } else {
-                outputBlock<false>(p, *b, peaks, 0, all);
+                outputBlock<false>(p, *b, peaks);
             }
         }
-    }
-    if (p.unity) {
-        peaks.outLeft = peaks.inLeft;  // the output is the input
-        peaks.outRight = peaks.inRight;
     }
     return peaks;
 }
