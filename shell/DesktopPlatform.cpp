@@ -30,8 +30,9 @@
 namespace tonlark {
 
 DesktopPlatform::DesktopPlatform()
-    : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
-      scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
+    : scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
+      defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath(), *scheduler_,
+                                                   SystemClock::shared())),
       power_(std::make_unique<ManualPowerNotifications>()) {
     // A marker left behind means the last run ended while it controlled an application.
     std::error_code ignored;
