@@ -11,6 +11,8 @@
 #include "library/VolumeKeys.h"
 #include "model/AudioHistory.h"
 #include "model/DirectUpdateChecker.h"
+#include "platform/eventtap/UnavailableEventTaps.h"
+#include "platform/hotkeys/UnavailableHotKeys.h"
 
 namespace tonlark {
 
@@ -24,14 +26,18 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
                    std::optional<AudioSessionRecovery> sessionRecovery, QObject* parent)
     : QObject(parent),
       alive_(std::make_shared<AppModel*>(this)),
+      unavailableHotKeys_(services.hotKeys ? nullptr : std::make_unique<UnavailableHotKeys>()),
+      unavailableEventTaps_(services.eventTaps ? nullptr : std::make_unique<UnavailableEventTaps>()),
       services_(std::move(services)),
       clock_(services_.clock ? *services_.clock : SystemClock::shared()),
       hardware_(*services_.audio),
       loginDefaults_(defaults),
       now_(clock_.now()) {
     const bool markerGiven = sessionRecovery.has_value();
+    if (unavailableHotKeys_) services_.hotKeys = unavailableHotKeys_.get();
+    if (unavailableEventTaps_) services_.eventTaps = unavailableEventTaps_.get();
 
-    // 1. Fields take their initial values; the components that need no settings are made.
+    // The components that need no settings. The media-key tap is made, not started.
     WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
     discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
@@ -39,60 +45,55 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
     DirectUpdateChecker::Settings updates;
     if (services_.appVersion) updates.runningVersion = QString::fromStdString(*services_.appVersion);
     directUpdates_ = std::make_shared<DirectUpdateChecker>(std::move(updates));
-    if (services_.eventTaps) volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
+    volumeKeys_ = std::make_shared<VolumeKeys>(*services_.eventTaps);
     speechBuffer_.assign(speechBufferSize, 0.0f);
 
-    // 2. The live-volume hint's flag.
     adjustedLiveVolume_ = defaults.boolean(adjustedLiveVolumeKey).value_or(false);
-
-    // 3. The panel's hot key.
-    if (services_.hotKeys) panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
-
-    // 4. The workspace loads the listening settings, the library, ducking and the quick-mute chord.
+    panelShortcut_ = std::make_shared<PanelShortcut>(*services_.hotKeys, defaults);
+    // The workspace loads the listening settings, the library, ducking and the quick-mute chord.
     mixer_ = std::make_unique<MixerWorkspace>(defaults, *services_.hotKeys);
 
-    // 5. Login-item support: only the release build's own model.
+    // Login-item support: only the release build's own model.
     supportsLaunchAtLogin_ = startsAudio && !markerGiven && services_.bundleIdentifier &&
                              *services_.bundleIdentifier == AppIdentity::ownBundleIdentifier;
     launchAtLogin_ = supportsLaunchAtLogin_ && loginItemEnabled();
 
-    // 6. The recent-audio history.
+    // The recent-audio history.
     const bool records = historyEnabled.value_or(startsAudio);
     history_ = std::make_shared<AudioHistory>(defaults, records, clock_);
 
-    // 7. The session-recovery marker.
+    // The session-recovery marker of a model that starts audio.
     if (startsAudio) {
         sessionRecovery_ = markerGiven ? std::move(sessionRecovery) : AudioSessionRecovery(services_.markerPath);
     }
 
-    // 8. Callbacks on the workspace and the media-key tap.
+    // Callbacks on the workspace and the media-key tap.
     mixer_->changed = weakly([](AppModel& model) { model.mixerChanged(); });
     mixer_->duckingChanged = weakly([](AppModel& model) { model.stopDucking(); });
     const std::weak_ptr<AppModel*> weak = alive_;
     const auto forward = [weak](ListeningAction action) {
         if (auto alive = weak.lock()) (*alive)->forwardListeningAction(action);
     };
-    if (volumeKeys_) {
-        volumeKeys_->shouldHandle = [weak] {
-            auto alive = weak.lock();
-            return alive && (*alive)->volumeKeysShouldHandle();
-        };
-        volumeKeys_->action = forward;
-    }
+    volumeKeys_->shouldHandle = [weak] {
+        auto alive = weak.lock();
+        return alive && (*alive)->volumeKeysShouldHandle();
+    };
+    volumeKeys_->action = forward;
 
-    // 9. The listening settings as loaded, so that the first reaction compares against them.
+    // The listening settings as loaded, so that the first reaction compares against them; the
+    // listening callback is installed only afterwards.
     const ListeningSettings& listening = mixer_->listening();
     previousRestoredApps_ = listening.restoredApps;
     previousRoutes_ = listening.routes;
     previousMasterEnabled_ = listening.masterEnabled;
     previousAutoRestore_ = listening.autoRestore;
 
-    // 10. The remaining workspace callbacks.
+    // The remaining workspace callbacks.
     mixer_->listeningChanged = weakly([](AppModel& model) { model.handleListeningSettingsChange(); });
     mixer_->performListeningAction = forward;
     mixer_->toggleQuickMute = weakly([](AppModel& model) { model.toggleQuickMute(); });
 
-    // 11. Sleep and wake.
+    // Sleep and wake.
     if (services_.power) {
         observers_.push_back(services_.power->observe(PowerNotifications::Event::willSleep,
                                                       weakly([](AppModel& model) { model.suspendForSleep(); })));
@@ -100,10 +101,11 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
                                                       weakly([](AppModel& model) { model.resumeAfterWake(); })));
     }
 
-    // 12. The outputs and the active device (also without audio).
+    // The outputs and the active device (also without audio).
     refreshOutputs();
 
-    // 13. Audio.
+    // Audio: the media keys, the marker a previous run left, monitoring and the login item. The
+    // previous-session notice comes after monitoring started, whose start clears the error.
     if (startsAudio) {
         syncVolumeKeys(false);
         const bool leftover = sessionRecovery_->consumeLeftoverMarker();
@@ -113,7 +115,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
         if (leftover && mixer_->listening().autoRestore) setError(std::string(previousSessionText));
     }
 
-    // 14. A development build lets go of a login item it left behind.
+    // A development build lets go of a login item it left behind.
     if (startsAudio && !markerGiven && AppIdentity::isOwnDevelopmentVariant(services_.bundleIdentifier)) {
         warnDevelopmentLoginItem();
     }
@@ -187,10 +189,8 @@ std::string AppModel::supportSnapshot() const {
     snapshot.cleanupRequiresRestart = cleanupRequired_;
     if (error_ || cleanupRequired_) snapshot.recoveryKind = recoveryKind();
     snapshot.audioErrorCode = audioErrorCode_;
-    if (panelShortcut_) {
-        snapshot.shortcutEnabled = panelShortcut_->enabled();
-        snapshot.shortcutRegistered = panelShortcut_->registered();
-    }
+    snapshot.shortcutEnabled = panelShortcut_->enabled();
+    snapshot.shortcutRegistered = panelShortcut_->registered();
     return snapshot.reportText();
 }
 

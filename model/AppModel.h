@@ -216,7 +216,11 @@ public:
     Q_PROPERTY(bool outputHasNativeVolume READ outputHasNativeVolume NOTIFY outputHasNativeVolumeUpdated)
     Q_PROPERTY(bool volumeKeysReady READ volumeKeysReady NOTIFY volumeKeysReadyUpdated)
     Q_PROPERTY(QString masterStatus READ masterStatusText NOTIFY masterStatusUpdated)
+    Q_PROPERTY(bool masterBlocked READ masterBlocked NOTIFY masterBlockedUpdated)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginUpdated)
+    Q_PROPERTY(bool cleanupRequired READ cleanupRequired NOTIFY cleanupRequiredUpdated)
+    Q_PROPERTY(RecoveryKind recoveryKind READ recoveryKind NOTIFY recoveryKindUpdated)
+    Q_PROPERTY(MonitoringLifecycle lifecycle READ lifecycle NOTIFY lifecycleUpdated)
     Q_PROPERTY(bool duckingActive READ duckingActive NOTIFY duckingActiveUpdated)
     Q_PROPERTY(double duckingGain READ duckingGain NOTIFY duckingGainUpdated)
     Q_PROPERTY(QString speechStatus READ speechStatusText NOTIFY speechStatusUpdated)
@@ -261,6 +265,7 @@ public:
     // ==== State and start-up ====
     UserDefaults& loginDefaults() const { return loginDefaults_; }
     bool supportsLaunchAtLogin() const { return supportsLaunchAtLogin_; }
+    // Always present: without a hot-key service or event taps they report that they cannot work.
     PanelShortcut* panelShortcut() const { return panelShortcut_.get(); }
     MixerWorkspace& mixer() const { return *mixer_; }
     AudioHistory* history() const { return history_.get(); }
@@ -470,6 +475,10 @@ signals:
     void volumeKeysReadyUpdated();
     void masterStatusUpdated();
     void launchAtLoginUpdated();
+    void masterBlockedUpdated();
+    void cleanupRequiredUpdated();
+    void recoveryKindUpdated();
+    void lifecycleUpdated();
     void duckingActiveUpdated();
     void duckingGainUpdated();
     void speechStatusUpdated();
@@ -523,11 +532,28 @@ private:
     std::vector<AudioSource> discoverSources() const;
     SourceIDs keptIdentifiers() const;
 
+    void setMasterBlocked(bool blocked) { assign(masterBlocked_, blocked, &AppModel::masterBlockedUpdated); }
+    // Changes the lifecycle, notifying when it changed.
+    template <class Change>
+    void changeLifecycle(Change change) {
+        const MonitoringLifecycle before = lifecycle_;
+        change(lifecycle_);
+        if (before.isSuspended != lifecycle_.isSuspended || before.resumeDiscovery != lifecycle_.resumeDiscovery) {
+            emit lifecycleUpdated();
+        }
+    }
+    // Notifies recoveryKindUpdated when the kind that error, context and cleanup give changed.
+    void noteRecoveryKind();
+
     // Whether the login-item service reports the application enabled (false without one).
     bool loginItemEnabled() const;
 
     // The alive token that installed callbacks hold weakly.
     std::shared_ptr<AppModel*> alive_;
+    // The services that stand in for a missing hot-key service or event taps: they exist before
+    // and outlive every component that uses them.
+    std::unique_ptr<HotKeyService> unavailableHotKeys_;
+    std::unique_ptr<EventTapService> unavailableEventTaps_;
     Services services_;
     const Clock& clock_;
     AudioHardware hardware_;
@@ -579,6 +605,7 @@ private:
     bool previousAutoRestore_ = false;
 
     // ---- Error and recovery state ----
+    RecoveryKind shownRecoveryKind_ = RecoveryKind::general;
     OptionalString error_;
     RecoveryKind errorContext_ = RecoveryKind::general;
     OptionalStatus audioErrorCode_;

@@ -219,7 +219,7 @@ void AppModel::resetControl() {
     pendingControl_.clear();
     controlRecovery_.clear();
     controlStartedAt_.clear();
-    lifecycle_.clearResume();
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
     stopMonitoring();
 }
 
@@ -229,14 +229,14 @@ void AppModel::pauseControl() {
     pausedControls_.insert(pendingControl_.begin(), pendingControl_.end());
     assign(controlPaused_, true, &AppModel::controlPausedUpdated);
     if (!cleanupRequired_) setError(std::nullopt);
-    lifecycle_.clearResume();
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
     stopMonitoring();
 }
 
 void AppModel::resumeControl() {
     if (!controlPaused_ || lifecycle_.isSuspended || cleanupRequired_) return;
     assign(controlPaused_, false, &AppModel::controlPausedUpdated);
-    masterBlocked_ = false;
+    setMasterBlocked(false);
     pendingControl_.insert(pausedControls_.begin(), pausedControls_.end());
     pausedControls_.clear();
     startMonitoring();
@@ -246,7 +246,7 @@ void AppModel::handleDefaultOutputChange(AudioObjectID device) {
     if (monitoredOutput_ && *monitoredOutput_ != device) {
         stopAllControl();
         restoreBlocked_.clear();
-        masterBlocked_ = false;
+        setMasterBlocked(false);
     }
     monitoredOutput_ = enabled_ ? std::optional<AudioObjectID>(device) : std::nullopt;
 }

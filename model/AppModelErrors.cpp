@@ -15,10 +15,16 @@ void AppModel::setError(const OptionalString& text) {
     setErrorContext(RecoveryKind::general);
     setAudioErrorCode(std::nullopt);
     if (text) TonlarkReviewPrompt::recordError();
+    noteRecoveryKind();
 }
 
 void AppModel::setErrorContext(RecoveryKind kind) {
     assign(errorContext_, kind, &AppModel::errorContextUpdated);
+    noteRecoveryKind();
+}
+
+void AppModel::noteRecoveryKind() {
+    assign(shownRecoveryKind_, recoveryKind(), &AppModel::recoveryKindUpdated);
 }
 
 void AppModel::setAudioErrorCode(const OptionalStatus& status) {
@@ -33,8 +39,8 @@ RecoveryKind AppModel::recoveryKind() const {
 
 void AppModel::requireCleanup(const std::string& message) {
     if (cleanupRequired_) return;  // the first message stays
-    cleanupRequired_ = true;
     cleanupMessage_ = message;
+    assign(cleanupRequired_, true, &AppModel::cleanupRequiredUpdated);
     setError(message);
     // Monitoring stops a little later, so that the caller finishes its own bookkeeping first.
     services_.scheduler->runSoon(weakly([message](AppModel& model) {

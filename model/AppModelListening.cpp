@@ -72,11 +72,11 @@ void AppModel::performListeningAction(ListeningAction action) {
 }
 
 void AppModel::syncVolumeKeys(bool prompt) {
-    if (mixer_->listening().volumeKeys && volumeKeys_) {
+    if (mixer_->listening().volumeKeys) {
         assign(volumeKeysReady_, volumeKeys_->start(prompt), &AppModel::volumeKeysReadyUpdated);
         return;
     }
-    if (volumeKeys_) volumeKeys_->stop();
+    volumeKeys_->stop();
     assign(volumeKeysReady_, false, &AppModel::volumeKeysReadyUpdated);
 }
 
@@ -98,7 +98,7 @@ void AppModel::handleListeningSettingsChange() {
 
     const bool masterEnabled = mixer_->listening().masterEnabled;
     if (masterEnabled != previousMasterEnabled_) {
-        masterBlocked_ = false;
+        setMasterBlocked(false);
         previousMasterEnabled_ = masterEnabled;
         if (masterEnabled && !enabled_) startMonitoring();
     }

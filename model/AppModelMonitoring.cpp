@@ -108,12 +108,13 @@ void AppModel::stopMonitoring() {
 }
 
 void AppModel::suspendForSleep() {
-    if (!lifecycle_.isSuspended) lifecycle_.suspend(enabled_);
+    changeLifecycle([this](MonitoringLifecycle& l) { l.suspend(enabled_); });
     stopMonitoring();
 }
 
 void AppModel::resumeAfterWake() {
-    const bool resume = lifecycle_.resume();
+    bool resume = false;
+    changeLifecycle([&](MonitoringLifecycle& l) { resume = l.resume(); });
     scheduleMuteTimer();
     refreshOutputs();
     if (resume) startMonitoring();
@@ -123,8 +124,8 @@ void AppModel::shutdown() {
     mixer_->endCallMix();
     if (muteTimer_) muteTimer_->cancel();
     mixer_->saveDeviceProfile();
-    if (volumeKeys_) volumeKeys_->stop();
-    lifecycle_.clearResume();
+    volumeKeys_->stop();
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
     stopMonitoring();
 }
 

@@ -226,7 +226,7 @@ void AppModel::updateSoftwareMaster() {
         assign(masterStatus_, std::string(masterRunningStatus), &AppModel::masterStatusUpdated);
     } catch (const std::exception& failure) {
         stopSoftwareMaster();
-        masterBlocked_ = true;
+        setMasterBlocked(true);
         if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure); audio && audio->requiresRestart()) {
             requireCleanup(audio->operation());
         }

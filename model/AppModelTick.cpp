@@ -184,7 +184,7 @@ void AppModel::tick() {
                              (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
         if (!healthy) {
             stopSoftwareMaster();
-            masterBlocked_ = true;
+            setMasterBlocked(true);
             assign(masterStatus_, std::string(masterStalledStatus), &AppModel::masterStatusUpdated);
             applyAllSettings();
             updateRecoveryMarker();

@@ -25,7 +25,7 @@ packages=(
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
   # the desktop test: key presses through XTest, a stand-in tray host, the screenshot
-  xdotool x11-utils python3-dbus imagemagick
+  xdotool x11-utils python3-dbus python3-gi imagemagick
   # a private session bus for the desktop-appearance tests
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests
@@ -33,6 +33,14 @@ packages=(
   # sanitizer runtimes; clang and its runtimes for the fuzz targets
   libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev
 )
+
+# With --speech-eval, also what the speech classifier's evaluation set is made from (see
+# tools/speech-eval/README.md): more speech synthesisers, recorded speech, a General MIDI
+# synthesiser and sound font. The build and the tests do not need them.
+if [ "${1:-}" = "--speech-eval" ]; then
+  packages+=(flite festival festvox-kallpc16k alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
+    fluidsynth fluid-soundfont-gm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

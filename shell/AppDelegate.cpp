@@ -1,6 +1,9 @@
 #include "shell/AppDelegate.h"
 
+#include <cstdio>
+
 #include "core/ReviewPrompt.h"
+#include "library/PanelShortcut.h"
 #include "shell/MenuBarController.h"
 #include "shell/SharedAppModel.h"
 #include "shell/ShellActions.h"
@@ -25,6 +28,10 @@ void AppDelegate::launch() {
     actions_ = std::make_unique<ShellActions>(*model_, platform_.terminate);
     menuBar_ = std::make_unique<MenuBarController>(*model_, *platform_.tray, *platform_.engine, *platform_.appearance,
                                                    *actions_);
+    // The panel's settings page shows this too; a program started from a terminal says it at once.
+    if (PanelShortcut* shortcut = model_->panelShortcut(); shortcut && shortcut->failure()) {
+        std::fprintf(stderr, "tonlark: panel shortcut: %s\n", shortcut->failure()->c_str());
+    }
 }
 
 void AppDelegate::reopen() {

@@ -2,19 +2,21 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <filesystem>
+#include <fstream>
 #include <sys/utsname.h>
 
 #include "core/AppIdentity.h"
-#include "engine/render/ProcessInfo.h"
-#include <filesystem>
-
 #include "core/AudioSessionRecovery.h"
+#include "engine/render/ProcessInfo.h"
 #include "platform/audio/AudioScenarioLoader.h"
 #include "platform/audio/AudioSystemFactory.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
 #include "platform/eventtap/InProcessEventTaps.h"
+#include "platform/eventtap/X11EventTaps.h"
+#include "platform/hotkeys/X11HotKeys.h"
 #include "platform/hotkeys/UnavailableHotKeys.h"
 #include "platform/login/AutostartLoginItem.h"
 #include "platform/power/PowerNotifications.h"
@@ -22,6 +24,7 @@
 #include "platform/scheduler/QtScheduler.h"
 #include "platform/speech/SoundAnalysis.h"
 #include "platform/workspace/SimulatedWorkspace.h"
+#include "platform/x11/X11KeyGrabs.h"
 
 #ifndef TONLARK_VERSION
 #define TONLARK_VERSION "0.0.0"
@@ -53,10 +56,19 @@ DesktopPlatform::DesktopPlatform()
         simulation_->startRealtime();
     }
 
-    hotKeys_ = std::make_unique<UnavailableHotKeys>();
-    auto taps = std::make_unique<InProcessEventTaps>();
-    taps->setTrusted(false);
-    eventTaps_ = std::move(taps);
+    // Desktop-wide keys need an X display (X11, or Xwayland for programs on it); elsewhere every
+    // hot key reports that it could not be set up and the media keys stay the desktop's.
+    keyGrabs_ = X11KeyGrabs::forApplication();
+    desktopKeys_ = keyGrabs_ != nullptr;
+    if (keyGrabs_) {
+        hotKeys_ = std::make_unique<X11HotKeys>(*keyGrabs_);
+        eventTaps_ = std::make_unique<X11EventTaps>(*keyGrabs_);
+    } else {
+        hotKeys_ = std::make_unique<UnavailableHotKeys>();
+        auto taps = std::make_unique<InProcessEventTaps>();
+        taps->setTrusted(false);
+        eventTaps_ = std::move(taps);
+    }
     loginItems_ = std::make_unique<AutostartLoginItem>(
         AutostartLoginItem::forCurrentUser(std::string(AppIdentity::ownBundleIdentifier) + ".desktop", "Tonlark"));
 }
@@ -67,6 +79,15 @@ DesktopPlatform::~DesktopPlatform() {
         installProcessTable(nullptr);
     }
     if (audio_) audio_->setMainDispatcher(nullptr);
+}
+
+void DesktopPlatform::writeAudioReport() const {
+    const QByteArray path = qgetenv("TONLARK_AUDIO_REPORT");
+    if (path.isEmpty() || !simulation_) return;
+    std::ofstream out(path.toStdString(), std::ios::trunc);
+    out << "taps=" << simulation_->liveTaps().size() << " aggregateDevices=" << simulation_->aggregateDevices().size()
+        << " ioProcs=" << simulation_->ioProcs().size() << " mutedProcesses=" << simulation_->mutedProcesses().size()
+        << "\n";
 }
 
 AppModel::Services DesktopPlatform::services() const {

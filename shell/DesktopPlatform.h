@@ -16,6 +16,7 @@ class AudioSystem;
 class SimulatedAudioSystem;
 class SimulatedProcessTable;
 class Workspace;
+class X11KeyGrabs;
 
 // The platform services of one run of the program on the desktop: the preferences file (which
 // gathers its writes through the scheduler and writes what waits when it goes), the
@@ -41,6 +42,11 @@ public:
     AudioSystem& audio() const { return *audio_; }
     // The simulation, when it runs instead of the desktop's audio server.
     SimulatedAudioSystem* simulation() const { return simulation_; }
+    // When the simulation runs and the environment variable TONLARK_AUDIO_REPORT names a file,
+    // writes into it what the program holds in the simulated audio system: one line "taps=N
+    // aggregateDevices=N ioProcs=N mutedProcesses=N". The desktop test asks for it with SIGUSR1
+    // and reads it again after the program ended.
+    void writeAudioReport() const;
 
 private:
     // The scheduler outlives the preferences file, which writes through it until it goes.
@@ -51,6 +57,7 @@ private:
     std::unique_ptr<SimulatedProcessTable> processTable_;
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<ManualPowerNotifications> power_;
+    std::unique_ptr<X11KeyGrabs> keyGrabs_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<EventTapService> eventTaps_;
     std::unique_ptr<LoginItemService> loginItems_;

@@ -11,9 +11,9 @@ namespace tonlark {
 
 namespace {
 
-constexpr std::array<int, 3> watchedSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 4> watchedSignals{SIGTERM, SIGINT, SIGHUP, SIGUSR1};
 int pipeEnds[2] = {-1, -1};
-struct sigaction previous[3];
+struct sigaction previous[4];
 
 extern "C" void onTerminationSignal(int signal) {
     const int saved = errno;

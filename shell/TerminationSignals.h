@@ -8,9 +8,10 @@ class QSocketNotifier;
 
 namespace tonlark {
 
-// SIGTERM, SIGINT and SIGHUP, turned into a call on the main thread: the signal handler only
-// writes a byte to a pipe, whose reading end the event loop watches. One instance per process;
-// the previous handlers come back when it is destroyed.
+// SIGTERM, SIGINT and SIGHUP (and SIGUSR1, which asks for the audio report of a test run),
+// turned into a call on the main thread with the signal's number: the signal handler only writes
+// a byte to a pipe, whose reading end the event loop watches. One instance per process; the
+// previous handlers come back when it is destroyed.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,8 +21,10 @@
 #include "platform/tray/SystemStatusTray.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopPlatform.h"
+#include "shell/SharedAppModel.h"
 #include "shell/Shell.h"
 #include "shell/TerminationSignals.h"
+#include "shell/intents/AutomationService.h"
 #include "ui/kit/Kit.h"
 
 #ifndef TONLARK_VERSION
@@ -50,8 +53,11 @@ bool displayReachable() {
 
 }  // namespace
 
-void TonlarkApp::registerBusObjects(ApplicationBus&) {
-    // The program's further bus objects (the automation actions) are offered here.
+void TonlarkApp::registerBusObjects(ApplicationBus& bus) {
+    // The automation actions, over the model once the delegate publishes it; they live as long
+    // as the application object.
+    auto* automation = new AutomationService([] { return sharedAppModel(); }, QCoreApplication::instance());
+    bus.registerObject(QString::fromLatin1(BusNames::actionsPath), &automation->busObject());
 }
 
 int TonlarkApp::main(int argc, char** argv) {
@@ -95,9 +101,15 @@ int TonlarkApp::main(int argc, char** argv) {
     }
 
     // Every way out runs the same stop, which gives every application its normal sound back.
-    TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
-
     std::unique_ptr<DesktopPlatform> platform;
+    TerminationSignals terminationSignals([&platform](int signal) {
+        if (signal == SIGUSR1) {
+            if (platform) platform->writeAudioReport();
+            return;
+        }
+        QCoreApplication::quit();
+    });
+
     try {
         platform = std::make_unique<DesktopPlatform>();
     } catch (const AudioScenarioError& error) {
@@ -139,6 +151,7 @@ int TonlarkApp::main(int argc, char** argv) {
     const int status = QApplication::exec();
     appDelegate.terminate();
     platform->defaults().flush();  // the preferences' waiting writes reach the disk
+    platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();
     return status;

@@ -85,9 +85,29 @@ struct AppBundleSpec {
     std::string shortVersion;             // empty: none
 };
 
+// How IO cycles come, as real servers deliver them. A choice left unset is on when cycles run in
+// real time and off when the caller runs them (advance), which keeps that mode deterministic.
+struct AudioCycleSpec {
+    // The frame count changes from cycle to cycle, within the devices' buffer-size range:
+    // minimumFrames (0: half of framesPerCycle) to framesPerCycle.
+    std::optional<bool> varyingFrames;
+    std::uint32_t minimumFrames = 0;
+    // Now and then a device's IO procedures miss a cycle (as under load), and in real time a
+    // cycle thread that fell behind skips the cycles it missed instead of catching up.
+    std::optional<bool> missedCycles;
+    // The input was captured a buffer before now and the output plays after it, instead of
+    // all three timestamps being equal.
+    std::optional<bool> distinctTimestamps;
+    // Each device's IO procedures run on a thread of their own, at the same time as those of
+    // other devices (real time only).
+    std::optional<bool> deviceThreads;
+    std::uint32_t seed = 1;  // of the varying frame counts and the missed cycles
+};
+
 struct AudioScenario {
     double sampleRate = 48000;  // the rate generators run at and cycles are timed by
-    std::uint32_t framesPerCycle = 512;
+    std::uint32_t framesPerCycle = 512;  // the most frames a cycle has
+    AudioCycleSpec cycles;
     BufferLayout aggregateLayout = BufferLayout::interleaved;  // of new aggregate devices' streams
     std::vector<AudioDeviceSpec> devices;
     std::vector<AudioProcessSpec> processes;

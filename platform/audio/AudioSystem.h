@@ -48,14 +48,18 @@ public:
     virtual AudioStatus setPropertyData(AudioObjectID object, const AudioPropertyAddress& address,
                                         std::uint32_t size, const void* data) = 0;
 
-    // --- listeners, delivered on the main thread through the installed dispatcher
+    // --- listeners, delivered on the main thread through the installed dispatcher. Adding or
+    // removing a listener on an object that has gone (an unplugged device, its streams, an ended
+    // process) fails with '!obj', and such an object's listeners are gone with it. A notification
+    // already handed to the dispatcher still runs after its listener was removed.
     virtual AudioStatus addPropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
                                                  const AudioPropertyListenerBlock& block) = 0;
     virtual AudioStatus removePropertyListenerBlock(AudioObjectID object, const AudioPropertyAddress& address,
                                                     const AudioPropertyListenerBlock& block) = 0;
     virtual void setMainDispatcher(AudioMainDispatcher dispatcher) = 0;
 
-    // --- process taps and aggregate devices
+    // --- process taps and aggregate devices. A creation that fails may still have made its
+    // object and set the id: a caller destroys any id it got back.
     virtual AudioStatus createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) = 0;
     virtual AudioStatus destroyProcessTap(AudioObjectID tap) = 0;
     virtual AudioStatus createAggregateDevice(const AggregateDeviceDescription& description,
@@ -63,7 +67,9 @@ public:
     // Once this returns 0 no IO procedure of the device runs, nor will again.
     virtual AudioStatus destroyAggregateDevice(AudioObjectID device) = 0;
 
-    // --- IO procedures
+    // --- IO procedures. A procedure runs on its device's real-time thread, at the same time as
+    // those of other devices; a cycle's frame count may change from one cycle to the next, cycles
+    // may be missed, and the input, current and output times differ.
     virtual AudioStatus createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
                                        AudioDeviceIOProcID& id) = 0;
     // Once this returns 0 the procedure is not running (a cycle in flight has finished) and never

@@ -68,8 +68,16 @@ enum class FaultRepeat { once, always };
 // not muted by a tap, plus what aggregate devices wrote into it, scaled by its volume.
 //
 // Running: advance() runs cycles synchronously on the caller's thread (manual mode, for tests);
-// startRealtime() runs them on an IO thread at the buffer period. The sound this program itself
-// renders counts as the output of its own process object (one cycle late for taps).
+// startRealtime() runs them on an IO thread at the buffer period. The scenario's cycle choices
+// say how cycles come (AudioCycleSpec): by default realistic in real time (changing frame
+// counts, missed cycles, distinct timestamps, each device's procedures on a thread of its own)
+// and plain and reproducible when run by hand. The sound this program itself renders counts as
+// the output of its own process object (one cycle late for taps).
+//
+// As strict as a real server: listener calls on objects that have gone fail with '!obj', a
+// queued notification is delivered even after its listener was removed, a sub-device's stream
+// format reaches the aggregate devices built on it, and creations can be made to fail while
+// leaving their object behind.
 class SimulatedAudioSystem final : public AudioSystem {
 public:
     explicit SimulatedAudioSystem(const AudioScenario& scenario = {});
@@ -106,9 +114,10 @@ public:
 
     // --- running
     double sampleRate() const;
+    // The most frames a cycle has (every cycle's, unless frame counts vary).
     std::uint32_t framesPerCycle() const;
     std::uint64_t cycleCount() const;
-    // Runs cycles now, on this thread. Not allowed while running in real time.
+    // Runs cycles now, on this thread (their IO procedures too). Not allowed in real time.
     void advance(std::uint64_t cycles = 1);
     // Runs whole cycles until at least the given number of seconds of sound has passed.
     void advanceSeconds(double seconds);
@@ -133,6 +142,8 @@ public:
     void exitProcess(AudioObjectID process, bool stillListed = false);
     void setDefaultOutput(AudioObjectID device);
     void setNominalSampleRate(AudioObjectID device, double rate);
+    // A stream of a hardware device changes format: an aggregate device built on that device
+    // takes the new sample format and channel count (at most its channels) on its stream onto it.
     void setStreamFormat(AudioObjectID stream, const AudioStreamDescription& format);
     // The layout of the device's streams (hardware or aggregate); their formats change with it.
     void setDeviceLayout(AudioObjectID device, BufferLayout layout);
@@ -209,8 +220,10 @@ public:
     };
     std::vector<ListenerInfo> listeners() const;
 
-private:
+    // The inside, shared by the files that implement the simulation (SimulatedWorld.h).
     struct Impl;
+
+private:
     std::shared_ptr<Impl> impl_;
 };
 

@@ -14,8 +14,10 @@ constexpr std::size_t kHop = 160;     // 10 ms
 constexpr std::size_t kFft = 1024;
 constexpr std::size_t kMinLag = 40;   // 400 Hz
 constexpr std::size_t kMaxLag = 213;  // 75 Hz
-constexpr std::size_t kBands = 16;
 constexpr double kTiny = 1e-12;
+constexpr double kBandLow = 300, kBandHigh = 3'400;  // everything is measured in the telephone band
+
+#include "platform/speech/SpeechModel.inc"
 
 double dB(double power) { return 10 * std::log10(power + kTiny); }
 
@@ -73,9 +75,10 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
         for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
         bitReverse_[i] = r;
     }
-    // Log-spaced bands from 100 Hz to 5 kHz.
+    // Log-spaced bands across the telephone band.
     for (std::size_t b = 0; b < kBands; ++b) {
-        const double lo = 100 * std::pow(50.0, double(b) / kBands), hi = 100 * std::pow(50.0, double(b + 1) / kBands);
+        const double lo = kBandLow * std::pow(kBandHigh / kBandLow, double(b) / kBands);
+        const double hi = kBandLow * std::pow(kBandHigh / kBandLow, double(b + 1) / kBands);
         const auto first = static_cast<std::size_t>(lo * kFft / kAnalysisRate);
         const auto last = std::max(first + 1, static_cast<std::size_t>(hi * kFft / kAnalysisRate));
         bandBins_.emplace_back(first, last);
@@ -83,8 +86,16 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
     re_.resize(kFft);
     im_.resize(kFft);
     power_.resize(kFft / 2 + 1);
+    smoothed_.resize(kFft / 2 + 1);
+    floor_.resize(kFft / 2 + 1);
     frameBuffer_.assign(kFrame * 2, 0.0f);
     frames_.resize(framesPerWindow_);
+    lagScratch_.resize(kMaxLag + 2);
+    levels_.reserve(framesPerWindow_);
+    sorted_.reserve(framesPerWindow_);
+    pitches_.reserve(2 * framesPerWindow_);
+    active_.reserve(framesPerWindow_);
+    voiced_.reserve(framesPerWindow_);
 }
 
 void SpeechClassifier::reset() {
@@ -155,6 +166,28 @@ void SpeechClassifier::pushResampled(float sample) {
     }
 }
 
+void SpeechClassifier::transform() {
+    // In-place radix-2 transform of (re_, im_), whose input is already in bit-reversed order.
+    double* re = re_.data();
+    double* im = im_.data();
+    const double* cosine = twiddleRe_.data();
+    const double* sine = twiddleIm_.data();
+    for (std::size_t size = 2; size <= kFft; size *= 2) {
+        const std::size_t half = size / 2, stride = kFft / size;
+        for (std::size_t start = 0; start < kFft; start += size) {
+            for (std::size_t k = 0; k < half; ++k) {
+                const std::size_t a = start + k, b = a + half;
+                const double wr = cosine[k * stride], wi = sine[k * stride];
+                const double tr = wr * re[b] - wi * im[b], ti = wr * im[b] + wi * re[b];
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        }
+    }
+}
+
 void SpeechClassifier::analyseFrame() {
     Frame f;
     const float* frame = &frameBuffer_[frameAt_];  // oldest first
@@ -166,60 +199,62 @@ void SpeechClassifier::analyseFrame() {
     std::fill(re_.begin(), re_.end(), 0.0);
     std::fill(im_.begin(), im_.end(), 0.0);
     for (std::size_t i = 0; i < kFrame; ++i) re_[bitReverse_[i]] = double(frame[i]) * hann_[i];
-    // In-place radix-2 transform of (re_, im_), whose input is already in bit-reversed order.
-    auto transform = [this] {
-        double* re = re_.data();
-        double* im = im_.data();
-        const double* cosine = twiddleRe_.data();
-        const double* sine = twiddleIm_.data();
-        for (std::size_t size = 2; size <= kFft; size *= 2) {
-            const std::size_t half = size / 2, stride = kFft / size;
-            for (std::size_t start = 0; start < kFft; start += size) {
-                for (std::size_t k = 0; k < half; ++k) {
-                    const std::size_t a = start + k, b = a + half;
-                    const double wr = cosine[k * stride], wi = sine[k * stride];
-                    const double tr = wr * re[b] - wi * im[b], ti = wr * im[b] + wi * re[b];
-                    re[b] = re[a] - tr;
-                    im[b] = im[a] - ti;
-                    re[a] += tr;
-                    im[a] += ti;
-                }
-            }
-        }
-    };
     transform();
     std::vector<double>& power = power_;
     for (std::size_t k = 0; k <= kFft / 2; ++k) power[k] = re_[k] * re_[k] + im_[k] * im_[k];
 
-    f.bands.resize(kBands);
+    const auto lo = static_cast<std::size_t>(kBandLow * kFft / kAnalysisRate);
+    const auto mid = static_cast<std::size_t>(1'500 * kFft / kAnalysisRate);
+    const auto hi = static_cast<std::size_t>(kBandHigh * kFft / kAnalysisRate);
+
+    // A steady background (noise, a held chord) is taken out before anything is measured: each
+    // bin's floor follows the minimum of its smoothed power and may rise by about 4 dB a second;
+    // what stands over the floor is kept, with a little of the rest.
+    double rawLog = 0, raw = 0;
+    for (std::size_t k = lo; k < hi; ++k) {
+        rawLog += std::log(power[k] + kTiny);
+        raw += power[k];
+    }
+    f.rawEnergy = raw;
+    f.rawFlatness = std::exp(rawLog / double(hi - lo)) / (raw / double(hi - lo) + kTiny);
+    for (std::size_t k = lo; k < hi; ++k) {
+        if (frameCount_ == 0) {
+            smoothed_[k] = floor_[k] = power[k];
+        } else {
+            smoothed_[k] = 0.8 * smoothed_[k] + 0.2 * power[k];
+            floor_[k] = std::min(smoothed_[k], floor_[k] * 1.01 + kTiny);
+        }
+        power[k] = std::max(power[k] - 2.5 * floor_[k], 0.01 * power[k]);
+    }
     for (std::size_t b = 0; b < kBands; ++b) {
         double sum = 0;
         for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) sum += power[k];
         f.bands[b] = static_cast<float>(dB(sum));
     }
-    const auto lo = static_cast<std::size_t>(300 * kFft / kAnalysisRate), hi = static_cast<std::size_t>(4000 * kFft / kAnalysisRate);
-    double logSum = 0, sum = 0;
+    double logSum = 0, lower = 0, upper = 0;
     for (std::size_t k = lo; k < hi; ++k) {
         logSum += std::log(power[k] + kTiny);
-        sum += power[k];
+        (k < mid ? lower : upper) += power[k];
     }
-    f.flatness = std::exp(logSum / double(hi - lo)) / (sum / double(hi - lo) + kTiny);
-    const auto voiceLo = static_cast<std::size_t>(300 * kFft / kAnalysisRate);
-    const auto voiceHi = static_cast<std::size_t>(3400 * kFft / kAnalysisRate);
-    for (std::size_t k = voiceLo; k < voiceHi; ++k) f.voiceEnergy += power[k];
+    f.voiceEnergy = lower + upper;
+    f.flatness = std::exp(logSum / double(hi - lo)) / (f.voiceEnergy / double(hi - lo) + kTiny);
+    f.tilt = dB(upper / double(hi - mid)) - dB(lower / double(mid - lo));
 
-    // Autocorrelation: the inverse transform of the power spectrum (conjugate, forward, conjugate).
+    // Autocorrelation of the compressed spectrum within the band (the inverse transform of a
+    // real, even spectrum is the forward one): periodic sounds keep their peak at the pitch
+    // period, while the compression keeps one loud partial or a noise floor from dominating.
+    const double floor = f.voiceEnergy / double(hi - lo) * 1e-6 + kTiny;
     for (std::size_t k = 0; k < kFft; ++k) {
-        re_[bitReverse_[k]] = power[k <= kFft / 2 ? k : kFft - k];
+        const std::size_t bin = k <= kFft / 2 ? k : kFft - k;
+        const double taper = bin < lo || bin >= hi ? 0.0 : 1.0;
+        re_[bitReverse_[k]] = taper * std::pow(power[bin] + floor, 0.33);
         im_[bitReverse_[k]] = 0;
     }
     transform();
     const double r0 = re_[0];
-    if (r0 > kTiny * kFft && f.energy > 1e-9) {
-        std::vector<double> r(kMaxLag + 2);
-        for (std::size_t lag = kMinLag - 1; lag <= kMaxLag + 1; ++lag) {
-            r[lag] = re_[lag] / r0 / windowCorrelation_[lag];
-        }
+    if (r0 > kTiny && f.voiceEnergy > 1e-9) {
+        std::vector<double>& r = lagScratch_;
+        for (std::size_t lag = kMinLag - 1; lag <= kMaxLag + 1; ++lag) r[lag] = re_[lag] / r0 / windowCorrelation_[lag];
         double best = 0;
         for (std::size_t lag = kMinLag; lag <= kMaxLag; ++lag) best = std::max(best, r[lag]);
         // The first peak nearly as high as the best: guards against octave errors.
@@ -228,17 +263,17 @@ void SpeechClassifier::analyseFrame() {
                 const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
                 const double denominator = a - 2 * b + c;
                 const double offset = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0;
-                f.periodicity = std::min(1.0, b);
+                f.periodicity = std::clamp(b, 0.0, 1.0);
                 f.pitch = kAnalysisRate / (double(lag) + offset);
                 break;
             }
         }
     }
-    frames_[frameCount_ % framesPerWindow_] = std::move(f);
+    frames_[frameCount_ % framesPerWindow_] = f;
     ++frameCount_;
 }
 
-SpeechClassifier::Features SpeechClassifier::judge() const {
+SpeechClassifier::Features SpeechClassifier::judge() {
     Features out;
     const std::size_t n = std::min(frameCount_, framesPerWindow_);
     if (n < 2) return out;
@@ -248,60 +283,192 @@ SpeechClassifier::Features SpeechClassifier::judge() const {
     for (std::size_t i = 0; i < n; ++i) out.levelDB = std::max(out.levelDB, dB(frame(i).energy));
     if (out.levelDB < -60) return out;
 
-    std::vector<bool> active(n), voiced(n);
-    double envelopeMean = 0;
-    std::size_t activeCount = 0, voicedCount = 0;
-    double flatness = 0;
+    levels_.clear();
+    active_.assign(n, 0);
+    voiced_.assign(n, 0);
+    double bandTop = -200;
     for (std::size_t i = 0; i < n; ++i) {
-        const double level = dB(frame(i).energy);
-        active[i] = level > out.levelDB - 30 && level > -70;
-        voiced[i] = active[i] && frame(i).periodicity > 0.5;
-        activeCount += active[i];
-        voicedCount += voiced[i];
-        if (voiced[i]) flatness += frame(i).flatness;
-        envelopeMean += std::sqrt(frame(i).voiceEnergy);
+        levels_.push_back(dB(frame(i).voiceEnergy / kFft));
+        bandTop = std::max(bandTop, levels_.back());
+    }
+    std::size_t activeCount = 0, voicedCount = 0, strong = 0;
+    double flatness = 0, periodicity = 0, tiltSum = 0, tiltSquares = 0, envelopeMean = 0, rawFlatness = 0, foreground = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Frame& f = frame(i);
+        active_[i] = levels_[i] > bandTop - 30 && levels_[i] > -80;
+        voiced_[i] = active_[i] && f.periodicity > 0.3;
+        envelopeMean += std::sqrt(f.voiceEnergy);
+        if (!active_[i]) continue;
+        ++activeCount;
+        periodicity += f.periodicity;
+        strong += f.periodicity > 0.7;
+        tiltSum += f.tilt;
+        tiltSquares += f.tilt * f.tilt;
+        rawFlatness += f.rawFlatness;
+        foreground += dB(f.voiceEnergy) - dB(f.rawEnergy);
+        if (voiced_[i]) {
+            ++voicedCount;
+            flatness += f.flatness;
+        }
     }
     envelopeMean /= double(n);
+    const double seconds = double(n) * kHop / kAnalysisRate;
     out.activeFraction = double(activeCount) / double(n);
     out.voicedFraction = double(voicedCount) / double(n);
+    out.periodicity = activeCount ? periodicity / double(activeCount) : 0;
+    out.stronglyVoiced = activeCount ? double(strong) / double(activeCount) : 0;
     out.flatness = voicedCount ? flatness / double(voicedCount) : 1.0;
+    if (activeCount) {
+        out.rawFlatness = rawFlatness / double(activeCount);
+        out.foreground = foreground / double(activeCount);
+        out.tilt = tiltSum / double(activeCount);
+        out.tiltSpread = std::sqrt(std::max(0.0, tiltSquares / double(activeCount) - out.tilt * out.tilt));
+    }
 
-    // Modulation depth of the voice band's (300 Hz - 3.4 kHz) amplitude envelope at 2 to 8 Hz,
-    // after removing its straight-line trend (a decaying note is not a syllable).
-    const double seconds = double(n) * kHop / kAnalysisRate;
-    double slope = 0, centre = (double(n) - 1) / 2, spread = 0;
+    // Levels floored 50 dB under the loudest frame, so that digital silence does not dominate.
+    for (double& l : levels_) l = std::max(l, bandTop - 50);
+    sorted_.assign(levels_.begin(), levels_.end());
+    std::sort(sorted_.begin(), sorted_.end());
+    out.levelRange = sorted_[n * 9 / 10] - sorted_[n / 10];
+
+    // Modulation at 2 to 8 Hz of the band's amplitude envelope (depth) and of its level in dB,
+    // after removing their straight-line trends (a decaying note is not a syllable).
+    double levelMean = 0;
+    for (double l : levels_) levelMean += l;
+    levelMean /= double(n);
+    const double centre = (double(n) - 1) / 2;
+    double slope = 0, levelSlope = 0, spread = 0;
     for (std::size_t i = 0; i < n; ++i) {
         slope += (double(i) - centre) * (std::sqrt(frame(i).voiceEnergy) - envelopeMean);
+        levelSlope += (double(i) - centre) * (levels_[i] - levelMean);
         spread += (double(i) - centre) * (double(i) - centre);
     }
     slope /= spread;
-    double modulation = 0;
+    levelSlope /= spread;
+    double modulation = 0, levelModulation = 0;
     for (int hz = 2; hz <= 8; ++hz) {
-        double re = 0, im = 0;
+        double re = 0, im = 0, levelRe = 0, levelIm = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const double detrended = std::sqrt(frame(i).voiceEnergy) - envelopeMean - slope * (double(i) - centre);
+            const double level = levels_[i] - levelMean - levelSlope * (double(i) - centre);
             const double angle = 2 * std::numbers::pi * hz * (double(i) * kHop / kAnalysisRate);
-            re += detrended * std::cos(angle);
-            im -= detrended * std::sin(angle);
+            const double c = std::cos(angle), s = std::sin(angle);
+            re += detrended * c;
+            im -= detrended * s;
+            levelRe += level * c;
+            levelIm -= level * s;
         }
         modulation += re * re + im * im;
+        levelModulation += levelRe * levelRe + levelIm * levelIm;
     }
     out.modulation = envelopeMean > 0 ? 2 * std::sqrt(modulation) / double(n) / envelopeMean : 0;
+    out.levelModulation = 2 * std::sqrt(levelModulation) / double(n);
 
-    std::size_t pairs = 0, glide = 0, steady = 0, changes = 0, fluxPairs = 0;
-    double flux = 0;
+    // Syllables: peaks of the smoothed level that stand 6 dB over the dips around them.
+    {
+        std::size_t peaks = 0;
+        auto smooth = [&](std::size_t i) {
+            double sum = 0;
+            int count = 0;
+            for (std::size_t j = i >= 2 ? i - 2 : 0; j <= i + 2 && j < n; ++j, ++count) sum += levels_[j];
+            return sum / count;
+        };
+        sorted_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) sorted_[i] = smooth(i);
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const double v = sorted_[i];
+            bool peak = v >= sorted_[i - 1] && v > sorted_[i + 1];
+            double left = v, right = v;
+            for (std::size_t j = i; j-- > 0 && peak && i - j <= 15;) {
+                if (sorted_[j] > v) peak = false;
+                left = std::min(left, sorted_[j]);
+            }
+            for (std::size_t j = i + 1; j < n && peak && j - i <= 15; ++j) {
+                if (sorted_[j] > v) peak = false;
+                right = std::min(right, sorted_[j]);
+            }
+            peaks += peak && v - std::max(left, right) >= 6;
+        }
+        out.syllables = double(peaks) / seconds;
+    }
+
+    // Voiced stretches and the pitch within them.
+    std::size_t pairs = 0, glide = 0, steady = 0, changes = 0, fluxPairs = 0, falling = 0, runs = 0, longest = 0,
+                inLongRuns = 0, struck = 0, reversals = 0;
+    double flux = 0, vibrato = 0, vibratoWeight = 0;
+    pitches_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (voiced_[i]) pitches_.push_back(12 * std::log2(frame(i).pitch / 100));
+    }
+    if (pitches_.size() > 1) {
+        double mean = 0, squares = 0;
+        for (double p : pitches_) mean += p, squares += p * p;
+        mean /= double(pitches_.size());
+        out.pitchSpread = std::sqrt(std::max(0.0, squares / double(pitches_.size()) - mean * mean));
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (!voiced_[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && voiced_[end]) ++end;
+        const std::size_t length = end - i;
+        ++runs;
+        longest = std::max(longest, length);
+        if (length >= 30) inLongRuns += length;
+        if (length >= 5) {
+            std::size_t loudest = i;
+            for (std::size_t j = i; j < end; ++j) if (levels_[j] > levels_[loudest]) loudest = j;
+            struck += loudest <= i + 1 && i > 0;  // a stretch cut by the window's start proves nothing
+        }
+        // A sung note swings regularly at 4 to 8 Hz around its pitch; speech moves without a period.
+        if (length >= 25) {
+            const std::size_t first = pitches_.size();
+            for (std::size_t j = i; j < end; ++j) pitches_.push_back(12 * std::log2(frame(j).pitch / 100));
+            const double* p = pitches_.data() + first;
+            double mean = 0, lineSlope = 0, lineSpread = 0;
+            for (std::size_t j = 0; j < length; ++j) mean += p[j];
+            mean /= double(length);
+            const double c = (double(length) - 1) / 2;
+            for (std::size_t j = 0; j < length; ++j) {
+                lineSlope += (double(j) - c) * (p[j] - mean);
+                lineSpread += (double(j) - c) * (double(j) - c);
+            }
+            lineSlope /= lineSpread;
+            auto residual = [&](std::size_t j) { return p[j] - mean - lineSlope * (double(j) - c); };
+            double r0 = 0;
+            for (std::size_t j = 0; j < length; ++j) r0 += residual(j) * residual(j);
+            double best = 0;
+            for (std::size_t lag = 12; lag <= 25 && lag + 5 < length; ++lag) {
+                double r = 0;
+                for (std::size_t j = 0; j + lag < length; ++j) r += residual(j) * residual(j + lag);
+                best = std::max(best, r / (r0 + 1e-9) * double(length) / double(length - lag));
+            }
+            vibrato += best * double(length);
+            vibratoWeight += double(length);
+            pitches_.resize(first);
+        }
+        // Changes of direction of the smoothed pitch.
+        for (std::size_t j = i + 2; j + 1 < end; ++j) {
+            const double before = frame(j).pitch - frame(j - 2).pitch, after = frame(j + 1).pitch - frame(j - 1).pitch;
+            reversals += before * after < 0;
+        }
+        i = end;
+    }
     for (std::size_t i = 1; i < n; ++i) {
-        if (voiced[i] != voiced[i - 1]) ++changes;
-        if (voiced[i] && voiced[i - 1]) {
+        if (voiced_[i] != voiced_[i - 1]) ++changes;
+        if (voiced_[i] && voiced_[i - 1]) {
             ++pairs;
-            const double semitones = 12 * std::fabs(std::log2(frame(i).pitch / frame(i - 1).pitch));
-            if (semitones < 0.08) {
+            const double semitones = 12 * std::log2(frame(i).pitch / frame(i - 1).pitch);
+            if (std::fabs(semitones) < 0.08) {
                 ++steady;
-            } else if (semitones < 2) {
+            } else if (std::fabs(semitones) < 2) {
                 ++glide;
+                falling += semitones < 0;
             }
         }
-        if (active[i] && active[i - 1]) {
+        if (active_[i] && active_[i - 1]) {
             const auto& a = frame(i).bands;
             const auto& b = frame(i - 1).bands;
             double meanA = 0, meanB = 0;
@@ -316,30 +483,44 @@ SpeechClassifier::Features SpeechClassifier::judge() const {
             ++fluxPairs;
         }
     }
-    out.voicedRuns = voicedCount ? double(voicedCount) / double(voicedCount - pairs) : 0;
+    out.voicedRuns = runs ? double(voicedCount) / double(runs) : 0;
+    out.longestRun = double(longest) / double(n);
+    out.longRuns = voicedCount ? double(inLongRuns) / double(voicedCount) : 0;
     out.pitchGlide = pairs ? double(glide) / double(pairs) : 0;
+    out.gliding = double(glide) / seconds;
     out.pitchSteady = pairs ? double(steady) / double(pairs) : 0;
+    out.pitchFalling = glide ? double(falling) / double(glide) : 0.5;
+    out.pitchReversals = voicedCount ? double(reversals) / (double(voicedCount) * kHop / kAnalysisRate) : 0;
+    out.vibrato = vibratoWeight > 0 ? vibrato / vibratoWeight : 0;
+    out.struck = runs ? double(struck) / double(runs) : 0;
     out.voicingChanges = double(changes) / seconds;
     out.flux = fluxPairs ? flux / double(fluxPairs) : 0;
     return out;
 }
 
+std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs() const {
+    return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
+            levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
+            pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
+            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding};
+}
+
 double SpeechClassifier::confidence(const Features& f) {
-    if (f.levelDB < -60 || f.voicedFraction <= 0) return 0;
-    // Each cue is a soft gate between 0 and 1; speech has to pass all of them.
-    const double gates[] = {
-        logistic((f.modulation - 0.5) / 0.04),      // syllables
-        logistic((f.voicedFraction - 0.22) / 0.03),  // a good part of it is voiced ...
-        logistic((f.voicedRuns - 3) / 0.5),          // ... in stretches, as vowels are
-        logistic((f.pitchGlide - 0.18) / 0.04),     // the pitch glides ...
-        logistic((0.8 - f.pitchSteady) / 0.04),     // ... and is not held like a note
-        logistic((0.25 - f.flatness) / 0.04),       // voiced frames are harmonic, not noise
-        logistic((f.flatness - 0.003) / 0.001),     // but not the pure partials of an instrument
-        logistic((32 - f.voicingChanges) / 3),      // voicing does not flicker frame by frame
-    };
-    double score = 1;
-    for (double g : gates) score *= g;
-    return std::clamp(score, 0.0, 1.0);
+    if (f.levelDB < -60) return 0;
+    const auto x = f.inputs();
+    std::array<double, kInputs> standard;
+    for (std::size_t k = 0; k < kInputs; ++k) standard[k] = (x[k] - kInputMean[k]) * kInputScale[k];
+    double sum = 0;
+    for (std::size_t e = 0; e < kNetworks; ++e) {
+        double z = kOutputBias[e];
+        for (std::size_t u = 0; u < kHidden; ++u) {
+            double a = kHiddenBias[e][u];
+            for (std::size_t k = 0; k < kInputs; ++k) a += kHiddenWeights[e][u][k] * standard[k];
+            z += kOutputWeights[e][u] * std::tanh(a);
+        }
+        sum += logistic(z);
+    }
+    return std::clamp(sum / kNetworks, 0.0, 1.0);
 }
 
 }  // namespace tonlark

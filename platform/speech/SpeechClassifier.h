@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -7,31 +8,60 @@
 
 namespace tonlark {
 
-// Tells voiced speech from music, tones, noise and silence in a stream of mono samples.
+// Tells voiced speech from music, singing, percussion, tones, noise and silence in a stream of
+// mono samples.
 //
-// The stream is brought to 16 kHz and cut into 32 ms frames every 10 ms. Each frame gives its
-// level, its periodicity (the normalised autocorrelation peak between 75 and 400 Hz, with the
-// pitch there), its spectral flatness and a coarse log spectrum. Every `hop` a window of the
-// last `window` seconds is judged on what sets speech apart:
-//   - syllables: the envelope of the voice band (300 Hz - 3.4 kHz) is modulated at 2 to 8 Hz;
-//   - voicing comes and goes: voiced stretches alternate with unvoiced sounds and gaps;
-//   - the pitch glides within voiced stretches, where instruments and tones hold it steady;
-//   - the spectral envelope keeps moving (formants), where a held note or noise does not;
-//   - the voiced frames are harmonic, not noise-like (low flatness).
-// The confidence is a smooth combination of these, 0 for silence.
+// The stream is brought to 16 kHz and cut into 32 ms frames every 10 ms. Each frame is measured
+// in the telephone band only (300 Hz - 3.4 kHz), so that a narrowband call and a wideband one
+// look alike: its level, its periodicity and pitch (from the autocorrelation of the compressed
+// spectrum, which holds up under noise and finds a missing fundamental), its spectral flatness,
+// tilt and a coarse log spectrum. Every `hop` a window of the last `window` seconds is described
+// by what sets speech apart:
+//   - syllables: the level rises and falls at 2 to 8 Hz, with short voiced stretches between
+//     unvoiced sounds and gaps;
+//   - the pitch glides within voiced stretches and across them, where instruments hold a note,
+//     singing holds it with a regular vibrato and a drum's pitch only falls;
+//   - the spectral envelope keeps moving (formants, vowels against fricatives).
+// A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
+// these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
+// is the natural threshold.
 class SpeechClassifier final {
 public:
+    static constexpr std::size_t kInputs = 26;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kHidden = 24;  // its hidden units
+    static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
+
     struct Features {
-        double levelDB = -200;        // loudest frame of the window, dBFS
-        double activeFraction = 0;    // frames within 30 dB of the loudest
-        double voicedFraction = 0;    // frames that are active and periodic
-        double modulation = 0;        // 2-8 Hz modulation depth of the voice band's envelope
-        double voicedRuns = 0;        // mean length of the voiced stretches, in frames
-        double pitchGlide = 0;        // of consecutive voiced frames: pitch moved a little
-        double pitchSteady = 0;       // of consecutive voiced frames: pitch held
-        double voicingChanges = 0;    // voiced/unvoiced transitions per second
-        double flux = 0;              // mean change of the log spectrum between active frames, dB
-        double flatness = 0;          // mean spectral flatness of the voiced frames
+        double levelDB = -200;          // loudest frame of the window, dBFS
+        double activeFraction = 0;      // frames within 30 dB of the loudest
+        double voicedFraction = 0;      // frames that are active and periodic
+        double periodicity = 0;         // mean periodicity of the active frames
+        double stronglyVoiced = 0;      // active frames that are clearly periodic
+        double modulation = 0;          // 2-8 Hz modulation depth of the band's envelope
+        double levelModulation = 0;     // 2-8 Hz modulation of the level in dB
+        double levelRange = 0;          // spread of the frame levels, dB (90th - 10th percentile)
+        double voicedRuns = 0;          // mean length of the voiced stretches, in frames
+        double longestRun = 0;          // longest voiced stretch, share of the window
+        double longRuns = 0;            // voiced frames in stretches of 300 ms or more
+        double voicingChanges = 0;      // voiced/unvoiced transitions per second
+        double pitchGlide = 0;          // of consecutive voiced frames: pitch moved a little
+        double pitchSteady = 0;         // of consecutive voiced frames: pitch held
+        double gliding = 0;             // consecutive voiced frames whose pitch moved a little, per second
+        double pitchSpread = 0;         // spread of the pitch over the voiced frames, semitones
+        double vibrato = 0;             // regular 4-8 Hz swing of the pitch in long stretches
+        double pitchFalling = 0;        // of the gliding pairs: pitch fell
+        double pitchReversals = 0;      // changes of the pitch's direction per voiced second
+        double flux = 0;                // mean change of the log spectrum's shape between frames, dB
+        double flatness = 0;            // mean spectral flatness of the voiced frames
+        double tiltSpread = 0;          // spread of the spectral tilt over the active frames, dB
+        double tilt = 0;                // mean tilt (upper half against lower half of the band), dB
+        double syllables = 0;           // level peaks per second
+        double struck = 0;              // voiced stretches that start at their loudest (struck, then decaying)
+        double rawFlatness = 0;         // mean flatness of the active frames before the background is taken out
+        double foreground = 0;          // mean level of the active frames over the background, against their whole level, dB
+
+        // The network's view of the window.
+        std::array<double, kInputs> inputs() const;
     };
 
     struct Window {
@@ -54,18 +84,23 @@ public:
     double sampleRate() const { return rate_; }
 
 private:
+    static constexpr std::size_t kBands = 12;
     struct Frame {
-        double energy = 0;    // mean square
+        double energy = 0;       // mean square of the whole frame
         double voiceEnergy = 0;  // power between 300 Hz and 3.4 kHz
         double periodicity = 0;
-        double pitch = 0;     // Hz, 0 when not periodic
+        double pitch = 0;        // Hz, 0 when not periodic
         double flatness = 1;
-        std::vector<float> bands;  // log energies, dB
+        double tilt = 0;         // dB, 1.5 - 3.4 kHz against 300 Hz - 1.5 kHz
+        double rawEnergy = 0;    // band power before the background is taken out
+        double rawFlatness = 1;
+        std::array<float, kBands> bands{};  // log energies, dB
     };
 
     void pushResampled(float sample);
     void analyseFrame();
-    Features judge() const;
+    void transform();
+    Features judge();
 
     double rate_;
     // Resampling to 16 kHz: a low-pass FIR at the source rate, then linear interpolation.
@@ -93,6 +128,9 @@ private:
     std::vector<std::size_t> bitReverse_;
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;
     std::vector<double> re_, im_, power_;  // transform scratch
+    std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
+    std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
+    std::vector<char> active_, voiced_;
 };
 
 }  // namespace tonlark

@@ -88,7 +88,8 @@ void SystemStatusTray::createIcon() {
             break;
         }
     });
-    icon_->show();
+    // The tray shows an item only once it has an image.
+    if (!image_.isNull()) icon_->show();
 }
 
 bool SystemStatusTray::shown() const { return icon_ && icon_->isVisible(); }
@@ -96,7 +97,9 @@ bool SystemStatusTray::shown() const { return icon_ && icon_->isVisible(); }
 void SystemStatusTray::setIcon(const QImage& image) {
     if (removed_) return;
     image_ = image;
-    if (icon_) icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (!icon_) return;
+    icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (!icon_->isVisible()) icon_->show();
 }
 
 void SystemStatusTray::setToolTip(const QString& text) {

@@ -569,6 +569,33 @@ TEST_F(Sessions, ValidateRouteNamesAChangedOutputBeforeAnythingElse) {
     }
 }
 
+// The output's own stream format changing (not only its rate) reaches the aggregate device:
+// the session hears of it and no longer passes its route check.
+TEST_F(Sessions, AnOutputFormatChangeFlagsTheSessionAndFailsItsRoute) {
+    AudioStreamDescription integer = AudioStreamDescription::float32(48000, 2, true);
+    integer.formatFlags = AudioFormat::flagSignedInteger | AudioFormat::flagPacked;
+    const struct {
+        const char* name;
+        AudioStreamDescription format;
+        AudioFailure expected;
+    } cases[] = {
+        {"mono", AudioStreamDescription::float32(48000, 1, true),
+         AudioFailure("Control requires exactly two channels and no microphone input", kDat)},
+        {"integer samples", integer, AudioFailure("Control requires matching stereo Float32 streams", kDat)},
+    };
+    const AudioObjectID stream = audio.streams(speakers, AudioScope::output).at(0);
+    for (const auto& c : cases) {
+        audio.setStreamFormat(stream, AudioStreamDescription::float32(48000, 2, true));
+        audio.drainMainQueue();
+        auto session = controlled({a}, speakers);
+        audio.setStreamFormat(stream, c.format);
+        audio.drainMainQueue();
+        EXPECT_TRUE(session->routeChanged()) << c.name;
+        EXPECT_EQ(testing::failureOf([&] { session->validateRoute(); }), c.expected) << c.name;
+        EXPECT_EQ(session->stop(), std::nullopt) << c.name;
+    }
+}
+
 TEST_F(Sessions, RouteListenersFlagTheSessionOnTheMainThreadOnly) {
     auto session = controlled({a}, speakers);
     audio.setNominalSampleRate(speakers, 44100);
@@ -576,13 +603,14 @@ TEST_F(Sessions, RouteListenersFlagTheSessionOnTheMainThreadOnly) {
     audio.drainMainQueue();
     EXPECT_TRUE(session->routeChanged());
 
-    // A notification queued for a session that is gone by the time it runs does nothing.
+    // A notification already queued runs even though its listener was removed since (as on a
+    // real server); for a session that is gone by then it does nothing.
     auto other = controlled({b}, display);
     audio.setDefaultOutput(display);
     EXPECT_EQ(other->stop(), std::nullopt);
     other.reset();
     EXPECT_GT(audio.pendingMainQueue(), 0u);
-    audio.drainMainQueue();
+    EXPECT_GT(audio.drainMainQueue(), 0u);
 
     EXPECT_EQ(session->stop(), std::nullopt);
     expectNothingLeft();  // every listener was removed with the block it was added with

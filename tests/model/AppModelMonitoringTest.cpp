@@ -4,6 +4,8 @@
 
 #include "ModelWorld.h"
 #include "library/MixerWorkspace.h"
+#include "library/PanelShortcut.h"
+#include "library/VolumeKeys.h"
 #include "model/AudioHistory.h"
 
 namespace tonlark {
@@ -183,6 +185,60 @@ TEST(AppModelMonitoringHistory, StoppingClosesTheHistoryOfRowsThatReachedItWithT
     ASSERT_EQ(model.history()->entries().size(), 1u);
     EXPECT_EQ(model.history()->entries()[0].lastSound, lastSound);
     EXPECT_EQ(model.history()->entries()[0].name, "Player");
+}
+
+}  // namespace
+}  // namespace tonlark
+
+namespace tonlark {
+namespace {
+
+TEST(AppModelObservables, TheStateTheViewsBindToNotifiesOnChangeOnly) {
+    testing::ModelWorld w(testing::modelScenario({testing::appProcess(401, "com.example.player", "Player")}));
+    AppModel& model = w.makeModel();
+    model.startMonitoring();
+    w.scheduler.runDue();
+    QSignalSpy lifecycle(&model, &AppModel::lifecycleUpdated);
+    QSignalSpy cleanup(&model, &AppModel::cleanupRequiredUpdated);
+    QSignalSpy kind(&model, &AppModel::recoveryKindUpdated);
+
+    w.power.post(PowerNotifications::Event::willSleep);
+    w.power.post(PowerNotifications::Event::willSleep);  // the second notice changes nothing
+    EXPECT_EQ(lifecycle.count(), 1);
+    EXPECT_TRUE(model.lifecycle().isSuspended);
+    w.power.post(PowerNotifications::Event::didWake);
+    EXPECT_EQ(lifecycle.count(), 2);
+    EXPECT_FALSE(model.lifecycle().isSuspended);
+
+    model.setError(std::string("x"));
+    model.setErrorContext(RecoveryKind::audioAccess);
+    EXPECT_EQ(kind.count(), 1);
+    model.setErrorContext(RecoveryKind::audioAccess);
+    EXPECT_EQ(kind.count(), 1);
+    model.requireCleanup("Audio cleanup failed (x). Quit and reopen Tonlark.");
+    model.requireCleanup("Audio cleanup failed (y). Quit and reopen Tonlark.");
+    EXPECT_EQ(cleanup.count(), 1);
+    EXPECT_TRUE(model.cleanupRequired());
+    EXPECT_EQ(model.recoveryKind(), RecoveryKind::restartRequired);
+    EXPECT_EQ(kind.count(), 2);
+    EXPECT_EQ(model.property("recoveryKind").value<RecoveryKind>(), RecoveryKind::restartRequired);
+    EXPECT_TRUE(model.property("cleanupRequired").toBool());
+}
+
+TEST(AppModelObservables, WithoutDesktopServicesThePanelShortcutAndTheMediaKeysStillExist) {
+    testing::ModelWorld w(testing::modelScenario({}));
+    AppModel::Services services = w.services();
+    services.hotKeys = nullptr;
+    services.eventTaps = nullptr;
+    w.storeListening([](ListeningSettings& s) { s.volumeKeys = true; });
+    AppModel model(true, w.defaults, services);
+    ASSERT_NE(model.panelShortcut(), nullptr);
+    ASSERT_NE(model.volumeKeys(), nullptr);
+    EXPECT_FALSE(model.panelShortcut()->registered());
+    EXPECT_FALSE(model.volumeKeysReady());
+    EXPECT_NE(model.supportSnapshot().find("\"shortcutRegistered\": false"), std::string::npos)
+        << model.supportSnapshot();
+    model.shutdown();
 }
 
 }  // namespace

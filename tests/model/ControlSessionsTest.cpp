@@ -315,6 +315,20 @@ TEST_F(ControlSessions, AChangedDefaultOutputStopsEverySessionAndClearsTheBlocks
     EXPECT_NEAR(w.played(w.speakers).peak[0], 0, 1e-6);
 }
 
+// The output of a controlled application is unplugged: the session's listeners went with it,
+// which is no cleanup failure, so control simply comes back on the new default output.
+TEST_F(ControlSessions, UnpluggingTheControlledOutputNeedsNoRestart) {
+    enable();
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    w.audio.unplugDevice(w.speakers);
+    w.run(1.5);
+    EXPECT_FALSE(model().cleanupRequired());
+    EXPECT_EQ(model().error(), std::nullopt);
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    EXPECT_EQ(model().monitors().at(playerID)->controlledOutput(), w.display);
+    EXPECT_GT(w.played(w.display).peak[0], playerPeak);
+}
+
 TEST_F(ControlSessions, PauseTakesControlAwayAndResumeGivesItBackWhenTheAppSounds) {
     enable();
     model().pauseControl();

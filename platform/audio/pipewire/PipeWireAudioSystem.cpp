@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/audio/pipewire/PipeWireCycle.h"
 #include "platform/audio/pipewire/PipeWireIdentity.h"
 
 namespace tonlark {
@@ -30,8 +31,6 @@ namespace Code = AudioStatusCode;
 namespace {
 
 constexpr std::uint32_t noNode = SPA_ID_INVALID;
-// The largest cycle the server runs (its quantum limit); longer cycles are played as silence.
-constexpr std::uint32_t maxFrames = 8192;
 constexpr std::uint32_t ioProcNumber = 1;
 
 std::once_flag pipeWireInit;
@@ -119,7 +118,8 @@ struct PipeWireAudioSystem::Impl {
 
     struct Tap {
         ProcessTapDescription description;
-        std::vector<std::int32_t> pids;
+        std::vector<std::int32_t> pids;  // the tapped processes, or with `exclusive` the ones left alone
+        bool exclusive = false;
     };
 
     struct Aggregate {
@@ -142,13 +142,9 @@ struct PipeWireAudioSystem::Impl {
         std::vector<std::pair<pw_proxy*, std::uint32_t>> links;  // with the link's global once known
         std::set<std::pair<std::uint32_t, std::uint32_t>> linked;  // (from port, to port)
         std::set<std::uint32_t> moved, sentBack;
-        AudioDeviceIOProc proc = nullptr;
-        void* clientData = nullptr;
         bool hasProc = false;
         bool started = false;
-        std::atomic<bool> running{false};
-        std::vector<float> silence, discard;
-        double sampleTime = 0;
+        PipeWireCycle cycle;
     };
 
     // ------------------------------------------------------------------ state (under the loop lock)
@@ -174,6 +170,7 @@ struct PipeWireAudioSystem::Impl {
     std::map<AudioObjectID, Tap> taps;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates;
     DesktopEntryIndex desktopEntries;
+    const std::int32_t ownPid = static_cast<std::int32_t>(::getpid());
     std::map<std::int32_t, std::optional<std::string>> flatpakIDs;
 
     struct Listener {
@@ -348,6 +345,13 @@ struct PipeWireAudioSystem::Impl {
         Global* g = it->second.get();
         if (g == self->defaultMetadata) self->defaultMetadata = nullptr;
         if (g == self->settingsMetadata) self->settingsMetadata = nullptr;
+        // The server reuses ids: what our sessions remember of this object goes with it, and a
+        // target we gave it must not catch the next object of that id.
+        for (auto& [device, a] : self->aggregates) {
+            if (a->moved.erase(id)) self->clearTarget(id, a->sinkName);
+            if (a->sentBack.erase(id)) self->clearTarget(id, a->outputName);
+            std::erase_if(a->linked, [&](const auto& pair) { return pair.first == id || pair.second == id; });
+        }
         self->dropProxy(*g);
         self->globals.erase(it);
         self->changed();
@@ -473,6 +477,9 @@ struct PipeWireAudioSystem::Impl {
         auto add = [&](AudioObjectID d) {
             if (d != kAudioNoObject && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
         };
+        if (pid == ownPid)
+            for (const auto& [id, a] : aggregates)
+                if (a->control && a->started) add(a->output);
         for (const Global* stream : streamsOf(pid))
             for (std::uint32_t node : linkedInputs(stream->id)) {
                 if (auto it = deviceByNode.find(node); it != deviceByNode.end())
@@ -484,6 +491,11 @@ struct PipeWireAudioSystem::Impl {
     }
 
     bool processRunning(std::int32_t pid) const {
+        if (pid == ownPid) {
+            for (const auto& [id, a] : aggregates)
+                if (a->control && a->started) return true;
+            return false;
+        }
         for (const Global* stream : streamsOf(pid))
             if (stream->state == "running") return true;
         return false;
@@ -562,7 +574,8 @@ struct PipeWireAudioSystem::Impl {
         seen.devices = deviceOrder;
 
         // Processes: one per process id with playback streams.
-        std::set<std::int32_t> pids;
+        // This program is a process too, as what it plays reaches the outputs through its filters.
+        std::set<std::int32_t> pids{ownPid};
         for (const auto& [id, g] : globals)
             if (isPlaybackStream(*g))
                 if (const std::int32_t pid = pidOf(*g); pid > 0) pids.insert(pid);
@@ -693,6 +706,11 @@ struct PipeWireAudioSystem::Impl {
         return a.filter ? pw_filter_get_node_id(a.filter) : noNode;
     }
 
+    bool isExclusive(const Aggregate& a) const {
+        const auto it = taps.find(a.tap);
+        return it != taps.end() && it->second.exclusive;
+    }
+
     std::vector<std::int32_t> tappedPids(const Aggregate& a) const {
         const auto it = taps.find(a.tap);
         return it == taps.end() ? std::vector<std::int32_t>{} : it->second.pids;
@@ -712,9 +730,23 @@ struct PipeWireAudioSystem::Impl {
             return;
         }
         const std::uint32_t sink = nodeIDOf(a.sinkName);
-        for (std::int32_t pid : pids)
-            for (const Global* stream : streamsOf(pid))
-                if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+        const bool exclusive = isExclusive(a);
+        if (exclusive) {
+            // Everything that plays to the output, except the processes left alone.
+            for (const auto& [id, g] : globals) {
+                if (!isPlaybackStream(*g) || a.moved.contains(id)) continue;
+                const std::int32_t pid = pidOf(*g);
+                if (pid == ownPid || std::find(pids.begin(), pids.end(), pid) != pids.end()) continue;
+                const auto inputs = linkedInputs(id);
+                if (std::find(inputs.begin(), inputs.end(), a.outputNode) == inputs.end()) continue;
+                a.moved.insert(id);
+                setTarget(id, a.sinkName);
+            }
+        } else {
+            for (std::int32_t pid : pids)
+                for (const Global* stream : streamsOf(pid))
+                    if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+        }
         if (sink == noNode) return;
         for (const auto& [id, g] : globals) {
             if (g->type != PW_TYPE_INTERFACE_Link) continue;
@@ -724,6 +756,14 @@ struct PipeWireAudioSystem::Impl {
             const auto node = static_cast<std::uint32_t>(*from);
             const Global* source = global(node);
             if (!source || !isPlaybackStream(*source) || a.moved.contains(node)) continue;
+            if (exclusive) {
+                // A stream the master may take is taken, not sent back.
+                const std::int32_t pid = pidOf(*source);
+                if (pid != ownPid && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+                    a.moved.insert(node);
+                    continue;
+                }
+            }
             if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
         }
     }
@@ -732,34 +772,17 @@ struct PipeWireAudioSystem::Impl {
         static_cast<Aggregate*>(data)->impl->signal();
     }
 
-    // The IO procedure's cycle, on the data thread: no lock, no allocation, no call that blocks.
+    // The IO procedure's cycle, on the data thread.
     static void onFilterProcess(void* data, spa_io_position* position) {
         auto* a = static_cast<Aggregate*>(data);
         const std::uint32_t frames = position ? static_cast<std::uint32_t>(position->clock.duration) : 0;
+        float* in[2] = {nullptr, nullptr};
         float* out[2] = {nullptr, nullptr};
-        if (a->control)
-            for (int c = 0; c < 2; ++c)
-                out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
-        const bool usable = frames > 0 && frames <= maxFrames;
-        if (!a->running.load(std::memory_order_acquire) || !usable) {
-            for (float* o : out)
-                if (o) std::memset(o, 0, sizeof(float) * frames);
-            return;
-        }
-        AudioBuffer inputs[2];
         for (int c = 0; c < 2; ++c) {
-            auto* in = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
-            inputs[c] = {1, frames * 4, in ? in : a->silence.data()};
+            in[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
+            if (a->control) out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
         }
-        AudioBuffer outputs[2];
-        for (int c = 0; c < 2; ++c) outputs[c] = {1, frames * 4, out[c] ? out[c] : a->discard.data() + c * maxFrames};
-        const AudioBufferList inputList{2, inputs};
-        AudioBufferList outputList{a->control ? 2u : 0u, outputs};
-        AudioTimeStamp now;
-        now.sampleTime = a->sampleTime;
-        now.hostTime = position ? position->clock.nsec : 0;
-        a->proc(a->id, &now, &inputList, &now, &outputList, &now, a->clientData);
-        a->sampleTime += frames;
+        a->cycle.run(in, out, frames, position ? position->clock.nsec : 0);
     }
 
     static constexpr pw_filter_events filterEvents = [] {
@@ -774,7 +797,7 @@ struct PipeWireAudioSystem::Impl {
 
     // Once this returns the IO procedure is not running, and will not run until started again.
     void halt(Aggregate& a) {
-        a.running.store(false, std::memory_order_release);
+        a.cycle.running.store(false, std::memory_order_release);
         if (pw_data_loop* data = pw_context_get_data_loop(context))
             pw_data_loop_invoke(data, noop, 0, nullptr, 0, true, nullptr);
     }
@@ -841,9 +864,16 @@ struct PipeWireAudioSystem::Impl {
         a.linked.clear();
     }
 
+    // A target is removed only while it is still ours: another session may have moved the stream since.
+    void clearTarget(std::uint32_t node, const std::string& ours) {
+        if (!defaultMetadata) return;
+        const auto it = defaultMetadata->metadata.find({node, "target.object"});
+        if (it != defaultMetadata->metadata.end() && it->second == ours) setTarget(node, std::nullopt);
+    }
+
     void release(Aggregate& a) {
-        for (std::uint32_t node : a.moved) setTarget(node, std::nullopt);
-        for (std::uint32_t node : a.sentBack) setTarget(node, std::nullopt);
+        for (std::uint32_t node : a.moved) clearTarget(node, a.sinkName);
+        for (std::uint32_t node : a.sentBack) clearTarget(node, a.outputName);
         a.moved.clear();
         a.sentBack.clear();
     }
@@ -853,7 +883,7 @@ struct PipeWireAudioSystem::Impl {
         if (!a.filter)
             if (const AudioStatus status = createFilter(a)) return status;
         const std::uint32_t filter = filterNode(a);
-        a.running.store(true, std::memory_order_release);
+        a.cycle.running.store(true, std::memory_order_release);
         a.started = true;
         if (a.control) {
             const std::uint32_t sink = nodeIDOf(a.sinkName);
@@ -1305,15 +1335,23 @@ void PipeWireAudioSystem::setMainDispatcher(AudioMainDispatcher dispatcher) {
 AudioStatus PipeWireAudioSystem::createProcessTap(const ProcessTapDescription& description, AudioObjectID& tap) {
     Impl& i = *impl_;
     Locked lock(i.loop);
-    if (description.isExclusive) return Code::unsupportedOperation;
     Impl::Tap t;
     t.description = description;
-    for (AudioObjectID process : description.processes) {
-        const auto* o = i.object(process);
-        if (!o || o->kind != Impl::Kind::process) return Code::badObject;
-        t.pids.push_back(o->pid);
+    t.exclusive = description.isExclusive;
+    if (t.exclusive) {
+        // Everything on one device but some processes; one that has just gone needs no leaving alone.
+        const Impl::Global* output = i.nodeNamed(description.deviceUID);
+        if (!output || !i.deviceByNode.contains(output->id)) return Code::badDevice;
+        for (AudioObjectID process : description.processes)
+            if (const auto* o = i.object(process); o && o->kind == Impl::Kind::process) t.pids.push_back(o->pid);
+    } else {
+        for (AudioObjectID process : description.processes) {
+            const auto* o = i.object(process);
+            if (!o || o->kind != Impl::Kind::process) return Code::badObject;
+            t.pids.push_back(o->pid);
+        }
+        if (t.pids.empty()) return Code::illegalOperation;
     }
-    if (t.pids.empty()) return Code::illegalOperation;
     tap = i.allocate({Impl::Kind::tap, noNode, 0, kAudioNoObject});
     i.taps[tap] = std::move(t);
     return Code::ok;
@@ -1347,8 +1385,7 @@ AudioStatus PipeWireAudioSystem::createAggregateDevice(const AggregateDeviceDesc
     a->control = i.taps[tap].description.muteBehavior != TapMuteBehavior::unmuted;
     const std::string token = newToken();
     a->nodeName = std::string(privateNodePrefix) + "activity." + token;
-    a->silence.assign(maxFrames, 0.0f);
-    a->discard.assign(2 * maxFrames, 0.0f);
+    a->cycle.plays = a->control;
     if (a->control) {
         // Muting needs somewhere to play the sound to instead.
         const std::optional<std::string> outputUID =
@@ -1404,8 +1441,9 @@ AudioStatus PipeWireAudioSystem::createIOProcID(AudioObjectID device, AudioDevic
     if (it == i.aggregates.end()) return Code::badDevice;
     auto& a = *it->second;
     if (proc == nullptr || a.hasProc) return Code::illegalOperation;
-    a.proc = proc;
-    a.clientData = clientData;
+    a.cycle.device = device;
+    a.cycle.proc = proc;
+    a.cycle.clientData = clientData;
     a.hasProc = true;
     id = AudioDeviceIOProcID{ioProcNumber};
     return Code::ok;
@@ -1420,8 +1458,8 @@ AudioStatus PipeWireAudioSystem::destroyIOProcID(AudioObjectID device, AudioDevi
     if (!a.hasProc || id != AudioDeviceIOProcID{ioProcNumber}) return Code::illegalOperation;
     i.stop(a);
     a.hasProc = false;
-    a.proc = nullptr;
-    a.clientData = nullptr;
+    a.cycle.proc = nullptr;
+    a.cycle.clientData = nullptr;
     return Code::ok;
 }
 

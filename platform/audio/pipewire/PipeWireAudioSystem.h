@@ -28,12 +28,17 @@ namespace tonlark {
 //    output: the application is then heard only through the IO procedure. Releasing moves the
 //    streams back; if this process dies, the server removes every node of ours and the session
 //    manager returns the streams to the default output.
+//    A tap that excludes processes (everything on a device but some applications) moves every
+//    other stream playing to that device into its private sink, including streams that start
+//    later.
 //  - an IO procedure runs as the filter's process callback on the server connection's data
 //    thread, with one buffer per channel (two input, two output).
+//  - this program is a process object of its own, playing while any of its filters renders to
+//    an output.
 //
-// Our own nodes carry names beginning with privateNodePrefix and are left out of every list.
-// Taps that exclude processes (everything on a device but some applications) are not supported:
-// creating one fails with 'unop'.
+// Our own nodes carry names beginning with privateNodePrefix and are left out of every list. A
+// target we set is removed again only while it is still ours, so sessions never undo each
+// other's moves.
 class PipeWireAudioSystem final : public AudioSystem {
 public:
     static constexpr const char* privateNodePrefix = "tonlark.";

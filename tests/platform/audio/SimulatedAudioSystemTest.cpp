@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <set>
 
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/SimulatedAudioSystem.h"
@@ -162,6 +165,23 @@ TEST_F(World, ReadsReturnWhatFitsAndMayComeBackShorter) {
     double rate = 0;
     size = 4;
     EXPECT_EQ(audio.getPropertyData(speakers, {Sel::nominalSampleRate}, size, &rate), Code::badPropertySize);
+
+    // A shortened scalar writes only the bytes it reports; a shortened string none at all.
+    unsigned char bytes[8];
+    std::fill(std::begin(bytes), std::end(bytes), 0xAA);
+    audio.shortenProperty(AudioFaultTarget::of(speakers), Sel::nominalSampleRate, 3, FaultRepeat::once);
+    size = 8;
+    ASSERT_EQ(audio.getPropertyData(speakers, {Sel::nominalSampleRate}, size, bytes), 0);
+    EXPECT_EQ(size, 3u);
+    const double full = 48000;
+    EXPECT_EQ(std::memcmp(bytes, &full, 3), 0);
+    EXPECT_TRUE(std::all_of(bytes + 3, bytes + 8, [](unsigned char c) { return c == 0xAA; }));
+    AudioStringRef name = nullptr;
+    size = sizeof name;
+    audio.shortenProperty(AudioFaultTarget::of(speakers), Sel::name, 4, FaultRepeat::once);
+    ASSERT_EQ(audio.getPropertyData(speakers, {Sel::name}, size, &name), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(name, nullptr);
 }
 
 TEST_F(World, ProcessesPlayToTheirDevicesThroughTheDeviceVolume) {
@@ -294,17 +314,22 @@ TEST_F(World, ListenersRunOnTheMainQueueAndAreRemovedByTheBlockThatWasAdded) {
     EXPECT_NE(audio.removePropertyListenerBlock(kAudioSystemObject, address, lookalike), 0);
     audio.setDefaultOutput(speakers);  // queued for both...
     EXPECT_EQ(audio.removePropertyListenerBlock(kAudioSystemObject, address, block1), 0);
-    audio.drainMainQueue();  // ...but block1 was removed before it ran
-    EXPECT_EQ(first, 1);
+    audio.drainMainQueue();  // ...and, handed over already, block1 still runs once removed
+    EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 2);
     EXPECT_EQ(audio.listeners().size(), 1u);
+    audio.setDefaultOutput(display);
+    audio.setDefaultOutput(speakers);
+    audio.drainMainQueue();  // later changes no longer reach it
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 4);
 
     std::vector<std::function<void()>> posted;
     audio.setMainDispatcher([&](std::function<void()> work) { posted.push_back(std::move(work)); });
     audio.setDefaultOutput(display);
     ASSERT_EQ(posted.size(), 1u);
     posted[0]();
-    EXPECT_EQ(second, 3);
+    EXPECT_EQ(second, 5);
 }
 
 TEST_F(World, UnpluggingRemovesTheDeviceAndStopsAggregatesBuiltOnIt) {
@@ -317,6 +342,7 @@ TEST_F(World, UnpluggingRemovesTheDeviceAndStopsAggregatesBuiltOnIt) {
     auto description = ProcessTapDescription::stereoMixdown({a});
     description.muteBehavior = TapMuteBehavior::mutedWhenTapped;
     const Session s = open(description, client, "spk");
+    const AudioObjectID speakerStream = audio.streams(speakers, AudioScope::output).at(0);
     audio.advance(3);
 
     audio.unplugDevice(speakers);
@@ -339,7 +365,11 @@ TEST_F(World, UnpluggingRemovesTheDeviceAndStopsAggregatesBuiltOnIt) {
     EXPECT_EQ(audio.destroyIOProcID(s.aggregate, s.io), Code::badDevice);
     EXPECT_EQ(audio.destroyAggregateDevice(s.aggregate), 0);
     EXPECT_EQ(audio.destroyProcessTap(s.tap), 0);
-    EXPECT_EQ(audio.removePropertyListenerBlock(speakers, {Sel::isAlive}, onAlive), 0);
+    // Listener calls on the device that has gone fail like its reads, and its listeners are gone.
+    EXPECT_EQ(audio.removePropertyListenerBlock(speakers, {Sel::isAlive}, onAlive), Code::badObject);
+    EXPECT_EQ(audio.addPropertyListenerBlock(speakers, {Sel::isAlive}, onAlive), Code::badObject);
+    EXPECT_EQ(audio.addPropertyListenerBlock(speakerStream, {Sel::virtualFormat}, onAlive), Code::badObject);
+    EXPECT_EQ(audio.listeners().size(), 1u);  // the default output's
     EXPECT_TRUE(audio.ioProcs().empty());
 }
 
@@ -392,6 +422,142 @@ TEST_F(World, RateChangesReachStreamsAggregatesAndTheirListeners) {
     EXPECT_EQ(readF64(audio, s.aggregate, Sel::nominalSampleRate), 44100.0);
     EXPECT_EQ(readFormat(audio, aggStreams[0])->sampleRate, 44100.0);
     close(s);
+}
+
+// A change of the output device's stream format, not only of its rate, reaches the aggregate
+// device built on it and the listeners of the aggregate's stream.
+TEST_F(World, SubDeviceFormatChangesReachTheAggregate) {
+    PassThrough client;
+    const Session s = open(ProcessTapDescription::stereoMixdown({a}), client, "spk");
+    int formats = 0;
+    auto onFormat = makeAudioPropertyListenerBlock([&](AudioObjectID, const auto&) { ++formats; });
+    const AudioObjectID aggOut = readIDs(audio, s.aggregate, Sel::streams, AudioScope::output).at(0);
+    audio.addPropertyListenerBlock(aggOut, {Sel::virtualFormat}, onFormat);
+    const AudioObjectID speakerStream = audio.streams(speakers, AudioScope::output).at(0);
+
+    audio.setStreamFormat(speakerStream, AudioStreamDescription::float32(48000, 1, true));
+    audio.drainMainQueue();
+    EXPECT_EQ(formats, 1);
+    EXPECT_EQ(readFormat(audio, aggOut), AudioStreamDescription::float32(48000, 1, true));
+
+    AudioStreamDescription integer = AudioStreamDescription::float32(48000, 6, true);
+    integer.formatFlags = AudioFormat::flagSignedInteger | AudioFormat::flagPacked;
+    integer.bitsPerChannel = 16;
+    integer.bytesPerFrame = integer.bytesPerPacket = 12;
+    audio.setStreamFormat(speakerStream, integer);
+    audio.drainMainQueue();
+    EXPECT_EQ(formats, 2);
+    const auto followed = readFormat(audio, aggOut);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->formatFlags, integer.formatFlags);
+    EXPECT_EQ(followed->bitsPerChannel, 16u);
+    EXPECT_EQ(followed->channelsPerFrame, 2u);  // the two channels the aggregate takes
+    EXPECT_EQ(followed->bytesPerFrame, 4u);
+
+    audio.advance(3);  // the cycle runs on the new shapes
+    EXPECT_EQ(client.calls.load(), 3u);
+    close(s);
+}
+
+// Cycles as a real server delivers them, chosen in the scenario; run by hand they stay
+// reproducible.
+TEST_F(World, CyclesCanVaryInLengthMissAndCarryDistinctTimestamps) {
+    AudioScenario described = scenario();
+    described.framesPerCycle = 256;
+    described.cycles.varyingFrames = true;
+    described.cycles.minimumFrames = 64;
+    described.cycles.missedCycles = true;
+    described.cycles.distinctTimestamps = true;
+    described.cycles.seed = 7;
+    SimulatedAudioSystem world(described);
+    struct Seen {
+        std::vector<std::uint32_t> frames;
+        std::vector<AudioTimeStamp> now, input, output;
+    } seen;
+    const auto record = [](AudioObjectID, const AudioTimeStamp* now, const AudioBufferList* in,
+                           const AudioTimeStamp* inputTime, AudioBufferList* out, const AudioTimeStamp* outputTime,
+                           void* client) -> std::int32_t {
+        auto* s = static_cast<Seen*>(client);
+        s->frames.push_back(in->buffers[0].dataByteSize / 8);
+        EXPECT_EQ(out->buffers[0].dataByteSize, in->buffers[0].dataByteSize);
+        s->now.push_back(*now);
+        s->input.push_back(*inputTime);
+        s->output.push_back(*outputTime);
+        return 0;
+    };
+    auto tapDescription = ProcessTapDescription::stereoMixdown({world.processWithPID(100)});
+    AudioObjectID tap = 0, agg = 0;
+    ASSERT_EQ(world.createProcessTap(tapDescription, tap), 0);
+    AggregateDeviceDescription d;
+    d.uid = "agg";
+    d.taps = {{tapDescription.uuid, true}};
+    d.subDevices = {{"spk", 0u, 2u}};
+    ASSERT_EQ(world.createAggregateDevice(d, agg), 0);
+    AudioDeviceIOProcID io{};
+    ASSERT_EQ(world.createIOProcID(agg, record, &seen, io), 0);
+    ASSERT_EQ(world.startDevice(agg, io), 0);
+    world.advance(400);
+
+    ASSERT_GT(seen.frames.size(), 300u);
+    EXPECT_LT(seen.frames.size(), 400u);  // some cycles were missed
+    EXPECT_EQ(*std::min_element(seen.frames.begin(), seen.frames.end()) >= 64, true);
+    EXPECT_EQ(*std::max_element(seen.frames.begin(), seen.frames.end()) <= 256, true);
+    EXPECT_GT(std::set<std::uint32_t>(seen.frames.begin(), seen.frames.end()).size(), 10u);
+    bool jumped = false;
+    for (std::size_t i = 0; i < seen.frames.size(); ++i) {
+        EXPECT_LT(seen.input[i].sampleTime, seen.now[i].sampleTime);
+        EXPECT_GT(seen.output[i].sampleTime, seen.now[i].sampleTime);
+        EXPECT_LE(seen.input[i].hostTime, seen.now[i].hostTime);
+        EXPECT_GT(seen.output[i].hostTime, seen.now[i].hostTime);
+        // Time runs on by each cycle's frames, and on past a missed cycle.
+        if (i > 0) {
+            const double step = seen.now[i].sampleTime - seen.now[i - 1].sampleTime;
+            EXPECT_GE(step, seen.frames[i - 1]);
+            jumped = jumped || step > seen.frames[i - 1];
+        }
+    }
+    EXPECT_TRUE(jumped);
+
+    // The same scenario runs the same way again.
+    SimulatedAudioSystem again(described);
+    Seen repeat;
+    tapDescription = ProcessTapDescription::stereoMixdown({again.processWithPID(100)});
+    ASSERT_EQ(again.createProcessTap(tapDescription, tap), 0);
+    d.taps = {{tapDescription.uuid, true}};
+    ASSERT_EQ(again.createAggregateDevice(d, agg), 0);
+    ASSERT_EQ(again.createIOProcID(agg, record, &repeat, io), 0);
+    ASSERT_EQ(again.startDevice(agg, io), 0);
+    again.advance(400);
+    EXPECT_EQ(repeat.frames, seen.frames);
+
+    // Left to itself, a cycle run by hand is whole and never missed.
+    PassThrough client;
+    const Session s = open(ProcessTapDescription::stereoMixdown({a}), client, "spk");
+    audio.takePlayed(speakers);
+    audio.advance(5);
+    EXPECT_EQ(client.calls.load(), 5u);
+    EXPECT_EQ(audio.takePlayed(speakers).frames, 5u * 512u);
+    close(s);
+}
+
+// A creation the platform reports as failed may still have made its object.
+TEST_F(World, ACreationCanFailAndStillLeaveItsObject) {
+    auto description = ProcessTapDescription::stereoMixdown({a});
+    audio.failCreationLeavingObject(AudioOperation::createProcessTap, -60);
+    AudioObjectID tap = 0;
+    EXPECT_EQ(audio.createProcessTap(description, tap), -60);
+    EXPECT_NE(tap, kAudioNoObject);
+    EXPECT_EQ(audio.liveTaps(), std::vector<AudioObjectID>{tap});
+    AggregateDeviceDescription agg;
+    agg.uid = "agg";
+    agg.taps = {{description.uuid, true}};
+    audio.failCreationLeavingObject(AudioOperation::createAggregateDevice, -61);
+    AudioObjectID device = 0;
+    EXPECT_EQ(audio.createAggregateDevice(agg, device), -61);
+    EXPECT_EQ(audio.aggregateDevices(), std::vector<AudioObjectID>{device});
+    EXPECT_EQ(audio.destroyAggregateDevice(device), 0);
+    EXPECT_EQ(audio.destroyProcessTap(tap), 0);
+    EXPECT_EQ(audio.createProcessTap(ProcessTapDescription::stereoMixdown({a}), tap), 0);  // once only
 }
 
 TEST_F(World, FaultsFailOnceAlwaysOrAfterLettingCallsThrough) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/speech/Signals.h"
+#include "platform/speech/Sounds.h"
 
 namespace tonlark {
 namespace {
@@ -168,6 +169,60 @@ TEST(SpeechClassifier, HoldsUpOnSoundsItWasNotTunedOn) {
         const Figures f = measure(s.samples, s.rate);
         print(s.name, f);
         EXPECT_LE(double(f.speech), 0.1 * double(f.windows)) << s.name;
+    }
+}
+
+// What a call puts around a voice: the telephone band, a room, music and noise; and the sounds
+// that come close to speech without being speech.
+TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {
+    constexpr double rate = 16'000;
+    auto at16k = [](const test::Sound& s) {
+        std::vector<float> out;
+        for (double t = 0; t * s.rate + 1 < double(s.samples.size()); t += 1 / rate) {
+            const auto i = static_cast<std::size_t>(t * s.rate);
+            const double f = t * s.rate - double(i);
+            out.push_back(static_cast<float>(s.samples[i] * (1 - f) + s.samples[i + 1] * f));
+        }
+        return out;
+    };
+    const auto voice = at16k(fixture("heldout-us-16k"));
+    const auto other = at16k(fixture("heldout-fr-200"));
+    // `background` under the speech, `belowDB` quieter than it.
+    auto under = [](std::vector<float> speech, const std::vector<float>& background, double belowDB) {
+        double s = 0, b = 0;
+        for (std::size_t i = 0; i < speech.size(); ++i) {
+            s += double(speech[i]) * speech[i];
+            b += double(background[i % background.size()]) * background[i % background.size()];
+        }
+        const auto gain = static_cast<float>(std::sqrt(s / b) * std::pow(10.0, -belowDB / 20));
+        for (std::size_t i = 0; i < speech.size(); ++i) speech[i] += gain * background[i % background.size()];
+        return speech;
+    };
+    const auto song = test::mix(test::mix(test::chords(rate, 40), test::melody(rate, 40, 0.2)), test::drums(rate, 40, 8));
+    struct Case {
+        std::string name;
+        std::vector<float> samples;
+        double least, most;  // share of windows called speech
+    } cases[] = {
+        {"telephone band", sounds::telephone(voice, rate), 0.9, 1},
+        {"telephone band, other voice", sounds::telephone(other, rate), 0.9, 1},
+        {"telephone band in a room", sounds::reverb(sounds::telephone(voice, rate), rate, 0.3), 0.75, 1},
+        {"pink noise at equal level", under(voice, sounds::pink(rate, 37, 3), 0), 0.75, 1},
+        {"music 6 dB below", under(voice, song, 6), 0.75, 1},
+        {"singing with vibrato", sounds::singing(rate, 20, 7, 294, 0.6, 0.5), 0, 0.1},
+        {"singing, low and slow", sounds::singing(rate, 20, 8, 131, 0.4, 0.8), 0, 0.1},
+        {"toms gliding down", sounds::toms(rate, 20, 9), 0, 0.1},
+        {"hand claps", sounds::claps(rate, 15, 10, 3, 0.2), 0, 0.01},
+        {"applause", sounds::claps(rate, 15, 11, 30, 0.9), 0, 0.01},
+        {"dialled digits", sounds::dtmf(rate, 15, 12), 0, 0.01},
+        {"ringback tone", sounds::tones(rate, 15, {440, 480}, 2, 4), 0, 0.01},
+        {"mains hum", sounds::hum(rate, 15, 50, 13), 0, 0.01},
+    };
+    for (const auto& c : cases) {
+        const Figures f = measure(c.samples, rate);
+        print(c.name, f);
+        EXPECT_GE(double(f.speech), c.least * double(f.windows)) << c.name;
+        EXPECT_LE(double(f.speech), c.most * double(f.windows)) << c.name;
     }
 }
 

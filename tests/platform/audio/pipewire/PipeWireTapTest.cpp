@@ -32,6 +32,20 @@ protected:
         return std::make_unique<ProcessMonitor>(*audio, options);
     }
 
+    std::unique_ptr<ProcessMonitor> master(std::vector<AudioObjectID> excluded, float gain) {
+        ProcessMonitor::Options options;
+        options.outputDevice = device(HeadlessAudioStack::speakers);
+        options.excludedProcesses = std::move(excluded);
+        options.gain = gain;
+        return std::make_unique<ProcessMonitor>(*audio, options);
+    }
+    // This program's own process object.
+    AudioObjectID own() {
+        for (AudioObjectID p : readIDs(*audio, kAudioSystemObject, Sel::processObjectList))
+            if (readU32(*audio, p, Sel::processPID) == std::uint32_t(::getpid())) return p;
+        return kAudioNoObject;
+    }
+
     // The speakers play both channels at about this peak.
     bool hearBoth(float peak) {
         return eventually([&] {
@@ -116,13 +130,22 @@ TEST_F(PipeWireTapTest, AnotherApplicationOfTheSameRoleIsNotCaptured) {
 
     // The session manager may route a second player of the same kind after the first; it plays
     // on the output all the same, and only the first stays silenced.
-    const AudioObjectID second = playingProcess(play(0.3));
+    const pid_t secondPlayer = play(0.3);
+    const AudioObjectID second = playingProcess(secondPlayer);
     ASSERT_NE(second, kAudioNoObject);
     EXPECT_TRUE(hearBoth(0.3f));
     EXPECT_TRUE(eventually([&] {
         return readIDs(*audio, second, Sel::processDevices, AudioScope::output) ==
                std::vector<AudioObjectID>{device(HeadlessAudioStack::speakers)};
     }));
+    stack->stop(secondPlayer, SIGTERM);
+
+    // A stream that arrives in our private sink uninvited is sent back to the output.
+    const auto sink = audio->privateSinkName(session->aggregate());
+    ASSERT_TRUE(sink.has_value());
+    ASSERT_NE(playingProcess(stack->spawn({"pw-play", "--target", *sink, stack->tone(0.2).string()})),
+              kAudioNoObject);
+    EXPECT_TRUE(hearBoth(0.2f));
     EXPECT_EQ(session->stop(), std::nullopt);
     EXPECT_TRUE(leftNothing());
 }
@@ -148,6 +171,47 @@ TEST_F(PipeWireTapTest, AControllerThatIsKilledLeavesTheApplicationAudible) {
     EXPECT_TRUE(hearBoth(0.5f));
 }
 
+TEST_F(PipeWireTapTest, TheSoftwareMasterPlaysEverythingElseThroughItsRender) {
+    const pid_t first = play(0.5);
+    ASSERT_NE(playingProcess(first), kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+    ASSERT_NE(own(), kAudioNoObject);
+
+    auto session = master({own()}, 0.5f);
+    EXPECT_TRUE(session->isMaster());
+    EXPECT_TRUE(hearBoth(0.25f));
+    EXPECT_NO_THROW(session->validateRoute());
+    // A stream that starts meanwhile is taken too.
+    stack->stop(first, SIGTERM);
+    ASSERT_NE(playingProcess(play(0.4)), kAudioNoObject);
+    EXPECT_TRUE(hearBoth(0.2f));
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(hearBoth(0.4f));
+    EXPECT_TRUE(leftNothing());
+}
+
+TEST_F(PipeWireTapTest, TheSoftwareMasterLeavesTheExcludedApplicationsAlone) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    auto controlled = control(process, 0.2f, 0.0f);
+    ASSERT_TRUE(hearBoth(0.1f));
+    // While this program renders, it plays to the speakers itself.
+    EXPECT_TRUE(eventually([&] { return readU32(*audio, own(), Sel::processIsRunningOutput) == 1u; }));
+
+    auto session = master({process, own()}, 0.5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto level = speakers().measure(0.5);
+    EXPECT_TRUE(near(level.peak[0], 0.1f)) << level.peak[0];
+    EXPECT_LT(readRenderInputPeak(session->gain()), 0.001f);
+
+    // Releasing the controlled application does not take it from the master's leave: the
+    // application returns to the speakers as it was.
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_EQ(controlled->stop(), std::nullopt);
+    EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_TRUE(leftNothing());
+}
+
 TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
     const pid_t elsewhere =
         stack->spawn({"pw-play", "--target", HeadlessAudioStack::headphones, stack->tone(0.5).string()});
@@ -165,13 +229,13 @@ TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
         {"control of a process on another output", [&] { control(onHeadphones, 1, 0); },
          "This app uses a separate audio output; control supports the system default output only failed "
          "(Core Audio -1)."},
-        {"the software master", [&] {
+        {"the software master on a device that is gone", [&] {
              ProcessMonitor::Options options;
-             options.outputDevice = device(HeadlessAudioStack::speakers);
+             options.outputDevice = 999999;
              options.excludedProcesses = std::vector<AudioObjectID>{};
              ProcessMonitor master(*audio, options);
          },
-         "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::unsupportedOperation) + ")."},
+         "List audio objects failed (Core Audio " + std::to_string(AudioStatusCode::badObject) + ")."},
         {"a process that is gone", [&] { meter(999999); },
          "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::badObject) + ")."},
     };

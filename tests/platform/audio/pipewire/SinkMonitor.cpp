@@ -86,7 +86,11 @@ struct SinkMonitor::Impl {
         }
     }
 
-    static void onGlobalRemove(void* data, std::uint32_t id) { static_cast<Impl*>(data)->nodes.erase(id); }
+    // The server forgets the targets of an object that goes away.
+    static void onGlobalRemove(void* data, std::uint32_t id) {
+        static_cast<Impl*>(data)->nodes.erase(id);
+        static_cast<Impl*>(data)->targets.erase(id);
+    }
 };
 
 SinkMonitor::SinkMonitor(const std::string& sinkName) : impl_(std::make_unique<Impl>()) {

@@ -1,0 +1,504 @@
+// The speech classifier's evaluation: builds labelled windows from the sources that
+// make_corpus.sh renders and from sounds made here, mixes speech with music and noise at
+// several levels, limits it to the telephone band and adds reverb, then either fits the
+// classifier's model on the "tune" part or reports on the held-out "eval" part.
+//
+//   speech_eval midi <folder>                 writes the General MIDI pieces make_corpus.sh renders
+//   speech_eval report <corpus> [tune|eval]   the table of found speech and false alarms
+//   speech_eval train <corpus> <model.inc>    fits the model on the tune part and writes it
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/speech/SpeechClassifier.h"
+#include "tests/platform/speech/Signals.h"
+#include "tools/speech-eval/Midi.h"
+#include "tests/platform/speech/Sounds.h"
+
+namespace fs = std::filesystem;
+using namespace tonlark;
+using namespace tonlark::speecheval;
+using namespace tonlark::sounds;
+
+namespace {
+
+constexpr double kRate = 16'000;
+
+std::vector<Piece> pieces() {
+    std::vector<Piece> out;
+    auto add = [&](const std::string& part, const std::string& category, Piece p) {
+        p.name = part + "__" + category + "__" + p.name;
+        out.push_back(std::move(p));
+    };
+    // name, tempo, chords, bass, melody, drums, arpeggio, legato, octave, seed
+    const Style tuneMusic[] = {
+        {"piano", 84, 0, 32, 0, false, true, false, 0, 1},
+        {"guitar-and-flute", 96, 24, 32, 73, false, true, false, 1, 2},
+        {"strings-and-violin", 70, 48, 42, 40, false, false, true, 0, 3},
+        {"organ", 66, 19, -1, 19, false, false, true, 0, 4},
+        {"brass-band", 112, 61, 57, 56, true, false, false, 0, 5},
+        {"band-with-alto-sax", 104, 0, 33, 65, true, false, false, 0, 6},
+        {"pad-and-lead", 120, 89, 38, 80, true, false, false, 0, 7},
+        {"rock-guitars", 132, 29, 33, 30, true, false, false, 0, 8},
+        {"synth-strings-and-brass", 100, 50, 38, 62, true, true, false, 0, 9},
+        {"vocal-pad-and-piano", 88, 91, 32, 0, false, false, false, 0, 10},
+    };
+    const Style evalMusic[] = {
+        {"electric-piano-and-clarinet", 92, 4, 33, 71, false, true, false, 0, 11},
+        {"steel-guitar-and-oboe", 100, 25, 32, 68, false, true, false, 0, 12},
+        {"string-quartet", 76, 48, 42, 41, false, false, true, 0, 13},
+        {"accordion-and-harmonica", 108, 21, -1, 22, false, false, false, 0, 14},
+        {"harp-and-ocarina", 80, 46, -1, 79, false, true, true, 1, 15},
+        {"band-with-tenor-sax", 116, 27, 34, 66, true, false, false, -1, 16},
+        {"synth-pop", 124, 88, 38, 81, true, true, false, 0, 17},
+        {"piano-and-cello", 72, 1, -1, 42, false, true, true, -1, 18},
+    };
+    for (const auto& s : tuneMusic) add("tune", "music", compose(s));
+    for (const auto& s : evalMusic) add("eval", "music", compose(s));
+    add("tune", "singing", compose({"choir-aahs", 72, 52, -1, 52, false, false, true, 0, 21}));
+    add("tune", "singing", compose({"voice-oohs", 84, -1, -1, 53, false, false, true, 0, 22}));
+    add("eval", "singing", compose({"synth-voice", 80, -1, 32, 54, false, false, true, 0, 23}));
+    add("eval", "singing", compose({"choir-over-strings", 66, 48, -1, 52, false, false, true, -1, 24}));
+    add("tune", "percussion", percussion("drum-kit-toms", -1, {50, 48, 47, 45, 43, 41}, 132, 31));
+    add("tune", "percussion", percussion("timpani", 47, {41, 43, 45, 48, 36}, 90, 32));
+    add("tune", "percussion", percussion("marimba", 12, {60, 64, 67, 72, 65, 69}, 120, 33));
+    add("tune", "percussion", percussion("taiko", 116, {40, 45, 48, 52}, 100, 34));
+    add("tune", "percussion", percussion("glockenspiel", 9, {72, 76, 79, 84, 77}, 110, 43));
+    add("tune", "percussion", percussion("vibraphone", 11, {60, 63, 67, 70, 74}, 96, 44));
+    add("tune", "percussion", percussion("music-box", 10, {67, 72, 76, 79, 71}, 128, 45));
+    add("tune", "percussion", percussion("tubular-bells", 14, {60, 62, 65, 67}, 60, 46));
+    add("eval", "percussion", percussion("melodic-tom", 117, {45, 48, 50, 53, 57}, 120, 35));
+    add("eval", "percussion", percussion("synth-drum", 118, {40, 43, 47, 50}, 112, 36));
+    add("eval", "percussion", percussion("steel-drums", 114, {60, 62, 64, 67, 69, 72}, 126, 37));
+    add("eval", "percussion", percussion("xylophone", 13, {72, 74, 76, 79, 81}, 140, 38));
+    add("eval", "percussion", percussion("drum-kit-toms-fast", -1, {50, 48, 47, 45, 43, 41}, 168, 39));
+    add("tune", "clapping", percussion("hand-claps", -1, {39}, 110, 41));
+    add("eval", "clapping", percussion("hand-claps-and-tambourine", -1, {39, 39, 54}, 96, 42));
+    return out;
+}
+
+struct Clip {
+    std::string category, name;
+    Samples samples;
+    std::vector<char> label;  // per 10 ms: 1 speech, 0 none (for speech clips)
+};
+
+Samples load(const fs::path& path) {
+    auto sound = test::readWav(path.string());
+    if (sound.rate != kRate) std::fprintf(stderr, "%s: not at 16 kHz\n", path.c_str());
+    return std::move(sound.samples);
+}
+
+// Speech activity every 10 ms, from the clean source: frames within 35 dB of its loudest.
+std::vector<char> activity(const Samples& s) {
+    const std::size_t hop = 160;
+    std::vector<double> level;
+    for (std::size_t at = 0; at + hop <= s.size(); at += hop) {
+        double e = 0;
+        for (std::size_t i = 0; i < hop; ++i) e += double(s[at + i]) * s[at + i];
+        level.push_back(10 * std::log10(e / hop + 1e-12));
+    }
+    const double top = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+    std::vector<char> out(level.size());
+    // Fills gaps of up to 100 ms: stops and short silences inside words are speech.
+    for (std::size_t i = 0; i < level.size(); ++i) out[i] = level[i] > top - 35;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i]) continue;
+        std::size_t j = i;
+        while (j < out.size() && !out[j]) ++j;
+        if (i > 0 && j < out.size() && j - i <= 10) std::fill(out.begin() + long(i), out.begin() + long(j), 1);
+        i = j;
+    }
+    return out;
+}
+
+double rms(const Samples& s, const std::vector<char>* only = nullptr) {
+    double e = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (only && (i / 160 >= only->size() || !(*only)[i / 160])) continue;
+        e += double(s[i]) * s[i];
+        ++n;
+    }
+    return n ? std::sqrt(e / double(n)) : 0;
+}
+
+// `background` looped under `speech`, `belowDB` under the speech's level while it speaks.
+Samples mixUnder(const Samples& speech, const std::vector<char>& label, const Samples& background, double belowDB,
+                 std::size_t offset) {
+    const double gain = rms(speech, &label) / std::max(1e-9, rms(background)) * std::pow(10.0, -belowDB / 20);
+    Samples out = speech;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] += static_cast<float>(gain * background[(i + offset) % background.size()]);
+    return out;
+}
+
+// One judged window: what it is, and what the classifier made of it.
+struct Judged {
+    std::string row;       // the table row it counts in
+    std::string source;    // the clip and how it was changed
+    bool speech = false;   // the truth
+    double confidence = 0;
+    SpeechClassifier::Features features;
+};
+
+std::string current;  // the source of the windows being judged
+
+void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
+           std::vector<Judged>& out) {
+    SpeechClassifier classifier(kRate);
+    const std::size_t block = 1600;
+    for (std::size_t at = 0; at < s.size(); at += block) {
+        classifier.append(s.data() + at, std::min(block, s.size() - at), [&](const SpeechClassifier::Window& w) {
+            Judged j;
+            j.confidence = w.confidence;
+            j.features = w.features;
+            j.source = current;
+            if (label) {
+                const auto first = static_cast<std::size_t>(w.startFrame / 160), count = static_cast<std::size_t>(w.frameCount / 160);
+                std::size_t active = 0;
+                for (std::size_t i = first; i < first + count && i < label->size(); ++i) active += (*label)[i];
+                // A pause is clear of speech, and of the reverberation of the last word before it.
+                std::size_t before = 0;
+                for (std::size_t i = first >= 30 ? first - 30 : 0; i < first && i < label->size(); ++i) before += (*label)[i];
+                if (active >= count * 4 / 10) {
+                    j.speech = true;
+                    j.row = speechRow;
+                } else if (active == 0 && before == 0) {
+                    j.row = otherRow;
+                } else {
+                    return;  // partly speech: counted neither way
+                }
+            } else {
+                j.row = otherRow;
+            }
+            out.push_back(std::move(j));
+        });
+    }
+}
+
+std::vector<Clip> folder(const fs::path& root, const std::string& category) {
+    std::vector<Clip> out;
+    if (!fs::exists(root / category)) return out;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(root / category)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        Clip c{category, f.stem().string(), load(f), {}};
+        if (category == "speech") c.label = activity(c.samples);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// Sounds made in code; the seeds differ between the parts.
+std::vector<Clip> madeHere(const std::string& part) {
+    const unsigned s = part == "tune" ? 100 : 200;
+    const bool tune = part == "tune";
+    std::vector<Clip> out;
+    auto add = [&](const std::string& category, const std::string& name, Samples samples) {
+        out.push_back({category, name, std::move(samples), {}});
+    };
+    add("noise", "white", white(kRate, 20, s + 1));
+    add("noise", "pink", pink(kRate, 20, s + 2));
+    add("noise", "brown", brown(kRate, 20, s + 3));
+    add("noise", "hum", hum(kRate, 20, tune ? 50 : 60, s + 4));
+    add("noise", "pink-swelling", swelling(kRate, 20, tune ? 4 : 3, s + 5));
+    add("tones", tune ? "tone-440" : "tone-1k", tones(kRate, 15, {tune ? 440.0 : 1000.0}, 1, 0));
+    add("tones", tune ? "dial-tone" : "ringback", tune ? tones(kRate, 15, {350, 440}, 1, 0) : tones(kRate, 20, {440, 480}, 2, 4));
+    add("tones", tune ? "busy" : "beeps", tune ? tones(kRate, 15, {480, 620}, 0.5, 0.5) : tones(kRate, 15, {1000}, 0.15, 0.1));
+    add("tones", "dtmf", dtmf(kRate, 20, s + 6));
+    add("tones", "sweep", tune ? sweep(kRate, 15, 100, 4000) : sweep(kRate, 15, 200, 2000));
+    add("clapping", "claps", claps(kRate, 20, s + 7, tune ? 3 : 4, 0.2));
+    add("clapping", "applause", claps(kRate, 20, s + 8, 30, 0.9));
+    add("percussion", "toms", toms(kRate, 25, s + 9, tune ? 0.25 : 0.3));
+    add("percussion", "slow-toms", toms(kRate, 25, s + 10, tune ? 0.5 : 0.4));
+    if (tune) {
+        // The plain synthesised instruments of the classifier's tests.
+        add("music", "synth-chords", test::chords(kRate, 20));
+        add("music", "synth-melody", test::melody(kRate, 20));
+        add("music", "synth-melody-vibrato", test::melody(kRate, 20, 0.5));
+        add("music", "synth-chords-and-drums", test::mix(test::chords(kRate, 20), test::drums(kRate, 20)));
+        add("music", "synth-song", test::mix(test::mix(test::chords(kRate, 20), test::melody(kRate, 20)), test::drums(kRate, 20)));
+        add("percussion", "synth-drums", test::drums(kRate, 20));
+        add("music", "synth-chords-and-drums-2", test::mix(test::chords(kRate, 20), test::drums(kRate, 20, 29), 0.6f));
+        add("music", "synth-chords-and-drums-short", test::mix(test::chords(kRate, 8), test::drums(kRate, 8, 37)));
+        add("music", "synth-melody-and-drums", test::mix(test::melody(kRate, 20, 0.3, 4), test::drums(kRate, 20, 31)));
+        {
+            Samples bass(static_cast<std::size_t>(kRate * 20));
+            for (int n = 0; n * 0.3 < 20; ++n) test::addNote(bass, kRate, n * 0.3, 0.25, test::noteHz(-26 + (n % 4) * 3), 0.6, 8);
+            add("music", "synth-bass-and-drums", test::mix(bass, test::drums(kRate, 20, 23)));
+        }
+        add("singing", "soprano-vibrato", singing(kRate, 30, s + 11, 392, 0.6, 0.6));
+        add("singing", "tenor-vibrato", singing(kRate, 30, s + 12, 196, 0.5, 0.5));
+        add("singing", "alto-quick", singing(kRate, 30, s + 13, 262, 0.4, 0.3));
+    } else {
+        add("singing", "mezzo-vibrato", singing(kRate, 30, s + 11, 330, 0.7, 0.55));
+        add("singing", "baritone-vibrato", singing(kRate, 30, s + 12, 147, 0.5, 0.6));
+        add("singing", "soprano-quick", singing(kRate, 30, s + 13, 440, 0.3, 0.35));
+        add("singing", "bass-slow", singing(kRate, 30, s + 14, 110, 0.4, 0.9));
+    }
+    return out;
+}
+
+std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose) {
+    const fs::path root = corpus / part;
+    std::vector<Judged> out;
+    const auto speech = folder(root, "speech");
+    std::vector<Clip> others;
+    for (const char* category : {"music", "singing", "percussion", "clapping"}) {
+        for (auto& c : folder(root, category)) others.push_back(std::move(c));
+    }
+    for (auto& c : madeHere(part)) others.push_back(std::move(c));
+    std::vector<const Clip*> music;
+    for (const auto& c : others) if (c.category == "music") music.push_back(&c);
+    const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
+
+    std::size_t n = 0;
+    for (const auto& c : speech) {
+        const auto tel = telephone(c.samples, kRate);
+        current = c.name;
+        judge(c.samples, &c.label, "clean speech, wideband", "pauses", out);
+        judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
+        judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
+        judge(reverb(tel, kRate), &c.label, "clean speech, telephone, reverberant", "pauses", out);
+        const Clip& m = *music[n % music.size()];
+        const Clip& m2 = *music[(n + 3) % music.size()];
+        for (double below : {6.0, 0.0}) {
+            const std::string level = below > 0 ? " 6 dB below" : " at equal level";
+            const auto withMusic = mixUnder(c.samples, c.label, m.samples, below, n * 7919);
+            const auto withMusic2 = mixUnder(c.samples, c.label, m2.samples, below, n * 3571);
+            const auto withNoise = mixUnder(c.samples, c.label, noise, below, n * 12345);
+            judge(withMusic, &c.label, "speech, music" + level, "music between sentences", out);
+            judge(telephone(withMusic2, kRate), &c.label, "speech, music" + level, "music between sentences", out);
+            judge(withNoise, &c.label, "speech, pink noise" + level, "noise between sentences", out);
+            judge(telephone(withNoise, kRate), &c.label, "speech, pink noise" + level, "noise between sentences", out);
+        }
+        ++n;
+        if (verbose) std::fprintf(stderr, "\r%zu/%zu speech clips", n, speech.size());
+    }
+    const std::map<std::string, std::string> rows = {{"music", "instrumental music"}, {"noise", "noise"},
+        {"tones", "tones"}, {"clapping", "clapping"}, {"singing", "singing"}, {"percussion", "pitched percussion"}};
+    for (const auto& c : others) {
+        const std::string& row = rows.at(c.category);
+        current = c.name;
+        const auto tel = telephone(c.samples, kRate);
+        judge(c.samples, nullptr, "", row, out);
+        judge(tel, nullptr, "", row, out);
+        judge(reverb(c.samples, kRate), nullptr, "", row, out);
+        judge(reverb(tel, kRate), nullptr, "", row, out);
+    }
+    if (verbose) std::fprintf(stderr, "\r%zu windows          \n", out.size());
+    return out;
+}
+
+int report(const fs::path& corpus, const std::string& part) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto judged = build(corpus, part, true);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::map<std::string, std::pair<std::size_t, std::size_t>> table;  // row: (speech called, windows)
+    std::vector<std::string> order;
+    for (const auto& j : judged) {
+        if (!table.count(j.row)) order.push_back(j.row);
+        auto& [called, total] = table[j.row];
+        called += j.confidence >= 0.5;
+        ++total;
+    }
+    std::printf("Part \"%s\" (%zu windows of 1 s, speech called at confidence >= 0.5)\n\n", part.c_str(), judged.size());
+    std::printf("| %-38s | %-20s | %7s |\n|%s|%s|%s|\n", "category", "speech called", "share", std::string(40, '-').c_str(),
+                std::string(22, '-').c_str(), std::string(9, '-').c_str());
+    for (const auto& row : order) {
+        const auto [called, total] = table[row];
+        std::printf("| %-38s | %8zu / %-9zu | %6.1f%% |\n", row.c_str(), called, total, 100.0 * double(called) / double(total));
+    }
+    std::printf("\n(made and classified in %.1f s)\n", seconds);
+    if (std::getenv("SPEECH_EVAL_DETAIL")) {
+        std::map<std::string, std::pair<std::size_t, std::size_t>> wrong;  // row / source: (wrong, windows)
+        for (const auto& j : judged) {
+            auto& [bad, total] = wrong[j.row + " / " + j.source];
+            bad += (j.confidence >= 0.5) != j.speech;
+            ++total;
+        }
+        for (const auto& [name, counts] : wrong) {
+            if (counts.first) std::printf("  %-70s %4zu / %zu wrong\n", name.c_str(), counts.first, counts.second);
+        }
+    }
+    return 0;
+}
+
+// A small network: standardised inputs, one hidden layer of tanh units, a logistic output.
+struct Network {
+    static constexpr std::size_t kInputs = SpeechClassifier::kInputs, kHidden = SpeechClassifier::kHidden;
+    double mean[kInputs] = {}, scale[kInputs] = {};
+    double w1[kHidden][kInputs] = {}, b1[kHidden] = {}, w2[kHidden] = {}, b2 = 0;
+};
+
+int train(const fs::path& corpus, const fs::path& target) {
+    const auto judged = build(corpus, "tune", true);
+    constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
+    std::vector<std::array<double, I>> x;
+    std::vector<double> y, weight;
+    std::map<std::string, double> rowCount;
+    for (const auto& j : judged) rowCount[j.row] += 1;
+    for (const auto& j : judged) {
+        if (j.features.levelDB < -60) continue;  // silence is decided without the network
+        x.push_back(j.features.inputs());
+        y.push_back(j.speech ? 1 : 0);
+        // Every row weighs about the same, false alarms of sounds that must never trigger more.
+        double w = 1000 / rowCount[j.row];
+        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : 4;
+        if (j.row.find("equal") != std::string::npos) w *= 0.7;
+        weight.push_back(w);
+    }
+    if (std::getenv("SPEECH_EVAL_QUANTILES")) {
+        // Where each input lies for speech and for the rest: 2nd, 10th, 50th, 90th and 98th percentiles.
+        for (int speech = 1; speech >= 0; --speech) {
+            std::fprintf(stderr, "%s:\n", speech ? "speech" : "other");
+            for (std::size_t k = 0; k < I; ++k) {
+                std::vector<double> v;
+                for (std::size_t i = 0; i < x.size(); ++i) if (y[i] == speech) v.push_back(x[i][k]);
+                std::sort(v.begin(), v.end());
+                std::fprintf(stderr, "  %2zu:", k);
+                for (double q : {0.02, 0.1, 0.5, 0.9, 0.98}) std::fprintf(stderr, " %8.3f", v[std::size_t(q * double(v.size() - 1))]);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        return 0;
+    }
+    constexpr std::size_t E = SpeechClassifier::kNetworks;
+    std::vector<Network> nets(E);
+    Network& net0 = nets[0];
+    for (std::size_t k = 0; k < I; ++k) {
+        double m = 0, v = 0;
+        for (const auto& r : x) m += r[k];
+        m /= double(x.size());
+        for (const auto& r : x) v += (r[k] - m) * (r[k] - m);
+        net0.mean[k] = m;
+        net0.scale[k] = 1 / std::sqrt(v / double(x.size()) + 1e-12);
+    }
+    for (auto& r : x) for (std::size_t k = 0; k < I; ++k) r[k] = (r[k] - net0.mean[k]) * net0.scale[k];
+    // A few networks from different starts; the confidence is their mean.
+    for (std::size_t e = 0; e < E; ++e) {
+    Network& net = nets[e];
+    std::mt19937 random(static_cast<unsigned>(e + 1));
+    std::normal_distribution<double> normal(0, 1);
+    for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
+    for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
+    // Adam on the weighted cross-entropy, in mini-batches, with a little weight decay.
+    const std::size_t P = H * I + H + H + 1;
+    std::vector<double> m(P), v(P), g(P);
+    auto params = [&](std::size_t p) -> double& {
+        if (p < H * I) return net.w1[p / I][p % I];
+        p -= H * I;
+        if (p < H) return net.b1[p];
+        p -= H;
+        if (p < H) return net.w2[p];
+        return net.b2;
+    };
+    std::vector<std::size_t> index(x.size());
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+    const double rate = 0.003, decay = 1e-3;
+    std::size_t step = 0;
+    for (int epoch = 0; epoch < 200; ++epoch) {
+        std::shuffle(index.begin(), index.end(), random);
+        double loss = 0, total = 0;
+        for (std::size_t first = 0; first < index.size(); first += 256) {
+            std::fill(g.begin(), g.end(), 0.0);
+            double batchWeight = 0;
+            for (std::size_t b = first; b < std::min(index.size(), first + 256); ++b) {
+                const auto& in = x[index[b]];
+                double h[H], z = net.b2;
+                for (std::size_t u = 0; u < H; ++u) {
+                    double a = net.b1[u];
+                    for (std::size_t k = 0; k < I; ++k) a += net.w1[u][k] * in[k];
+                    h[u] = std::tanh(a);
+                    z += net.w2[u] * h[u];
+                }
+                const double p = 1 / (1 + std::exp(-z)), t = y[index[b]], w = weight[index[b]];
+                loss -= w * (t * std::log(p + 1e-12) + (1 - t) * std::log(1 - p + 1e-12));
+                total += w;
+                batchWeight += w;
+                const double dz = w * (p - t);
+                g[P - 1] += dz;
+                for (std::size_t u = 0; u < H; ++u) {
+                    g[H * I + H + u] += dz * h[u];
+                    const double da = dz * net.w2[u] * (1 - h[u] * h[u]);
+                    g[H * I + u] += da;
+                    for (std::size_t k = 0; k < I; ++k) g[u * I + k] += da * in[k];
+                }
+            }
+            ++step;
+            for (std::size_t p = 0; p < P; ++p) {
+                const double grad = g[p] / batchWeight + decay * params(p);
+                m[p] = 0.9 * m[p] + 0.1 * grad;
+                v[p] = 0.999 * v[p] + 0.001 * grad * grad;
+                const double mh = m[p] / (1 - std::pow(0.9, double(step))), vh = v[p] / (1 - std::pow(0.999, double(step)));
+                params(p) -= rate * mh / (std::sqrt(vh) + 1e-8);
+            }
+        }
+        if (epoch % 10 == 0) std::fprintf(stderr, "network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
+    }
+    }
+    std::ofstream out(target);
+    out.precision(9);
+    out << "// Fitted by tools/speech-eval (speech_eval train) on the tune part of the evaluation set.\n";
+    out << "// Inputs are standardised (x - mean) * scale, then one tanh layer and a logistic output.\n";
+    auto list = [&](const double* values, std::size_t count) {
+        out << "{";
+        for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
+        out << "}";
+    };
+    out << "constexpr double kInputMean[" << I << "] = ";
+    list(net0.mean, I);
+    out << ";\nconstexpr double kInputScale[" << I << "] = ";
+    list(net0.scale, I);
+    out << ";\nconstexpr double kHiddenWeights[" << E << "][" << H << "][" << I << "] = {\n";
+    for (const auto& net : nets) {
+        out << "  {\n";
+        for (std::size_t u = 0; u < H; ++u) {
+            out << "    ";
+            list(net.w1[u], I);
+            out << ",\n";
+        }
+        out << "  },\n";
+    }
+    out << "};\nconstexpr double kHiddenBias[" << E << "][" << H << "] = {\n";
+    for (const auto& net : nets) {
+        out << "    ";
+        list(net.b1, H);
+        out << ",\n";
+    }
+    out << "};\nconstexpr double kOutputWeights[" << E << "][" << H << "] = {\n";
+    for (const auto& net : nets) {
+        out << "    ";
+        list(net.w2, H);
+        out << ",\n";
+    }
+    out << "};\nconstexpr double kOutputBias[" << E << "] = {";
+    for (std::size_t e = 0; e < E; ++e) out << (e ? ", " : "") << nets[e].b2;
+    out << "};\n";
+    std::fprintf(stderr, "wrote %s\n", target.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "midi" && argc == 3) {
+        fs::create_directories(argv[2]);
+        for (const auto& p : pieces()) writeMidi(p, (fs::path(argv[2]) / (p.name + ".mid")).string());
+        return 0;
+    }
+    if (command == "report" && (argc == 3 || argc == 4)) return report(argv[2], argc == 4 ? argv[3] : "eval");
+    if (command == "train" && argc == 4) return train(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: speech_eval midi <folder> | report <corpus> [tune|eval] | train <corpus> <model.inc>\n");
+    return 2;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Makes the sources of the speech evaluation set in the folder given: speech from several
+# synthesisers, voices and languages and from real recordings, and music, choir voices and
+# percussion rendered from General MIDI pieces with a sound font. Everything is 16-bit mono
+# WAV at 16 kHz, in <out>/<part>/<category>/<name>.wav, where part is "tune" (the classifier is
+# fitted on it) or "eval" (held out, reported on). Speech sentences are separated by pauses.
+#   make_corpus.sh <speech_eval tool> <out>
+set -euo pipefail
+tool=$1
+out=$2
+font=/usr/share/sounds/sf2/FluidR3_GM.sf2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"/{tune,eval}/{speech,music,singing,percussion,clapping}
+sox -n -r 16000 -c 1 -b 16 "$work/gap.wav" trim 0 2.6
+
+# Joins the sentence files given into one file with a pause after each sentence.
+join() {
+    local target=$1
+    shift
+    local parts=()
+    for f in "$@"; do
+        sox -q "$f" -r 16000 -c 1 -b 16 "$f.16k.wav" norm -3
+        parts+=("$f.16k.wav" "$work/gap.wav")
+    done
+    sox -q "${parts[@]}" "$target"
+}
+
+# speak <part> <name> <engine> <voice> <speed> <text file: one sentence a line>
+speak() {
+    local part=$1 name=$2 engine=$3 voice=$4 speed=$5 text=$6 i=0 files=()
+    while IFS= read -r line; do
+        [ -z "$line" ] && continue
+        i=$((i + 1))
+        local f="$work/$name-$i.wav"
+        case $engine in
+            espeak) espeak-ng -v "$voice" -s "$speed" -w "$f" "$line" ;;
+            flite) flite -voice "$voice" --setf duration_stretch="$speed" -t "$line" -o "$f" ;;
+            festival) echo "$line" | text2wave -o "$f" ;;
+        esac
+        files+=("$f")
+    done < "$text"
+    join "$out/$part/speech/$name.wav" "${files[@]}"
+}
+
+texts=$(dirname "$0")/texts
+speak tune espeak-en-us-m espeak en-us 160 "$texts/en-a.txt"
+speak tune espeak-en-gb-f3 espeak en-gb+f3 135 "$texts/en-b.txt"
+speak tune espeak-de-m espeak de 175 "$texts/de.txt"
+speak tune espeak-es-f espeak es+f2 170 "$texts/es.txt"
+speak tune espeak-ru-m espeak ru+m3 150 "$texts/ru.txt"
+speak tune espeak-en-us-fast espeak en-us+m2 230 "$texts/en-b.txt"
+speak tune flite-kal flite kal 1.0 "$texts/en-b.txt"
+speak tune flite-slt flite slt 1.1 "$texts/en-a.txt"
+speak eval espeak-en-us-f2 espeak en-us+f2 145 "$texts/en-b.txt"
+speak eval espeak-en-gb-m espeak en-gb+m4 165 "$texts/en-a.txt"
+speak eval espeak-fr-f espeak fr+f4 180 "$texts/fr.txt"
+speak eval espeak-it-m espeak it 170 "$texts/it.txt"
+speak eval espeak-nl-f espeak nl+f1 160 "$texts/nl.txt"
+speak eval espeak-pl-m espeak pl 165 "$texts/pl.txt"
+speak eval espeak-cmn-f espeak cmn+f3 150 "$texts/cmn.txt"
+speak eval espeak-pt-m espeak pt-br 175 "$texts/pt.txt"
+speak eval flite-awb flite awb 1.0 "$texts/en-a.txt"
+speak eval flite-rms flite rms 0.9 "$texts/en-b.txt"
+speak eval festival-kal festival - - "$texts/en-a.txt"
+
+# Real recordings: telephone prompts (8 kHz) and the channel names of alsa-utils (48 kHz).
+prompts=/usr/share/asterisk/sounds
+mapfile -t allison < <(ls "$prompts"/en_US_f_Allison/*.wav | awk 'NR % 9 == 0' | head -60)
+join "$out/tune/speech/recorded-en-us-prompts-a.wav" "${allison[@]:0:30}"
+join "$out/eval/speech/recorded-en-us-prompts-b.wav" "${allison[@]:30:30}"
+mapfile -t june < <(ls "$prompts"/fr_CA_f_June/*.wav | awk 'NR % 9 == 4' | head -30)
+join "$out/eval/speech/recorded-fr-ca-prompts.wav" "${june[@]}"
+channels=/usr/share/sounds/alsa
+join "$out/tune/speech/recorded-channel-names-a.wav" "$channels"/Front_*.wav "$channels"/Noise.wav
+join "$out/eval/speech/recorded-channel-names-b.wav" "$channels"/Rear_*.wav "$channels"/Side_*.wav
+
+# Music, choir voices, percussion and clapping from the sound font.
+"$tool" midi "$work/midi"
+for midi in "$work"/midi/*.mid; do
+    base=$(basename "$midi" .mid)          # part__category__name
+    part=${base%%__*}
+    rest=${base#*__}
+    category=${rest%%__*}
+    name=${rest#*__}
+    fluidsynth -ni -q -g 0.5 -r 48000 -F "$work/render.wav" "$font" "$midi" > /dev/null 2>&1
+    sox -q "$work/render.wav" -r 16000 -c 1 -b 16 "$out/$part/$category/$name.wav" norm -3
+done
+touch "$out/complete"
