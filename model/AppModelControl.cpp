@@ -28,13 +28,13 @@ const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const s
 
 // A failed step of a control start, in the form the model reports it.
 struct StartFailure final {
-    std::string text;                  // the user-facing text
+    std::string text;                    // the user-facing text
     std::optional<std::int32_t> status;  // the audio status, none for other failures
-    bool requiresRestart = false;      // `text` is then the cleanup text, shown unchanged
+    bool requiresRestart = false;        // `text` is then the cleanup text, shown unchanged
 
     static StartFailure of(const AudioFailure& failure) {
-        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(), failure.status(),
-                failure.requiresRestart()};
+        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(),
+                failure.status(), failure.requiresRestart()};
     }
     static StartFailure of(const std::exception& failure) { return {failure.what(), std::nullopt, false}; }
 };
@@ -203,7 +203,8 @@ void AppModel::handleControlInterrupted(const RowPointer& row) {
                  " was interrupted. Normal audio is restored while Tonlark attempts to reconnect.");
     } else {
         // Released for good: it stays blocked until the user enables control again.
-        setError("Control of " + name + " repeatedly stopped. Normal audio is restored; enable control again to retry.");
+        setError("Control of " + name +
+                 " repeatedly stopped. Normal audio is restored; enable control again to retry.");
     }
 }
 

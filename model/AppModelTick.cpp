@@ -25,7 +25,8 @@ struct Reading final {
 };
 
 Reading readAndReset(const ProcessMonitor& monitor) {
-    if (RenderState* render = monitor.gain()) return {readRenderInputPeak(render), readRenderCallCount(render)};
+    if (RenderState* render = monitor.gain())
+        return {readRenderInputPeak(render), readRenderCallCount(render)};
     if (MeterState* meter = monitor.meter()) return {readMeterPeak(meter), readMeterCallCount(meter)};
     return {};
 }
@@ -68,7 +69,8 @@ void AppModel::tick() {
     const Date d = clock_.now();
     if (d.secondsSince(now_) >= 1 || d < now_) setNow(d);
     const double u = clock_.uptime();
-    const bool presents = u - lastActivityPresentation_ >= presentationPeriod || u < lastActivityPresentation_;
+    const bool presents =
+        u - lastActivityPresentation_ >= presentationPeriod || u < lastActivityPresentation_;
     if (presents) lastActivityPresentation_ = u;
 
     struct Onset final {
@@ -120,8 +122,8 @@ void AppModel::tick() {
 
         const auto health = lastCallback_.find(id);
         if (monitor) {
-            if (reading.callbacks > 0 && std::isfinite(reading.peak) && reading.peak >= Activity::soundThreshold &&
-                history_) {
+            if (reading.callbacks > 0 && std::isfinite(reading.peak) &&
+                reading.peak >= Activity::soundThreshold && history_) {
                 history_->record(row->historyToken(), row->name(), row->detail(), d, false);
             }
             if (health != lastCallback_.end()) health->second.record(reading.callbacks > 0, u);
@@ -179,9 +181,10 @@ void AppModel::tick() {
                 }
             }
         }
-        const bool healthy = masterHealth_ && !masterMonitor_->routeChanged() &&
-                             !(masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain())) &&
-                             (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
+        const bool healthy =
+            masterHealth_ && !masterMonitor_->routeChanged() &&
+            !(masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain())) &&
+            (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
         if (!healthy) {
             stopSoftwareMaster();
             setMasterBlocked(true);
@@ -222,8 +225,9 @@ void AppModel::tick() {
         orderedRows_.clear();
         orderedRows_.reserve(rows_.size());
         for (const auto& [id, row] : rows_) orderedRows_.push_back(row);
-        std::stable_sort(orderedRows_.begin(), orderedRows_.end(),
-                         [](const RowPointer& a, const RowPointer& b) { return a->sortKey() < b->sortKey(); });
+        std::stable_sort(
+            orderedRows_.begin(), orderedRows_.end(),
+            [](const RowPointer& a, const RowPointer& b) { return a->sortKey() < b->sortKey(); });
         rowsChanged_ = false;
     }
     RowList playing, recent, waiting;
