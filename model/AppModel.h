@@ -527,8 +527,8 @@ private:
     void setQuickMix(const QuickMixState& state, bool always);
     // The current system uptime and a new callback watch started at it.
     PlaybackHealth freshHealth() const;
-    // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
-    // when the round must stop.
+    // The discovery round's start of a metering session for a source without one, with the
+    // failure handling of that start; false when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
     // Creates a session (throws AudioFailure); a failed teardown of a session dropped without
     // stop still reaches the cleanup state.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AppIdentity.h"
 #include "engine/AudioFailure.h"
 #include "engine/ProcessMonitor.h"
 #include "library/MixerWorkspace.h"
@@ -17,8 +18,6 @@
 namespace tonlark {
 
 namespace {
-
-bool isProcessScoped(std::string_view id) { return id.starts_with("pid:"); }
 
 const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const std::string& id) {
     for (const auto& source : sources)
@@ -145,7 +144,7 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     updateSoftwareMaster();
     // Cleared before the login item is registered, so that its message stays.
     setError(std::nullopt);
-    if (!restoring && !isProcessScoped(id)) {
+    if (!restoring && !AppIdentity::isProcessScoped(id)) {
         // Remembering the first application turns automatic restoration on, and the reaction
         // to that registers the login item; it is registered here only when it was on before.
         const bool autoRestoreWasOn = mixer_->listening().autoRestore;
@@ -166,7 +165,7 @@ bool AppModel::stopControl(const RowPointer& row, bool forget) {
     controlStartedAt_.erase(id);
     if (forget) {
         controlRecovery_.erase(id);
-        if (!isProcessScoped(id)) mixer_->excludeFromRestore(id);
+        if (!AppIdentity::isProcessScoped(id)) mixer_->excludeFromRestore(id);
     }
     controlRequested_.erase(id);
     row->setControlling(false);
@@ -313,7 +312,7 @@ void AppModel::finishControlBookkeeping(const std::string& id, bool wasControlle
         row.setPresentationPeak(0);
     }
     // Control comes back when the application sounds again; a process run never comes back.
-    if (!isProcessScoped(id)) {
+    if (!AppIdentity::isProcessScoped(id)) {
         pendingControl_.insert(id);
         restoreBlocked_.erase(id);
         controlRecovery_.erase(id);

@@ -65,7 +65,7 @@ int AppModel::activityLevel(float peak) {
 }
 
 void AppModel::tick() {
-    // 1. Clocks, read once.
+    // Clocks, read once.
     const Date d = clock_.now();
     if (d.secondsSince(now_) >= 1 || d < now_) setNow(d);
     const double u = clock_.uptime();
@@ -82,7 +82,7 @@ void AppModel::tick() {
     std::optional<float> triggerLevel;
     const std::optional<std::string> voiceID = mixer_->ducking().sourceID;
 
-    // 2. The pass over the rows. A row can be interrupted during it, which changes `monitors`
+    // The pass over the rows. A row can be interrupted during it, which changes `monitors`
     // but never `rows`, so the pass walks a copy of the row pointers.
     std::vector<RowPointer> pass;
     pass.reserve(rows_.size());
@@ -151,13 +151,13 @@ void AppModel::tick() {
         }
     }
 
-    // 3. The latest sound notifies on every new onset.
+    // The latest sound notifies on every new onset.
     if (best) setLatestSound(best->onset);
 
-    // 4. The menu-bar level.
+    // The menu-bar level.
     if (presents) setStatusActivityLevel(activityLevel(highestPresentationPeak));
 
-    // 5. The software master's watch.
+    // The software master's watch.
     if (masterMonitor_) {
         std::uint32_t callbacks = 0;
         if (RenderState* render = masterMonitor_->gain()) {
@@ -194,7 +194,7 @@ void AppModel::tick() {
         }
     }
 
-    // 6. Remembered and pending applications come back under control as soon as they sound.
+    // Remembered and pending applications come back under control as soon as they sound.
     std::vector<RowPointer> restore;
     const ListeningSettings& listening = mixer_->listening();
     for (const auto& [id, row] : rows_) {
@@ -209,13 +209,13 @@ void AppModel::tick() {
     }
     for (const RowPointer& row : restore) startControl(row, true);
 
-    // 7. Ducking.
+    // Ducking.
     stepDucking(u, triggerLevel);
 
-    // 8. The cleanup text stays in front.
+    // The cleanup text stays in front.
     if (cleanupRequired_ && cleanupMessage_) setError(cleanupMessage_);
 
-    // 9. The lists keep their order while the user drags a control.
+    // The lists keep their order while the user drags a control.
     for (const auto& [id, row] : rows_)
         if (row->isInteracting()) return;
 
