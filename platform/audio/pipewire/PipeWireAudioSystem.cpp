@@ -864,11 +864,12 @@ struct PipeWireAudioSystem::Impl {
         a.linked.clear();
     }
 
-    // A target is removed only while it is still ours: another session may have moved the stream since.
+    // A target we set is removed unless another session is known to have moved the stream since. The
+    // server's echo of our own write can be missed, so an entry we never saw counts as ours.
     void clearTarget(std::uint32_t node, const std::string& ours) {
         if (!defaultMetadata) return;
         const auto it = defaultMetadata->metadata.find({node, "target.object"});
-        if (it != defaultMetadata->metadata.end() && it->second == ours) setTarget(node, std::nullopt);
+        if (it == defaultMetadata->metadata.end() || it->second == ours) setTarget(node, std::nullopt);
     }
 
     void release(Aggregate& a) {
