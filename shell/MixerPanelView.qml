@@ -36,7 +36,6 @@ Item {
 
         // ---- Settings page ----
         PanelSettingsMenu {
-            objectName: "settingsPage"
             visible: panelState.showingSettings
             Layout.fillWidth: true
             panel: panelState
