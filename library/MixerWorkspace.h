@@ -126,8 +126,8 @@ public:
     qint64 userSceneApplyTick() const { return userSceneApplyTick_; }
 
     // ---- Plain state ----
-    // The per-application limiter store; readers watch limiterRevision.
-    LimiterPreferences& limiterPreferences() { return limiterPreferences_; }
+    // The per-application limiter store, for reading (setLimiter changes it); readers watch
+    // limiterRevision.
     const LimiterPreferences& limiterPreferences() const { return limiterPreferences_; }
     // The workspace hot keys currently registered, in registration order.
     const std::vector<std::shared_ptr<PanelShortcut>>& shortcuts() const { return shortcuts_; }

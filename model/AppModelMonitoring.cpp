@@ -122,6 +122,9 @@ void AppModel::suspendForSleep() {
 void AppModel::resumeAfterWake() {
     bool resume = false;
     changeLifecycle([&](MonitoringLifecycle& l) { resume = l.resume(); });
+    // Timers of the system may not have counted the sleep: waiting work is measured again, and
+    // timed mutes that ended meanwhile are dropped.
+    services_.scheduler->recheck();
     scheduleMuteTimer();
     refreshOutputs();
     if (resume) startMonitoring();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "engine/AudioSourceDiscovery.h"
+#include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "model/MixerSection.h"
 #include "platform/workspace/Workspace.h"
@@ -15,6 +16,11 @@ namespace {
 QString symbolIcon(std::string_view name) {
     if (name.empty()) name = AudioSourceDiscovery::appSymbol;
     return QStringLiteral("symbol:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+// An image of the desktop's icon theme, by name.
+QString themeIcon(std::string_view name) {
+    return QStringLiteral("theme:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 }  // namespace
@@ -105,18 +111,34 @@ AppModel::RowPointer AppModel::rowForID(const std::string& id) const {
 QString AppModel::appIcon(const std::string& id) {
     if (const RowPointer row = rowForID(id)) return row->icon();
     if (const auto saved = savedAppIcons_.find(id); saved != savedAppIcons_.end()) return saved->second;
-    // The installed application with that bundle identifier, as far as the desktop knows it.
+    // The installed application with that identifier, as far as the desktop knows it: a running
+    // one's bundle, else the icon its launcher entry names.
     QString icon = symbolIcon(AudioSourceDiscovery::appSymbol);
-    if (services_.workspace != nullptr) {
-        for (const RunningApplication& application : services_.workspace->runningApplications()) {
-            if (application.bundleIdentifier == id && application.bundlePath) {
-                icon = QString::fromStdString(*application.bundlePath);
-                break;
-            }
+    bool found = false;
+    for (const RunningApplication& application : services_.workspace->runningApplications()) {
+        if (application.bundleIdentifier == id && application.bundlePath) {
+            icon = QString::fromStdString(*application.bundlePath);
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        if (const auto installed = services_.workspace->installedApplication(id); installed && installed->iconName) {
+            icon = installed->iconName->starts_with('/') ? QString::fromStdString(*installed->iconName)
+                                                         : themeIcon(*installed->iconName);
         }
     }
     savedAppIcons_[id] = icon;
     return icon;
+}
+
+std::string AppModel::appName(const std::string& id) const {
+    if (const RowPointer row = rowForID(id)) return row->name();
+    if (const auto installed = services_.workspace->installedApplication(id)) return installed->name;
+    for (const MixerApp& app : mixer_->library().apps) {
+        if (app.id == id) return app.name;
+    }
+    return id;
 }
 
 }  // namespace tonlark

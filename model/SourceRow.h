@@ -51,7 +51,8 @@ public:
     const std::string& id() const { return id_; }
     const Uuid& historyToken() const { return historyToken_; }
     const std::string& name() const { return name_; }
-    // The image of the row: a file path of an application bundle's icon, or "symbol:<name>".
+    // The image of the row: a file path of an application bundle's icon or of an image,
+    // "theme:<name>" for an image of the desktop's icon theme, or "symbol:<name>".
     const QString& icon() const { return icon_; }
     const Activity& measuredActivity() const { return measuredActivity_; }
     void setMeasuredActivity(const Activity& activity) { measuredActivity_ = activity; }

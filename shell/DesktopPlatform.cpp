@@ -19,7 +19,7 @@
 #include "platform/hotkeys/X11HotKeys.h"
 #include "platform/hotkeys/UnavailableHotKeys.h"
 #include "platform/login/AutostartLoginItem.h"
-#include "platform/power/PowerNotifications.h"
+#include "platform/power/LogindPowerNotifications.h"
 #include "platform/proc/SimulatedProcessTable.h"
 #include "platform/scheduler/QtScheduler.h"
 #include "platform/speech/SoundAnalysis.h"
@@ -35,7 +35,8 @@ namespace tonlark {
 DesktopPlatform::DesktopPlatform()
     : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
       scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
-      power_(std::make_unique<ManualPowerNotifications>()) {
+      // logind's sleep and wake notices; none where there is no system bus.
+      power_(std::make_unique<LogindPowerNotifications>()) {
     // A marker left behind means the last run ended while it controlled an application.
     std::error_code ignored;
     const bool leftover = std::filesystem::exists(AudioSessionRecovery::standardMarkerPath(), ignored);

@@ -10,7 +10,7 @@ class EventTapService;
 class FileUserDefaults;
 class HotKeyService;
 class LoginItemService;
-class ManualPowerNotifications;
+class PowerNotifications;
 class QtScheduler;
 class AudioSystem;
 class SimulatedAudioSystem;
@@ -54,7 +54,7 @@ private:
     SimulatedAudioSystem* simulation_ = nullptr;
     std::unique_ptr<SimulatedProcessTable> processTable_;
     std::unique_ptr<Workspace> workspace_;
-    std::unique_ptr<ManualPowerNotifications> power_;
+    std::unique_ptr<PowerNotifications> power_;
     std::unique_ptr<X11KeyGrabs> keyGrabs_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<EventTapService> eventTaps_;

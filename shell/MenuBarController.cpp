@@ -15,6 +15,7 @@
 #include "model/AppModel.h"
 #include "model/AudioHistory.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/x11/X11Windows.h"
 #include "shell/MixerPanelNavigation.h"
 #include "shell/ShellActions.h"
 #include "shell/StatusIcon.h"
@@ -54,6 +55,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
+    X11Windows::showOnEveryDesktop(*panel_);
 
     // A click elsewhere: the keyboard focus leaves every window of the program. A click in the
     // program's own mixer window keeps the panel open.

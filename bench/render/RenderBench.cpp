@@ -136,32 +136,42 @@ BENCHMARK(BM_FloorCopy);
 BENCHMARK_CAPTURE(onePoleFloor, BM_FloorOnePole, false);
 BENCHMARK_CAPTURE(onePoleFloor, BM_FloorOnePoleUnguardedAfterSilence, true);
 
-// Prints the ordinary table, remembering each benchmark's time per buffer for the summary.
+// Prints the ordinary table, remembering each benchmark's time per buffer in every repetition.
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // The least of the repetitions: the run least disturbed by other work on the machine.
-                const double t = run.GetAdjustedCPUTime();
-                auto [at, fresh] = times.try_emplace(run.benchmark_name(), t);
-                if (!fresh) at->second = std::min(at->second, t);
+                times[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;  // in the reporter's time unit (ns)
+    std::map<std::string, std::vector<double>> times;  // in the reporter's time unit (ns)
 };
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions unless told otherwise; the summary takes the fastest of each.
+    // Five repetitions unless told otherwise.
+    // Repetitions of different benchmarks interleave in random order, so that a floor and the
+    // render it is compared with see the same share of a busy machine.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    bool given = false;
-    for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) args.push_back(repetitions.data());
+    std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+        }
+        return false;
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
     argc = static_cast<int>(args.size());
     argv = args.data();
     benchmark::Initialize(&argc, argv);
@@ -173,10 +183,19 @@ int main(int argc, char** argv) {
     const auto copy = reporter.times.find("BM_FloorCopy");
     const auto pole = reporter.times.find("onePoleFloor/BM_FloorOnePole");
     if (copy == reporter.times.end() || pole == reporter.times.end()) return 0;
-    std::printf("\nPer 512-frame stereo buffer at 48 kHz (CPU time, fastest repetition):\n");
-    std::printf("%-48s %10s %10s %12s\n", "benchmark", "ns", "x copy", "x one-pole");
+    // The machine may be busy with other work: the median of the repetitions is the figure, the
+    // fastest repetition the least disturbed one.
+    const double copyNs = median(copy->second), poleNs = median(pole->second);
+    std::printf("\nPer 512-frame stereo buffer at 48 kHz (CPU time; median and fastest of %zu repetitions):\n",
+                pole->second.size());
+    std::printf("%-48s %10s %10s %8s %12s %12s\n", "benchmark", "median ns", "fastest ns", "x copy", "x one-pole",
+                "fastest x");
     for (const auto& [name, ns] : reporter.times) {
-        std::printf("%-48s %10.1f %10.1f %12.2f\n", name.c_str(), ns, ns / copy->second, ns / pole->second);
+        const double m = median(ns);
+        const double fastest = *std::min_element(ns.begin(), ns.end());
+        const double poleFastest = *std::min_element(pole->second.begin(), pole->second.end());
+        std::printf("%-48s %10.1f %10.1f %8.1f %12.2f %12.2f\n", name.c_str(), m, fastest, m / copyNs, m / poleNs,
+                    fastest / poleFastest);
     }
     return 0;
 }

@@ -46,7 +46,7 @@ void updatePeak(MeterState* meter, const float* samples, std::uint32_t count) {
         const Vec4 a = abs(x);
         return floats(bits(a) & (a <= largest));
     };
-    auto larger = [](Vec4 m, Vec4 a) { return select(m < a, a, m); };
+    auto larger = [](Vec4 m, Vec4 a) { return atLeast(m, a); };  // std::max(m, a)
     Vec4 m0{}, m1{}, m2{}, m3{};
     std::uint32_t i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -62,6 +62,10 @@ void updatePeak(MeterState* meter, const float* samples, std::uint32_t count) {
         const float a = std::fabs(samples[i]);
         m = std::max(m, a <= FLT_MAX ? a : 0.0f);
     }
+    raisePeak(meter, m);
+}
+
+void raisePeak(MeterState* meter, float m) {
     m = std::min(m, 1.0f);
     const auto word = static_cast<std::uint32_t>(m * 1'000'000.0f);
 

@@ -30,6 +30,9 @@ std::uint32_t readMeterCallCount(MeterState* meter);
 
 // IO thread: raises the peak word to the largest finite |sample| among `count` samples (capped at 1).
 void updatePeak(MeterState* meter, const float* samples, std::uint32_t count);
+// IO thread: raises the peak word to `largest` (capped at 1), the largest finite |sample| of one
+// buffer that the caller has measured itself; `updatePeak` is this after measuring.
+void raisePeak(MeterState* meter, float largest);
 
 // The IO procedure of a metering session; client data is a `MeterState`. Counts the call, feeds
 // the analysis ring and meters every input buffer. Never touches the output. Returns 0.

@@ -27,15 +27,6 @@ constexpr float kLevelingSafetyCeiling = 0.891f;  // about -1 dBFS while only le
 // 1 - e^(-x), accurate also for the tiny x of long time constants.
 inline float oneMinusExpNeg(double x) { return static_cast<float>(-std::expm1(-x)); }
 
-void meterBuffers(MeterState* meter, const AudioBufferList* list) {
-    for (std::uint32_t b = 0; b < list->numberBuffers; ++b) {
-        const AudioBuffer& buffer = list->buffers[b];
-        if (buffer.data != nullptr) {
-            updatePeak(meter, static_cast<const float*>(buffer.data), buffer.dataByteSize / 4);
-        }
-    }
-}
-
 bool fail(RenderState* s, AudioBufferList* output) {
     if (output != nullptr && output->buffers != nullptr) {
         for (std::uint32_t b = 0; b < output->numberBuffers; ++b) {
@@ -129,6 +120,17 @@ static_assert(kUnityLow < std::bit_cast<std::int32_t>(1.0f) && kUnityHigh > std:
 static_assert(!snapsToUnity(std::bit_cast<float>(kUnityLow - 1)) && snapsToUnity(std::bit_cast<float>(kUnityLow)));
 static_assert(!snapsToUnity(std::bit_cast<float>(kUnityHigh + 1)) && snapsToUnity(std::bit_cast<float>(kUnityHigh)));
 
+constexpr std::int32_t kUnityBits = std::bit_cast<std::int32_t>(1.0f);
+constexpr std::int32_t kSplitFloorBits = std::bit_cast<std::int32_t>(kSplitFloor);
+
+// Whether lo <= x <= hi, lane by lane, as one comparison (wrapping the range to the bottom).
+inline Int4 between(Int4 x, std::int32_t lo, std::int32_t hi) {
+    using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+    const UInt4 offset = std::bit_cast<UInt4>(x) - static_cast<std::uint32_t>(lo) + 0x80000000u;
+    const auto span = static_cast<std::uint32_t>(hi - lo) + 0x80000000u;
+    return std::bit_cast<Int4>(offset) <= splat(std::bit_cast<std::int32_t>(span));
+}
+
 // What the limiter does in a buffer.
 enum class Limit {
     off,      // not limiting and the limiter gain is at 1: the step is skipped
@@ -139,11 +141,12 @@ enum class Limit {
 // The working data of one block, from input to output. Entries past `frames` up to the next
 // multiple of 4 are padding with harmless values, so that the vector passes can read them.
 struct Block {
-    alignas(16) float xl[kBlock], xr[kBlock];  // input, non-finite samples as 0
-    Vec4 xc[kBlock];                           // clamped input as (left, right, left, right)
-    Vec4 split[kBlock];                        // splits after each frame: 200 Hz l, r; 4 kHz l, r
-    alignas(16) float yl[kBlock], yr[kBlock];  // equalised
-    alignas(16) float power[kBlock];           // half the sum of the clamped squares
+    alignas(16) float xl[kBlock], xr[kBlock];    // input, non-finite samples as 0
+    alignas(16) float xcl[kBlock], xcr[kBlock];  // the same, clamped
+    Vec4 xc[kBlock];                             // clamped input as (left, right, left, right)
+    Vec4 split[kBlock];                          // splits after each frame: 200 Hz l, r; 4 kHz l, r
+    alignas(16) float yl[kBlock], yr[kBlock];    // equalised (the input itself when `flat`)
+    alignas(16) float power[kBlock];             // half the sum of the clamped squares
     alignas(16) float meanSquare[kBlock];
     alignas(16) float target[kBlock];  // leveling target
     alignas(16) float level[kBlock];   // leveling gain
@@ -154,7 +157,22 @@ struct Block {
     alignas(16) float gain[kBlock], balance[kBlock], band[3][kBlock];
     std::uint32_t begin = 0, frames = 0;
     bool ramp = false;
+    bool flat = false;  // no ramp and every band at unity: the equaliser passes the input
+
+    const float* equalisedLeft() const { return flat ? xl : yl; }
+    const float* equalisedRight() const { return flat ? xr : yr; }
 };
+
+// The largest finite magnitudes seen, lane by lane.
+struct Peaks {
+    Vec4 inLeft{}, inRight{}, outLeft{}, outRight{};
+};
+
+// The lanes of a group of four frames that hold one of the first `n` frames.
+inline Int4 lanesBelow(std::uint32_t n) {
+    const auto k = static_cast<std::int32_t>(n);
+    return Int4{0, 1, 2, 3} < splat(k);
+}
 
 // The IO thread's working copy of the state, kept in registers across a buffer.
 struct Frame {
@@ -208,63 +226,72 @@ void rampBlock(Frame& f, Block& b) {
     for (int k = 0; k < 3; ++k) f.band[k] = band[k];
 }
 
-// Reads the block's input (and, when the samples pass unchanged, writes the output at once).
-template <bool Unity>
-void inputBlock(const Plan& p, Block& b) {
-    const std::uint32_t n = b.frames, groups = n / 4;
-    if (p.in.stride == 1) {
-        const float* l = p.in.left + b.begin;
-        const float* r = p.in.right + b.begin;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            store(b.xl + 4 * g, finiteOrZero(load(l + 4 * g)));
-            store(b.xr + 4 * g, finiteOrZero(load(r + 4 * g)));
+template <std::size_t InStride>
+void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
+    const std::uint32_t n = b.frames;
+    const float* const inLeft = p.in.left + std::size_t{b.begin} * InStride;
+    const float* const inRight = p.in.right + std::size_t{b.begin} * InStride;
+    const bool flat = b.flat;
+    Vec4 peakLeft = peaks.inLeft, peakRight = peaks.inRight;
+    auto group = [&](std::uint32_t g, Vec4 xl, Vec4 xr) {
+        xl = finiteOrZero(xl);
+        xr = finiteOrZero(xr);
+        // The padding is 0 and changes no maximum.
+        peakLeft = atLeast(peakLeft, abs(xl));
+        peakRight = atLeast(peakRight, abs(xr));
+        store(b.xl + 4 * g, xl);
+        store(b.xr + 4 * g, xr);
+        const Vec4 l = clampSample(xl), r = clampSample(xr);
+        if (!flat) {
+            store(b.xcl + 4 * g, l);
+            store(b.xcr + 4 * g, r);
         }
-    } else {
-        const float* d = p.in.left + std::size_t{b.begin} * 2;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            const Vec4 lo = load(d + 8 * g), hi = load(d + 8 * g + 4);
-            store(b.xl + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 0, 2, 4, 6)));
-            store(b.xr + 4 * g, finiteOrZero(__builtin_shufflevector(lo, hi, 1, 3, 5, 7)));
-        }
-    }
-    for (std::uint32_t j = 4 * groups; j < padded(n); ++j) {
-        const bool real = j < n;
-        const std::size_t at = std::size_t{b.begin + j} * p.in.stride;
-        b.xl[j] = real ? finiteOrZero(p.in.left[at]) : 0.0f;
-        b.xr[j] = real ? finiteOrZero(p.in.right[at]) : 0.0f;
-    }
-    if constexpr (Unity) {
-        // The samples are read before any is written, so the output may be the input itself.
-        if (p.out.stride == 1) {
-            std::memcpy(p.out.left + b.begin, b.xl, n * sizeof(float));
-            std::memcpy(p.out.right + b.begin, b.xr, n * sizeof(float));
-        } else {
-            float* d = p.out.left + std::size_t{b.begin} * 2;
-            for (std::uint32_t g = 0; g < groups; ++g) {
-                const Vec4 l = load(b.xl + 4 * g), r = load(b.xr + 4 * g);
-                store(d + 8 * g, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-                store(d + 8 * g + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
-            }
-            for (std::uint32_t j = 4 * groups; j < n; ++j) {
-                d[2 * j] = b.xl[j];
-                d[2 * j + 1] = b.xr[j];
-            }
-        }
-    }
-    for (std::uint32_t g = 0; g < padded(n) / 4; ++g) {
-        const Vec4 l = clampSample(load(b.xl + 4 * g)), r = clampSample(load(b.xr + 4 * g));
         b.xc[4 * g + 0] = __builtin_shufflevector(l, r, 0, 4, 0, 4);
         b.xc[4 * g + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
         b.xc[4 * g + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
         b.xc[4 * g + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
+        if (flat) store(b.power + 4 * g, splat(0.5f) * (l * l + r * r));
+    };
+    const std::uint32_t full = n / 4;
+    for (std::uint32_t g = 0; g < full; ++g) {
+        Vec4 xl, xr;
+        if constexpr (InStride == 1) {
+            xl = load(inLeft + 4 * g);
+            xr = load(inRight + 4 * g);
+        } else {
+            const Vec4 lo = load(inLeft + 8 * g), hi = load(inLeft + 8 * g + 4);
+            xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+            xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        }
+        group(g, xl, xr);
+    }
+    if (const std::uint32_t rest = n - 4 * full; rest != 0) {
+        Vec4 xl{}, xr{};
+        for (std::uint32_t j = 0; j < rest; ++j) {
+            xl[j] = inLeft[(4 * full + j) * InStride];
+            xr[j] = inRight[(4 * full + j) * InStride];
+        }
+        group(full, xl, xr);
+    }
+    peaks.inLeft = peakLeft;
+    peaks.inRight = peakRight;
+}
+
+// Reads the block's input, meters it, and prepares the splits' input (and, for a flat block, the
+// detector's).
+void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
+    if (p.in.stride == 1) {
+        inputBlock<1>(p, b, peaks);
+    } else {
+        inputBlock<2>(p, b, peaks);
     }
 }
 
-// The equaliser mix and the detector's input, four frames at a time.
-enum class Shape { flat, constant, ramp };
+// The equaliser mix and the detector's input, four frames at a time (flat blocks need neither).
+enum class Shape { constant, ramp };
 
 template <Shape S>
-void mixBlock(const Frame& f, Block& b) {
+void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     Vec4 lowWeight{}, midWeight{}, highWeight{}, norm{};
     if constexpr (S == Shape::constant) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -273,47 +300,39 @@ void mixBlock(const Frame& f, Block& b) {
         highWeight = splat(gh);
         norm = splat(1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f));
     }
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
-        const Vec4 xl = load(b.xl + 4 * g), xr = load(b.xr + 4 * g);
-        Vec4 yl = xl, yr = xr;
-        if constexpr (S != Shape::flat) {
-            Int4 flat{};
-            if constexpr (S == Shape::ramp) {
-                const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
-                lowWeight = gl - gm;
-                midWeight = gm - gh;
-                highWeight = gh;
-                norm = splat(1.0f) / atLeast(abs(gl - gm) + abs(gm - gh) + gh, splat(1.0f));
-                flat = (gl == splat(1.0f)) & (gm == splat(1.0f)) & (gh == splat(1.0f));
-            }
-            // The splits of four frames, from one vector per frame to one vector per state.
-            const Vec4 s0 = b.split[4 * g], s1 = b.split[4 * g + 1], s2 = b.split[4 * g + 2], s3 = b.split[4 * g + 3];
-            const Vec4 t0 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5), t1 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
-            const Vec4 t2 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7), t3 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
-            const Vec4 lowL = __builtin_shufflevector(t0, t1, 0, 1, 4, 5), lowR = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-            const Vec4 highL = __builtin_shufflevector(t2, t3, 0, 1, 4, 5), highR = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-            const Vec4 shapedL = norm * (lowWeight * lowL + midWeight * highL + highWeight * clampSample(xl));
-            const Vec4 shapedR = norm * (lowWeight * lowR + midWeight * highR + highWeight * clampSample(xr));
-            yl = S == Shape::ramp ? select(flat, xl, shapedL) : shapedL;
-            yr = S == Shape::ramp ? select(flat, xr, shapedR) : shapedR;
-            store(b.yl + 4 * g, yl);
-            store(b.yr + 4 * g, yr);
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+        Int4 flat{};
+        if constexpr (S == Shape::ramp) {
+            const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
+            lowWeight = gl - gm;
+            midWeight = gm - gh;
+            highWeight = gh;
+            norm = splat(1.0f) / atLeast(abs(gl - gm) + abs(gm - gh) + gh, splat(1.0f));
+            flat = (gl == splat(1.0f)) & (gm == splat(1.0f)) & (gh == splat(1.0f));
         }
+        // The splits of four frames, from one vector per frame to one vector per state.
+        const Vec4 s0 = b.split[4 * g], s1 = b.split[4 * g + 1], s2 = b.split[4 * g + 2], s3 = b.split[4 * g + 3];
+        const Vec4 t0 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5), t1 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
+        const Vec4 t2 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7), t3 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
+        const Vec4 lowL = __builtin_shufflevector(t0, t1, 0, 1, 4, 5), lowR = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+        const Vec4 highL = __builtin_shufflevector(t2, t3, 0, 1, 4, 5), highR = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+        const Vec4 shapedL = norm * (lowWeight * lowL + midWeight * highL + highWeight * load(b.xcl + 4 * g));
+        const Vec4 shapedR = norm * (lowWeight * lowR + midWeight * highR + highWeight * load(b.xcr + 4 * g));
+        const Vec4 yl = S == Shape::ramp ? select(flat, load(b.xl + 4 * g), shapedL) : shapedL;
+        const Vec4 yr = S == Shape::ramp ? select(flat, load(b.xr + 4 * g), shapedR) : shapedR;
+        store(b.yl + 4 * g, yl);
+        store(b.yr + 4 * g, yr);
         const Vec4 cl = clampSample(yl), cr = clampSample(yr);
         store(b.power + 4 * g, splat(0.5f) * (cl * cl + cr * cr));
-    }
-    if constexpr (S == Shape::flat) {
-        std::memcpy(b.yl, b.xl, padded(b.frames) * sizeof(float));
-        std::memcpy(b.yr, b.xr, padded(b.frames) * sizeof(float));
     }
 }
 
 // The leveling target from the detector, four frames at a time.
-void targetBlock(const Plan& p, Block& b) {
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+void targetBlock(const Plan& p, Block& b, std::uint32_t g0, std::uint32_t g1) {
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 ms = load(b.meanSquare + 4 * g);
         const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
-        const Vec4 rms = sqrt(select(on, ms, splat(1.0f)));
+        const Vec4 rms = sqrt(ms);  // 0 in silence: the quotient is then infinite and not used
         const Vec4 t = atMost(atLeast(splat(kLevelingTargetRms) / rms, splat(kLevelingMinGain)), splat(kLevelingMaxGain));
         store(b.target + 4 * g, select(on, t, splat(1.0f)));
     }
@@ -328,6 +347,49 @@ struct Chains {
     Block* limiter;
 };
 
+// One step of the splits. States that decay below the floor are set to 0, off the chain: the test
+// feeds only a branch that is almost never taken (an exact 0 also passes its first part: in
+// digital silence the branch is taken every time, and as predictable).
+inline void splitStep(Vec4& split, Vec4 coefficient, Vec4 input) {
+    const Vec4 v = split + coefficient * (input - split);
+    split = v;
+    if (__builtin_expect(any(abs(v) < splat(kSplitFloor)), 0)) {
+        keepBranch(split);
+        split = select(between(bits(v) & splat(0x7FFFFFFF), 1, kSplitFloorBits - 1), Vec4{}, v);
+    }
+}
+
+// One step of the leveling detector, which never decays into subnormals either.
+inline void detectorStep(float& meanSquare, float smoothing, float power) {
+    const float m = meanSquare + smoothing * (power - meanSquare);
+    meanSquare = m;
+    if (__builtin_expect(m < kSplitFloor, 0) && std::bit_cast<std::uint32_t>(m) != 0) {
+        keepBranch(meanSquare);
+        meanSquare = 0.0f;
+    }
+}
+
+// One step of the leveling gain (in lane 0; the other lanes stay 0) towards `goal` by the attack
+// or release coefficient, stored to `out`; without the snap to exactly 1 near 1, which the caller
+// checks for. Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 % below
+// unity in 32-bit floats); it creeps by one unit in the last place instead. Gains and goals are
+// positive, so their bit patterns order and compare like the values: the tests are integer
+// comparisons, and the direction of a creep is known before the step is.
+inline Vec4 levelStep(Vec4 level, float goal, Int4 attackOrRelease, Vec4 release, float* out) {
+    const Vec4 target = {goal, 0, 0, 0};
+    const Int4 levelBits = bits(level), targetBits = bits(target);
+    const Int4 falling = targetBits < levelBits, rising = targetBits > levelBits;
+    // The attack coefficient while falling, else the release one: a choice of bit patterns.
+    const Vec4 k = floats(bits(release) ^ (falling & attackOrRelease));
+    const Vec4 moved = level + k * (target - level);
+    const Int4 movedBits = bits(moved);
+    // -1, 0 or +1: towards the target, or nowhere when already there.
+    const Int4 direction = falling - rising;
+    const Vec4 next = floats(movedBits + ((movedBits == levelBits) & direction));
+    *out = next[0];
+    return next;
+}
+
 template <bool Split, bool MeanSquare, bool Level, bool Limiter>
 void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) {
     Vec4 split = f.split;
@@ -335,51 +397,22 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
     float meanSquare = f.levelMeanSquare;
     const float smoothing = f.levelSmoothing;
     Vec4 level = {f.levelGain, 0, 0, 0};
-    const Vec4 attack = splat(f.levelAttack), release = splat(f.levelRelease);
+    const Vec4 levelAtStart = level;
+    const Vec4 release = splat(f.levelRelease);
+    const Int4 attackOrRelease = bits(splat(f.levelAttack)) ^ bits(release);
     float limiterGain = f.limiterGain;
     const float releaseStep = f.releaseStep;
+#pragma GCC unroll 4
     for (std::uint32_t j = from; j < to; ++j) {
         if constexpr (Split) {
-            const Vec4 v = split + coefficient * (c.split->xc[j] - split);
-            split = v;
-            // States that decay below the floor are set to 0, off the chain: the test feeds only
-            // a branch that is almost never taken (an exact 0 stays as it is).
-            const Int4 b = bits(v);
-            const Int4 tiny = ((b & splat(0x7FFFFFFF)) < splat(std::bit_cast<std::int32_t>(kSplitFloor))) &
-                              (b != splat(0));
-            if (__builtin_expect(any(tiny), 0)) {
-                keepBranch(split);
-                split = select(tiny, Vec4{}, v);
-            }
+            splitStep(split, coefficient, c.split->xc[j]);
             c.split->split[j] = split;
         }
         if constexpr (MeanSquare) {
-            const float m = meanSquare + smoothing * (c.meanSquare->power[j] - meanSquare);
-            meanSquare = m;
-            if (__builtin_expect(m < kSplitFloor, 0) && std::bit_cast<std::uint32_t>(m) != 0) {
-                keepBranch(meanSquare);
-                meanSquare = 0.0f;  // never decays into subnormals
-            }
+            detectorStep(meanSquare, smoothing, c.meanSquare->power[j]);
             c.meanSquare->meanSquare[j] = meanSquare;
         }
-        if constexpr (Level) {
-            // The leveling gain moves towards the target by the attack or release coefficient.
-            // Near its goal a step can round away to nothing (the 1.5 s release stalls 0.2 %
-            // below unity in 32-bit floats); it keeps creeping by one unit in the last place
-            // instead. Gains and targets are positive, so their bit patterns order and compare
-            // like the values: the tests run as integer comparisons, off the float latencies.
-            const Vec4 target = {c.level->target[j], 0, 0, 0};
-            const Int4 gainBits = bits(level), targetBits = bits(target);
-            const Vec4 k = select(targetBits < gainBits, attack, release);
-            const Vec4 moved = level + k * (target - level);
-            const Int4 movedBits = bits(moved);
-            const Int4 stalled = (movedBits == gainBits) & (movedBits != targetBits);
-            const Int4 crept = movedBits - ((targetBits > movedBits) | splat(1));
-            const Int4 next = (crept & stalled) | (movedBits & ~stalled);
-            const Int4 unity = (next >= splat(kUnityLow)) & (next <= splat(kUnityHigh));
-            level = floats((splat(std::bit_cast<std::int32_t>(1.0f)) & unity) | (next & ~unity));
-            c.level->level[j] = level[0];
-        }
+        if constexpr (Level) level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
         if constexpr (Limiter) {
             // An instant attack when t is below the gain, else a rise of at most one release
             // step: both are this minimum, since t < gain < gain + step.
@@ -387,6 +420,30 @@ void runChains(Frame& f, const Chains& c, std::uint32_t from, std::uint32_t to) 
             const float rise = limiterGain + releaseStep;
             limiterGain = rise < t ? rise : t;
             c.limiter->limiterGain[j] = limiterGain;
+        }
+    }
+    if constexpr (Level) {
+        // A gain that came within the snapping band around 1 (other than at exactly 1) should
+        // have been set to 1 at once: then go over these frames again, snapping.
+        const float* const gains = c.level->level;
+        Int4 snapped{};
+        std::uint32_t j = from;
+        for (; j + 4 <= to; j += 4) {
+            const Int4 b = bits(load(gains + j));
+            snapped |= between(b, kUnityLow, kUnityHigh) & (b != splat(kUnityBits));
+        }
+        for (; j < to; ++j) {
+            const Int4 b = bits(Vec4{gains[j], 1.0f, 1.0f, 1.0f});
+            snapped |= between(b, kUnityLow, kUnityHigh) & (b != splat(kUnityBits));
+        }
+        if (__builtin_expect(any(snapped), 0)) {
+            level = levelAtStart;
+            for (j = from; j < to; ++j) {
+                level = levelStep(level, c.level->target[j], attackOrRelease, release, c.level->level + j);
+                const Int4 unity = between(bits(level), kUnityLow, kUnityHigh);
+                level = select(unity, splat(1.0f), level);
+                c.level->level[j] = level[0];
+            }
         }
     }
     if constexpr (Split) f.split = split;
@@ -410,12 +467,14 @@ constexpr std::array<ChainRunner, sizeof...(Masks)> chainRunners(std::integer_se
 constexpr auto kChainRunners = chainRunners(std::make_integer_sequence<unsigned, 16>());
 
 // Runs the chains that have work, each over its own block's frames.
+// Runs each recurrence over its block, and pads the frames past the block's end.
 void runChains(Frame& f, const Chains& c) {
+    constexpr std::uint32_t begin = 0, end = kBlock;
     Block* const blocks[4] = {c.split, c.meanSquare, c.level, c.limiter};
-    std::uint32_t from = 0;
+    std::uint32_t from = begin;
     for (;;) {
         unsigned mask = 0;
-        std::uint32_t to = kBlock;
+        std::uint32_t to = end;
         for (unsigned k = 0; k < 4; ++k) {
             if (blocks[k] != nullptr && blocks[k]->frames > from) {
                 mask |= 1u << k;
@@ -443,24 +502,26 @@ void runChains(Frame& f, const Chains& c) {
 
 // Gain, balance and the limiter's goal, four frames at a time.
 template <bool Ramp, bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b) {
+void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
-    for (std::uint32_t g = 0; g < padded(b.frames) / 4; ++g) {
+    const bool positiveCeiling = f.ceiling > 0.0f;
+    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
         const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
         const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
         const Vec4 applied = Level ? gain * load(b.level + 4 * g) : gain;
-        const Vec4 left = load(b.yl + 4 * g) * applied * (one - select(balance < zero, zero, balance));
-        const Vec4 right = load(b.yr + 4 * g) * applied * (one + select(zero < balance, zero, balance));
+        const Vec4 left = load(b.equalisedLeft() + 4 * g) * applied * (one - atLeast(balance, zero));
+        const Vec4 right = load(b.equalisedRight() + 4 * g) * applied * (one + atMost(balance, zero));
         store(b.left + 4 * g, left);
         store(b.right + 4 * g, right);
         if constexpr (Lim == Limit::on) {
-            const Vec4 al = abs(left), ar = abs(right);
-            const Vec4 peak = select(al < ar, ar, al);
-            const Int4 over = peak > ceiling;
-            Vec4 t = select(over, ceiling / select(over, peak, one), one);
+            const Vec4 peak = atLeast(abs(left), abs(right));  // std::max(|left|, |right|)
+            // ceiling / peak above the ceiling, else 1 (also for a NaN peak): with a positive
+            // ceiling, ceiling / max(peak, ceiling), since ceiling / ceiling is exactly 1.
+            Vec4 t = positiveCeiling ? ceiling / atLeast(ceiling, peak)
+                                     : select(peak > ceiling, ceiling / select(peak > ceiling, peak, one), one);
             // The rounded quotient can bring the peak one unit in the last place above the
             // ceiling; one unit less never does.
-            t = select(peak * t > ceiling, floats(bits(t) - splat(1)), t);
+            t = floats(bits(t) + (peak * t > ceiling));
             store(b.limit + 4 * g, t);
         } else if constexpr (Lim == Limit::release) {
             store(b.limit + 4 * g, one);
@@ -468,13 +529,15 @@ void gainBlock(const Frame& f, Block& b) {
     }
 }
 
-// The limiter gain applied and the output written, four frames at a time.
+// The limiter gain applied and the output written and metered, four frames at a time.
 template <bool Limited>
-void outputBlock(const Plan& p, const Block& b) {
-    const std::uint32_t n = b.frames, groups = n / 4;
-    auto frame = [&](std::uint32_t g, Vec4& l, Vec4& r) {
-        l = load(b.left + 4 * g);
-        r = load(b.right + 4 * g);
+void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
+    const std::uint32_t n = b.frames;
+    float* const outLeft = p.out.left;
+    float* const outRight = p.out.right;
+    const std::size_t outStride = p.out.stride;
+    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
+        Vec4 l = load(b.left + 4 * g), r = load(b.right + 4 * g);
         if constexpr (Limited) {
             const Vec4 gain = load(b.limiterGain + 4 * g);
             l *= gain;
@@ -482,113 +545,204 @@ void outputBlock(const Plan& p, const Block& b) {
         }
         l = finiteOrZero(l);
         r = finiteOrZero(r);
-    };
-    if (p.out.stride == 1) {
-        float* const l = p.out.left + b.begin;
-        float* const r = p.out.right + b.begin;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            Vec4 vl, vr;
-            frame(g, vl, vr);
-            store(l + 4 * g, vl);
-            store(r + 4 * g, vr);
-        }
-        if (groups * 4 < n) {
-            Vec4 vl, vr;
-            frame(groups, vl, vr);
-            for (std::uint32_t j = groups * 4; j < n; ++j) {
-                l[j] = vl[j - groups * 4];
-                r[j] = vr[j - groups * 4];
+        const std::uint32_t real = std::min(4u, n - 4 * g);
+        const std::size_t first = std::size_t{b.begin} + 4 * g;
+        if (real == 4) {
+            peaks.outLeft = atLeast(peaks.outLeft, abs(l));
+            peaks.outRight = atLeast(peaks.outRight, abs(r));
+            if (outStride == 1) {
+                store(outLeft + first, l);
+                store(outRight + first, r);
+            } else {
+                store(outLeft + 2 * first, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+                store(outLeft + 2 * first + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
             }
-        }
-    } else {
-        float* const d = p.out.left + std::size_t{b.begin} * 2;
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            Vec4 vl, vr;
-            frame(g, vl, vr);
-            store(d + 8 * g, __builtin_shufflevector(vl, vr, 0, 4, 1, 5));
-            store(d + 8 * g + 4, __builtin_shufflevector(vl, vr, 2, 6, 3, 7));
-        }
-        if (groups * 4 < n) {
-            Vec4 vl, vr;
-            frame(groups, vl, vr);
-            for (std::uint32_t j = groups * 4; j < n; ++j) {
-                d[2 * j] = vl[j - groups * 4];
-                d[2 * j + 1] = vr[j - groups * 4];
+        } else {
+            const Int4 lanes = lanesBelow(real);
+            peaks.outLeft = atLeast(peaks.outLeft, floats(bits(abs(l)) & lanes));
+            peaks.outRight = atLeast(peaks.outRight, floats(bits(abs(r)) & lanes));
+            for (std::uint32_t j = 0; j < real; ++j) {
+                outLeft[(first + j) * outStride] = l[j];
+                outRight[(first + j) * outStride] = r[j];
             }
         }
     }
 }
 
 template <bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b) {
+void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     if (b.ramp) {
-        gainBlock<true, Level, Lim>(f, b);
+        gainBlock<true, Level, Lim>(f, b, g0, g1);
     } else {
-        gainBlock<false, Level, Lim>(f, b);
+        gainBlock<false, Level, Lim>(f, b, g0, g1);
     }
 }
 
 template <bool Level>
-void gainBlock(const Plan& p, const Frame& f, Block& b) {
+void gainBlock(const Plan& p, const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
     switch (p.limit) {
-        case Limit::off: gainBlock<Level, Limit::off>(f, b); break;
-        case Limit::release: gainBlock<Level, Limit::release>(f, b); break;
-        case Limit::on: gainBlock<Level, Limit::on>(f, b); break;
+        case Limit::off: gainBlock<Level, Limit::off>(f, b, g0, g1); break;
+        case Limit::release: gainBlock<Level, Limit::release>(f, b, g0, g1); break;
+        case Limit::on: gainBlock<Level, Limit::on>(f, b, g0, g1); break;
     }
 }
 
-// Renders the whole buffer: pass k reads block k, runs the four chains on blocks k to k - 3, and
-// finishes each block's vector work as soon as the chain before it is done.
-void renderBuffer(const Plan& p, Frame& f) {
+// A buffer whose samples pass unchanged: only the splits and the detector run. Groups of four
+// frames go through as a pipeline: in turn g the input of group g is read, written and metered
+// while the splits step through group g - 1 and the detector through group g - 2, so the vector
+// work runs in the recurrences' latency.
+template <std::size_t InStride, std::size_t OutStride>
+void renderUnity(const Plan& p, Frame& f, Peaks& peaks) {
+    const std::uint32_t frames = p.in.frames;
+    const std::uint32_t groups = (frames + 3) / 4;
+    constexpr std::uint32_t kRing = 4;  // groups in flight, a power of two
+    Vec4 inputs[4 * kRing];             // the splits' input, as (left, right, left, right)
+    alignas(16) float powers[4 * kRing];
+    const float* const inLeft = p.in.left;
+    const float* const inRight = p.in.right;
+    float* const outLeft = p.out.left;
+    float* const outRight = p.out.right;
+    Vec4 peakLeft = peaks.inLeft, peakRight = peaks.inRight;
+    Vec4 split = f.split;
+    const Vec4 coefficient = f.splitCoefficient;
+    float meanSquare = f.levelMeanSquare;
+    const float smoothing = f.levelSmoothing;
+    auto size = [&](std::uint32_t g) { return std::min(4u, frames - 4 * g); };
+    for (std::uint32_t g = 0; g < groups + 2; ++g) {
+        if (g < groups) {
+            const std::uint32_t n = size(g);
+            const std::size_t first = std::size_t{4} * g;
+            Vec4 xl{}, xr{};
+            if (n == 4 && InStride == 1) {
+                xl = load(inLeft + first);
+                xr = load(inRight + first);
+            } else if (n == 4) {
+                const Vec4 lo = load(inLeft + 2 * first), hi = load(inLeft + 2 * first + 4);
+                xl = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+                xr = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    xl[j] = inLeft[(first + j) * InStride];
+                    xr[j] = inRight[(first + j) * InStride];
+                }
+            }
+            xl = finiteOrZero(xl);
+            xr = finiteOrZero(xr);
+            peakLeft = atLeast(peakLeft, abs(xl));  // the padding is 0 and changes no maximum
+            peakRight = atLeast(peakRight, abs(xr));
+            // Every sample of a group is read before any is written, and a group is written
+            // before the next is read, so the output may be the input itself.
+            if (n == 4 && OutStride == 1) {
+                store(outLeft + first, xl);
+                store(outRight + first, xr);
+            } else if (n == 4) {
+                store(outLeft + 2 * first, __builtin_shufflevector(xl, xr, 0, 4, 1, 5));
+                store(outLeft + 2 * first + 4, __builtin_shufflevector(xl, xr, 2, 6, 3, 7));
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    outLeft[(first + j) * OutStride] = xl[j];
+                    outRight[(first + j) * OutStride] = xr[j];
+                }
+            }
+            const Vec4 l = clampSample(xl), r = clampSample(xr);
+            const std::uint32_t at = 4 * (g % kRing);
+            inputs[at + 0] = __builtin_shufflevector(l, r, 0, 4, 0, 4);
+            inputs[at + 1] = __builtin_shufflevector(l, r, 1, 5, 1, 5);
+            inputs[at + 2] = __builtin_shufflevector(l, r, 2, 6, 2, 6);
+            inputs[at + 3] = __builtin_shufflevector(l, r, 3, 7, 3, 7);
+            store(powers + at, splat(0.5f) * (l * l + r * r));
+        }
+        if (g >= 1 && g - 1 < groups) {
+            const std::uint32_t at = 4 * ((g - 1) % kRing), n = size(g - 1);
+            if (n == 4) {
+                for (std::uint32_t j = 0; j < 4; ++j) splitStep(split, coefficient, inputs[at + j]);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) splitStep(split, coefficient, inputs[at + j]);
+            }
+        }
+        if (g >= 2) {
+            const std::uint32_t at = 4 * ((g - 2) % kRing), n = size(g - 2);
+            if (n == 4) {
+                for (std::uint32_t j = 0; j < 4; ++j) detectorStep(meanSquare, smoothing, powers[at + j]);
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) detectorStep(meanSquare, smoothing, powers[at + j]);
+            }
+        }
+    }
+    f.split = split;
+    f.levelMeanSquare = meanSquare;
+    peaks.inLeft = peaks.outLeft = peakLeft;  // the output is the input
+    peaks.inRight = peaks.outRight = peakRight;
+}
+
+// Renders the whole buffer: pass k reads block k, runs the four recurrences on blocks k to k - 3,
+// and finishes each block's vector work as soon as the recurrence before it is done.
+Peaks renderBuffer(const Plan& p, Frame& f) {
+    if (p.unity) {
+        Peaks peaks;
+        if (p.in.stride == 1) {
+            p.out.stride == 1 ? renderUnity<1, 1>(p, f, peaks) : renderUnity<1, 2>(p, f, peaks);
+        } else {
+            p.out.stride == 1 ? renderUnity<2, 1>(p, f, peaks) : renderUnity<2, 2>(p, f, peaks);
+        }
+        return peaks;
+    }
     const std::uint32_t frames = p.in.frames;
     const std::uint32_t blockCount = (frames + kBlock - 1) / kBlock;
     Block blocks[kStages];
-    auto block = [&](std::uint32_t k) -> Block* { return &blocks[k % kStages]; };
-    // Blocks that a stage of the pipeline works on in pass k, or null.
+    Peaks peaks;
+    // The block that stage `stage` works on in pass k, or null.
     auto at = [&](std::uint32_t k, std::uint32_t stage) -> Block* {
-        return k >= stage && k - stage < blockCount ? block(k - stage) : nullptr;
+        return k >= stage && k - stage < blockCount ? &blocks[(k - stage) % kStages] : nullptr;
     };
+    constexpr std::uint32_t all = kBlock / 4;
     for (std::uint32_t k = 0; k < blockCount + kStages - 1; ++k) {
-        if (k < blockCount) {
-            Block& b = *block(k);
+        if (Block* const input = at(k, 0)) {
+            Block& b = *input;
             b.begin = k * kBlock;
             b.frames = std::min(kBlock, frames - b.begin);
             b.ramp = b.begin < p.rampFrames;
             if (b.ramp) rampBlock(f, b);
-            if (p.unity) {
-                inputBlock<true>(p, b);
-            } else {
-                inputBlock<false>(p, b);
-            }
+            // After the ramps the bands stay as they are for the rest of the buffer.
+            b.flat = !b.ramp && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
+            inputBlock(p, b, peaks);
         }
         runChains(f, Chains{at(k, 0), at(k, 1), p.level ? at(k, 2) : nullptr,
                             p.limit != Limit::off ? at(k, 3) : nullptr});
-        if (Block* b = at(k, 0)) {
-            // After the ramps the bands stay as they are for the rest of the buffer.
+        if (Block* const b = at(k, 0); b != nullptr && !b->flat) {
             if (b->ramp) {
-                mixBlock<Shape::ramp>(f, *b);
-            } else if (f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f) {
-                mixBlock<Shape::flat>(f, *b);
+                mixBlock<Shape::ramp>(f, *b, 0, all);
             } else {
-                mixBlock<Shape::constant>(f, *b);
+                mixBlock<Shape::constant>(f, *b, 0, all);
             }
         }
-        if (p.unity) continue;
-        if (Block* b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b);
-        if (Block* b = at(k, 2)) {
+        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b, 0, all);
+        if (Block* const b = at(k, 2)) {
             if (p.level) {
-                gainBlock<true>(p, f, *b);
+                gainBlock<true>(p, f, *b, 0, all);
             } else {
-                gainBlock<false>(p, f, *b);
+                gainBlock<false>(p, f, *b, 0, all);
             }
         }
-        if (Block* b = at(k, 3)) {
+        if (Block* const b = at(k, 3)) {
             if (p.limit != Limit::off) {
-                outputBlock<true>(p, *b);
+                outputBlock<true>(p, *b, peaks, 0, all);
             } else {
-                outputBlock<false>(p, *b);
+                outputBlock<false>(p, *b, peaks, 0, all);
             }
         }
+    }
+    return peaks;
+}
+
+// Raises a meter by what its buffer list held: one buffer per channel, or one for both.
+void meterPeaks(MeterState* meter, const StereoBufferView& view, Vec4 left, Vec4 right) {
+    auto largest = [](Vec4 v) { return std::max(std::max(v[0], v[1]), std::max(v[2], v[3])); };
+    if (view.stride == 1) {
+        raisePeak(meter, largest(left));
+        raisePeak(meter, largest(right));
+    } else {
+        raisePeak(meter, largest(atLeast(left, right)));
     }
 }
 
@@ -697,7 +851,6 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
         return fail(s, output);
     }
     pushAnalysis(s->inputMeter, input);
-    meterBuffers(s->inputMeter, input);
 
     const bool levelingOn = pickUpParameters(s) != 0;
     const bool limiting = levelingOn || s->limiterEnabled != 0;
@@ -720,7 +873,8 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
               std::min(in.frames, std::max({f.gainRampLeft, f.balanceRampLeft, f.bandRampLeft}))};
     plan.unity = plan.rampFrames == 0 && !plan.level && plan.limit == Limit::off && f.gainCurrent == 1.0f &&
                  f.balanceCurrent == 0.0f && f.band[0] == 1.0f && f.band[1] == 1.0f && f.band[2] == 1.0f;
-    renderBuffer(plan, f);
+    const Peaks peaks = renderBuffer(plan, f);
+    meterPeaks(s->inputMeter, in, peaks.inLeft, peaks.inRight);
 
     s->gainCurrent = f.gainCurrent;
     s->balanceCurrent = f.balanceCurrent;
@@ -736,7 +890,7 @@ bool renderProcess(RenderState* s, const AudioBufferList* input, AudioBufferList
     s->levelGain = f.levelGain;
     s->limiterGain = f.limiterGain;
 
-    meterBuffers(s->outputMeter, output);
+    meterPeaks(s->outputMeter, out, peaks.outLeft, peaks.outRight);
     return true;
 }
 

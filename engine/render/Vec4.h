@@ -35,8 +35,14 @@ inline Vec4 select(Int4 mask, Vec4 a, Vec4 b) { return floats((bits(a) & mask) |
 inline float finiteOrZero(float x) { return std::fabs(x) <= FLT_MAX ? x : 0.0f; }
 inline Vec4 finiteOrZero(Vec4 x) { return floats(bits(x) & (abs(x) <= splat(FLT_MAX))); }
 // The same comparisons as std::max(x, lo) and std::min(x, hi), lane by lane.
+// (MAXPS and MINPS return their second operand unless the first compares greater or less.)
+#if defined(__SSE2__)
+inline Vec4 atLeast(Vec4 x, Vec4 lo) { return _mm_max_ps(lo, x); }
+inline Vec4 atMost(Vec4 x, Vec4 hi) { return _mm_min_ps(hi, x); }
+#else
 inline Vec4 atLeast(Vec4 x, Vec4 lo) { return select(x < lo, lo, x); }
 inline Vec4 atMost(Vec4 x, Vec4 hi) { return select(hi < x, hi, x); }
+#endif
 inline Vec4 clampSample(Vec4 x) { return atMost(atLeast(x, splat(-8.0f)), splat(8.0f)); }
 inline Vec4 sqrt(Vec4 v) {
 #if defined(__SSE2__)

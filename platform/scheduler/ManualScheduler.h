@@ -19,6 +19,8 @@ public:
 
     std::shared_ptr<ScheduledWork> runAt(double instant, std::function<void()> work) override;
     std::shared_ptr<ScheduledWork> runSoon(std::function<void()> work) override;
+    // Nothing to do: work here waits on the manual clock's continuous reading itself.
+    void recheck() override {}
 
     // Runs every piece of work due at the clock's current continuous reading (also work that
     // those schedule when it is due too). Returns how many ran.

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include "platform/clock/Clock.h"
 #include "platform/scheduler/Scheduler.h"
 
@@ -16,8 +18,13 @@ public:
 
     std::shared_ptr<ScheduledWork> runAt(double instant, std::function<void()> work) override;
     std::shared_ptr<ScheduledWork> runSoon(std::function<void()> work) override;
+    // Restarts every waiting timer with the time left on the continuous clock.
+    void recheck() override;
 
 private:
+    // Starts the work's timer for the time left until its instant.
+    void start(QTimer& timer, double instant) const;
+
     const Clock& clock_;
     QObject context_;  // the timers die with the scheduler
 };

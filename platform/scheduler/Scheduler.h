@@ -25,6 +25,10 @@ public:
     virtual std::shared_ptr<ScheduledWork> runAt(double instant, std::function<void()> work) = 0;
     // Schedules `work` for the next opportunity (a later turn of the main loop, never inline).
     virtual std::shared_ptr<ScheduledWork> runSoon(std::function<void()> work) = 0;
+    // Measures every waiting piece of work against the continuous clock again. Called after the
+    // computer woke: timers of the system that stop counting while it sleeps would otherwise
+    // run late by the length of the sleep.
+    virtual void recheck() = 0;
 };
 
 }  // namespace tonlark

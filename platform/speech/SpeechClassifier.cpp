@@ -392,6 +392,32 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         out.syllables = double(peaks) / seconds;
     }
 
+    // Struck sounds die away steadily after each stroke: long runs of falling level. Speech
+    // falls only briefly at the end of each syllable.
+    {
+        double sum = 0, squares = 0;
+        std::size_t run = 0;
+        for (std::size_t i = 1; i <= n; ++i) {
+            if (i < n && active_[i] && levels_[i] < levels_[i - 1] - 0.1) {
+                ++run;
+            } else {
+                sum += double(run);
+                squares += double(run) * double(run);
+                run = 0;
+            }
+        }
+        out.decayRuns = sum > 0 ? squares / sum : 0;
+        // Strokes start at once; a voice takes a few frames to reach its level.
+        std::size_t sharp = 0, onsets = 0;
+        for (std::size_t i = 3; i < n; ++i) {
+            if (levels_[i] - levels_[i - 3] >= 12 && levels_[i - 1] - levels_[i - 3] < 12) {
+                ++onsets;
+                sharp += levels_[i] - levels_[i - 1] >= 10;
+            }
+        }
+        out.sharpOnsets = onsets ? double(sharp) / double(onsets) : 0;
+    }
+
     // Voiced stretches and the pitch within them.
     std::size_t pairs = 0, glide = 0, steady = 0, changes = 0, fluxPairs = 0, falling = 0, runs = 0, longest = 0,
                 inLongRuns = 0, struck = 0, reversals = 0;
@@ -502,7 +528,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
     return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
-            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding};
+            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

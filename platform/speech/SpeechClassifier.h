@@ -27,7 +27,7 @@ namespace tonlark {
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 26;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 28;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -58,6 +58,8 @@ public:
         double syllables = 0;           // level peaks per second
         double struck = 0;              // voiced stretches that start at their loudest (struck, then decaying)
         double rawFlatness = 0;         // mean flatness of the active frames before the background is taken out
+        double decayRuns = 0;           // typical length of the runs of frames whose level falls
+        double sharpOnsets = 0;         // of the onsets: those that reach their level within one frame
         double foreground = 0;          // mean level of the active frames over the background, against their whole level, dB
 
         // The network's view of the window.

@@ -66,6 +66,18 @@ std::optional<AppBundle> SimulatedWorkspace::bundle(std::string_view path) const
     return std::nullopt;
 }
 
+std::optional<InstalledApplication> SimulatedWorkspace::installedApplication(std::string_view identifier) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& b : bundles_) {
+        if (b.bundleIdentifier != identifier) continue;
+        std::string name(withoutTrailingSeparators(b.path));
+        name = name.substr(name.find_last_of('/') + 1);
+        if (name.ends_with(".app")) name.resize(name.size() - 4);
+        return InstalledApplication{std::string(identifier), name, std::string(identifier), b.executablePath};
+    }
+    return std::nullopt;
+}
+
 void SimulatedWorkspace::addApplication(const RunningApplication& application) {
     std::lock_guard lock(mutex_);
     std::erase_if(applications_,

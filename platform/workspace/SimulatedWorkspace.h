@@ -25,6 +25,9 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) const override;
     std::optional<AppBundle> bundle(std::string_view path) const override;
+    // The bundle with that identifier: named after its folder ("Player" of ".../Player.app"),
+    // its icon named by the identifier.
+    std::optional<InstalledApplication> installedApplication(std::string_view identifier) const override;
 
     // --- the world
     // Adds an application at the end of the list, replacing one with the same pid.

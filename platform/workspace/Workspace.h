@@ -35,8 +35,18 @@ struct AppBundle final {
     friend bool operator==(const AppBundle&, const AppBundle&) = default;
 };
 
-// The desktop's workspace: the running applications and the application bundles on disk.
-// Every answer is read fresh. Any thread.
+// An application installed on the desktop, running or not: what its launcher entry says.
+struct InstalledApplication final {
+    std::string identifier;               // what the program knows it by (a source identifier)
+    std::string name;                     // the name the desktop shows
+    std::optional<std::string> iconName;  // a name in the icon theme, or an absolute image path
+    std::optional<std::string> executable;
+
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
+// The desktop's workspace: the running applications, the application bundles on disk and the
+// installed applications. Every answer is read fresh. Any thread.
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -46,6 +56,8 @@ public:
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) const = 0;
     // The bundle at a folder (trailing separators ignored); nothing when the folder is none.
     virtual std::optional<AppBundle> bundle(std::string_view path) const = 0;
+    // The installed application known by that identifier, when there is one.
+    virtual std::optional<InstalledApplication> installedApplication(std::string_view identifier) const = 0;
 };
 
 }  // namespace tonlark

@@ -111,5 +111,13 @@ TEST_F(NavigationTest, IconsOfApplicationsThatAreNotPlaying) {
     EXPECT_EQ(m.appIcon("com.example.missing"), "symbol:app");
 }
 
+TEST_F(NavigationTest, AnInstalledApplicationThatIsNotRunningShowsItsOwnIconAndName) {
+    workspace.addBundle(AppBundle{"/Applications/Studio Radio.app", "com.example.studio", std::nullopt, std::nullopt});
+    AppModel& m = openCounting();
+    EXPECT_EQ(m.appIcon("com.example.studio"), "theme:com.example.studio");
+    EXPECT_EQ(m.appName("com.example.studio"), "Studio Radio");
+    EXPECT_EQ(m.appName("com.example.gone"), "com.example.gone");
+}
+
 }  // namespace
 }  // namespace tonlark::testing

@@ -1,5 +1,7 @@
 #include "platform/audio/pipewire/PipeWireWorkspace.h"
 
+#include "platform/workspace/DesktopEntries.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +66,10 @@ std::optional<AppBundle> PipeWireWorkspace::bundle(std::string_view path) const 
         return bundle;
     }
     return std::nullopt;
+}
+
+std::optional<InstalledApplication> PipeWireWorkspace::installedApplication(std::string_view identifier) const {
+    return DesktopEntries::forCurrentUser().find(identifier);
 }
 
 }  // namespace tonlark

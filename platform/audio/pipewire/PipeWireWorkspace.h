@@ -22,6 +22,8 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) const override;
     std::optional<AppBundle> bundle(std::string_view path) const override;
+    // From the desktop's application entries (DesktopEntries).
+    std::optional<InstalledApplication> installedApplication(std::string_view identifier) const override;
 
     // Where the application of that identity and name stands.
     static std::string bundlePath(const std::string& identity, const std::string& name);

@@ -76,5 +76,23 @@ TEST(QtScheduler, RunsOnTheEventLoopAfterTheDelayUnlessCancelled) {
     EXPECT_GE(ranAt, start + 0.02 - 0.001);
 }
 
+TEST(QtScheduler, ARecheckAfterASleepRunsWorkWhoseInstantPassedMeanwhile) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    ManualClock clock;
+    QtScheduler scheduler(clock);
+    bool due = false, later = false;
+    scheduler.runAt(clock.continuous() + 60, [&] { due = true; });
+    scheduler.runAt(clock.continuous() + 600, [&] { later = true; });
+    clock.sleep(120);  // the system's timers did not count these two minutes
+    scheduler.recheck();
+    QElapsedTimer timer;
+    timer.start();
+    while (!due && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(due);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(later);
+}
+
 }  // namespace
 }  // namespace tonlark

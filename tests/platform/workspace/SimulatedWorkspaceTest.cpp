@@ -4,6 +4,12 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/workspace/SimulatedWorkspace.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/workspace/DesktopEntries.h"
+
 namespace tonlark {
 namespace {
 
@@ -66,6 +72,69 @@ TEST(SimulatedWorkspace, DeclaredBundlesComeFromTheScenario) {
     EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "Relative.app"}]})"), AudioScenarioError);
     EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "/A.app", "version": "1"}]})"),
                  AudioScenarioError);
+}
+
+TEST(SimulatedWorkspace, InstalledApplicationsAreTheScenariosBundles) {
+    const AudioScenario scenario = defaultAudioScenario();
+    SimulatedAudioSystem audio(scenario);
+    const SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
+    const auto music = workspace.installedApplication("com.apple.Music");
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->name, "Music");
+    EXPECT_EQ(music->iconName, "com.apple.Music");
+    EXPECT_EQ(music->executable, "/Applications/Music.app/Contents/MacOS/Music");
+    EXPECT_FALSE(workspace.installedApplication("com.example.none"));
+}
+
+class DesktopEntriesTest : public ::testing::Test {
+protected:
+    DesktopEntriesTest() {
+        root = std::filesystem::temp_directory_path() / ("tonlark-entries-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+    }
+    ~DesktopEntriesTest() override { std::filesystem::remove_all(root); }
+    void write(const std::string& folder, const std::string& relative, const std::string& text) {
+        const auto path = root / folder / "applications" / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    DesktopEntries entries() const { return DesktopEntries({root / "user", root / "system"}); }
+    std::filesystem::path root;
+};
+
+TEST_F(DesktopEntriesTest, FindsAnApplicationByIdProgramOrWindowClassTheUsersFirst) {
+    write("system", "org.example.Radio.desktop",
+          "[Desktop Entry]\nType=Application\nName=Radio\nIcon=radio\nExec=/usr/bin/radio %U\n");
+    write("user", "org.example.Radio.desktop",
+          "[Desktop Entry]\nType=Application\nName=My Radio\nIcon=/home/me/radio.png\nExec=\"/opt/My "
+          "Radio/radio\" --x\n[Desktop Action new]\nName=Other\n");
+    write("system", "vendor/player.desktop",
+          "[Desktop Entry]\nType=Application\nName=Player\nIcon=player\nExec=env X=1 mplayer\n"
+          "StartupWMClass=Mplayer-Window\n");
+    write("system", "tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=sometool\n");
+    write("system", "gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    write("system", "link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
+
+    const auto radio = entries().find("org.example.Radio");
+    ASSERT_TRUE(radio);
+    EXPECT_EQ(radio->name, "My Radio");  // the user's own entry hides the system's
+    EXPECT_EQ(radio->iconName, "/home/me/radio.png");
+    EXPECT_EQ(radio->executable, "/opt/My Radio/radio");
+
+    const auto player = entries().find("mplayer-window");  // by window class, letter case aside
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->name, "Player");
+    EXPECT_EQ(player->identifier, "mplayer-window");
+    EXPECT_TRUE(entries().find("vendor-player"));  // an id below a subfolder
+    const auto tool = entries().find("sometool");  // by program
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->iconName, std::nullopt);
+
+    EXPECT_FALSE(entries().find("gone"));
+    EXPECT_FALSE(entries().find("link"));
+    EXPECT_FALSE(entries().find("../system/applications/tool"));
+    EXPECT_FALSE(entries().find(""));
+    EXPECT_FALSE(DesktopEntries({root / "nowhere"}).find("tool"));
 }
 
 }  // namespace

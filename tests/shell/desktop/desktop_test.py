@@ -283,6 +283,11 @@ def run(desktop):
     os.makedirs(desktop.args.gallery, exist_ok=True)
     shot = os.path.join(desktop.args.gallery, "desktop-panel.png")
     subprocess.run(["/usr/bin/import", "-window", "root", shot], env=desktop.env, check=True)
+    panel = [w for w in desktop.xdotool("search", "--onlyvisible", "--class", "Tonlark").stdout.split()]
+    desktops = [subprocess.run(["xprop", "-id", w, "_NET_WM_DESKTOP"], env=desktop.env, capture_output=True,
+                               text=True).stdout for w in panel]
+    if not any("4294967295" in d for d in desktops):
+        raise Failure("the panel is not on every desktop: %r" % desktops)
     desktop.xdotool("key", "Escape")
     wait_for("the panel to close on Escape", lambda: not desktop.panel_shown())
     print("ok: activation opens the panel, Escape closes it (screenshot %s)" % shot)

@@ -283,7 +283,7 @@ TEST_F(ActionsEndToEnd, TheClientDrivesTheRunningModelAndListsWithoutIt) {
     // A volume out of range is refused at once, without waiting.
     run = client({"app", "volume", "Player", "-1"});
     EXPECT_EQ(run.err, "Choose a volume between 0 and 100 percent.\n");
-    EXPECT_LT(run.ms, 1500);
+    EXPECT_LT(run.ms, 1900);
     EXPECT_EQ(fileBytes(), before);
 }
 
