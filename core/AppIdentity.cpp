@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/DecimalText.h"
+#include "core/PathText.h"
 
 namespace tonlark {
 
@@ -50,18 +51,6 @@ bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list
     return false;
 }
 
-// The non-empty components of a path, in order ("." and ".." kept as written).
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The development helper's build root: the path without its long, else its short suffix.
 std::optional<std::string_view> developmentBuildRoot(std::string_view helperPath) {
     for (std::string_view suffix : {developmentHelperLongSuffix, developmentHelperShortSuffix}) {
@@ -71,7 +60,7 @@ std::optional<std::string_view> developmentBuildRoot(std::string_view helperPath
 }
 
 bool isPlaywrightBuildRoot(std::string_view root) {
-    const auto parts = components(root);
+    const auto parts = path::components(root);
     if (parts.size() < 2) return false;
     if (parts[parts.size() - 2] != playwrightCacheFolder) return false;
     const std::string_view build = parts.back();
@@ -79,11 +68,7 @@ bool isPlaywrightBuildRoot(std::string_view root) {
     return parseDecimalInt64(build.substr(playwrightBuildPrefix.size())).has_value();
 }
 
-bool hasAppExtension(std::string_view component) {
-    const std::size_t dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    return component.substr(dot + 1) == "app";
-}
+bool hasAppExtension(std::string_view component) { return path::extension(component) == "app"; }
 
 }  // namespace
 
@@ -103,7 +88,7 @@ bool AppIdentity::isOwnApp(std::optional<std::string_view> bundleID) {
 
 std::optional<std::string> AppIdentity::executableName(std::optional<std::string_view> path) {
     if (!path || !path->starts_with('/')) return std::nullopt;
-    const auto parts = components(*path);
+    const auto parts = path::components(*path);
     if (parts.empty()) return std::nullopt;
     return std::string(parts.back());
 }
@@ -230,27 +215,6 @@ std::optional<std::string> AppIdentity::outermostAppBundle(std::string_view file
     return answer;
 }
 
-std::string AppIdentity::standardizedPath(std::string_view path) {
-    const bool absolute = path.starts_with('/');
-    std::vector<std::string_view> kept;
-    for (std::string_view part : components(path)) {
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-            } else if (!absolute) {
-                kept.push_back(part);
-            }
-            continue;
-        }
-        kept.push_back(part);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) result += '/';
-        result += kept[i];
-    }
-    return result;
-}
+std::string AppIdentity::standardizedPath(std::string_view path) { return path::standardized(path); }
 
 }  // namespace tonlark

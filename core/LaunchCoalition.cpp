@@ -5,48 +5,11 @@
 
 #include "core/AppIdentity.h"
 #include "core/DecimalText.h"
+#include "core/Utf8.h"
 
 namespace tonlark {
 
 namespace {
-
-// Decodes one UTF-8 sequence at the front of text; nothing when it is not well formed
-// (overlong forms, surrogates and values above U+10FFFF are refused).
-std::optional<char32_t> decodeFront(std::string_view text, std::size_t& length) {
-    if (text.empty()) return std::nullopt;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-    return value;
-}
-
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        std::size_t length = 0;
-        if (!decodeFront(text, length)) return false;
-        text.remove_prefix(length);
-    }
-    return true;
-}
 
 // Horizontal white space: tab and the space separators, not line breaks.
 bool isHorizontalSpace(char32_t c) {
@@ -60,7 +23,7 @@ std::optional<char32_t> decodeBack(std::string_view text, std::size_t& length) {
         const auto c = static_cast<unsigned char>(text[text.size() - n]);
         if ((c & 0xC0) == 0x80) continue;
         std::size_t decoded = 0;
-        const auto value = decodeFront(text.substr(text.size() - n), decoded);
+        const auto value = utf8::decodeFront(text.substr(text.size() - n), decoded);
         if (!value || decoded != n) return std::nullopt;
         length = n;
         return value;
@@ -70,7 +33,7 @@ std::optional<char32_t> decodeBack(std::string_view text, std::size_t& length) {
 
 std::string_view trimHorizontalSpace(std::string_view text) {
     std::size_t length = 0;
-    for (auto c = decodeFront(text, length); c && isHorizontalSpace(*c); c = decodeFront(text, length)) {
+    for (auto c = utf8::decodeFront(text, length); c && isHorizontalSpace(*c); c = utf8::decodeFront(text, length)) {
         text.remove_prefix(length);
     }
     for (auto c = decodeBack(text, length); c && isHorizontalSpace(*c); c = decodeBack(text, length)) {
@@ -100,7 +63,7 @@ bool isTheOnlyValue(std::string_view prefix, std::string_view expected,
 std::optional<LaunchCoalition> LaunchCoalition::fromOutput(std::string_view output, std::int32_t pid,
                                                            std::string_view bundleID) {
     if (output.size() >= outputLimit) return std::nullopt;
-    if (!isValidUtf8(output)) return std::nullopt;
+    if (!utf8::isValid(output)) return std::nullopt;
     return parse(output, pid, bundleID);
 }
 

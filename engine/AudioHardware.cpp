@@ -4,60 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "core/Utf8.h"
 #include "engine/render/ProcessInfo.h"
 
 namespace tonlark {
-
-namespace {
-
-// Decodes UTF-8, replacing each maximal invalid subpart with U+FFFD.
-std::string decodeUtf8Replacing(const unsigned char* bytes, std::size_t size) {
-    static constexpr char replacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(size);
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        if (length == 0) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        std::size_t valid = 1;
-        while (valid < length && i + valid < size) {
-            const unsigned char c = bytes[i + valid];
-            const bool ok = valid == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) break;
-            ++valid;
-        }
-        if (valid == length)
-            out.append(reinterpret_cast<const char*>(bytes + i), length);
-        else
-            out += replacement;
-        i += valid;
-    }
-    return out;
-}
-
-}  // namespace
 
 std::vector<AudioObjectID> AudioHardware::readAudioObjectIDs(AudioObjectID object, std::uint32_t selector,
                                                              std::uint32_t scope) const {
@@ -150,7 +100,7 @@ std::optional<std::string> AudioHardware::processPath(std::int32_t pid) {
         return std::nullopt;
     const void* zero = std::memchr(buffer.data(), 0, buffer.size());
     const std::size_t length = zero ? static_cast<const char*>(zero) - buffer.data() : buffer.size();
-    return decodeUtf8Replacing(reinterpret_cast<const unsigned char*>(buffer.data()), length);
+    return utf8::replacingInvalid(std::string_view(buffer.data(), length));
 }
 
 }  // namespace tonlark

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/AppIdentity.h"
+#include "core/PathText.h"
 #include "engine/UnlessFailed.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/defaults/StandardFolders.h"
@@ -18,24 +19,9 @@ namespace {
 constexpr std::string_view graphicsAndMediaSuffix = " Graphics and Media";
 constexpr std::size_t ancestorLimit = 12;
 
-std::string_view lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view pathExtension(std::string_view component) {
-    const auto dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return component.substr(dot + 1);
-}
-
 // The bundle's file name: "zoom.us.app" gives "zoom.us".
 std::string bundleFileName(std::string_view bundlePath) {
-    const std::string_view component = lastPathComponent(bundlePath);
-    const auto dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::string(component);
-    return std::string(component.substr(0, dot));
+    return std::string(path::withoutExtension(path::lastComponent(bundlePath)));
 }
 
 std::string symlinksResolved(const std::string& path) {
@@ -80,7 +66,7 @@ bool AudioSourceDiscovery::isEligibleRunningApp(const RunningApplication& app) {
     const bool policy = app.activationPolicy == ActivationPolicy::regular ||
                         app.bundleIdentifier == AppIdentity::playwrightBundleIdentifier;
     return policy && app.bundleIdentifier && app.bundlePath &&
-           pathExtension(lastPathComponent(*app.bundlePath)) == "app";
+           path::extension(path::lastComponent(*app.bundlePath)) == "app";
 }
 
 std::string AudioSourceDiscovery::afplayDetail(std::string_view applicationName, std::int32_t pid) {
@@ -248,7 +234,7 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(
         std::optional<std::string> detail;
         if (emulator) {
             name = "Android Emulator";
-            detail = "Android Emulator · " + std::string(lastPathComponent(*path)) + " · PID " + pidText +
+            detail = "Android Emulator · " + std::string(path::lastComponent(*path)) + " · PID " + pidText +
                      ". Standalone emulator audio is monitor-only.";
         } else if (systemSounds) {
             name = "System Sounds";

@@ -23,6 +23,7 @@
 #include "shell/DesktopPlatform.h"
 #include "shell/SharedAppModel.h"
 #include "shell/Shell.h"
+#include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/intents/AutomationService.h"
 #include "ui/kit/Kit.h"
@@ -81,23 +82,13 @@ int TonlarkApp::main(int argc, char** argv) {
         if (delegate) delegate->reopen();
     });
     DBusApplicationBus bus;
-    if (bus.connected()) {
-        bus.registerObject(QString::fromLatin1(BusNames::applicationPath), &application);
-        registerBusObjects(bus);
-        switch (bus.claim()) {
-        case ApplicationBus::Claim::owner:
-            break;
-        case ApplicationBus::Claim::running:
-            if (bus.reopenRunning()) return 0;
-            say("Tonlark is already running but did not answer: " + bus.error().toStdString());
-            return 1;
-        case ApplicationBus::Claim::unavailable:
-            say("could not take the name " + std::string(BusNames::service) +
-                " on the session bus (" + bus.error().toStdString() + "); a second start will not find this one.");
-            break;
-        }
-    } else {
-        say("no session bus; a second start will not find this one.");
+    switch (SingleInstance::claim(bus, application, registerBusObjects, say)) {
+    case SingleInstance::Outcome::first:
+        break;
+    case SingleInstance::Outcome::reopened:
+        return 0;
+    case SingleInstance::Outcome::unreachable:
+        return 1;
     }
 
     // Every way out runs the same stop, which gives every application its normal sound back.

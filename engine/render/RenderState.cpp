@@ -291,7 +291,7 @@ void inputBlock(const Plan& p, Block& b, Peaks& peaks) {
 enum class Shape { constant, ramp };
 
 template <Shape S>
-void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void mixBlock(const Frame& f, Block& b) {
     Vec4 lowWeight{}, midWeight{}, highWeight{}, norm{};
     if constexpr (S == Shape::constant) {
         const float gl = f.band[0], gm = f.band[1], gh = f.band[2];
@@ -300,7 +300,8 @@ void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
         highWeight = splat(gh);
         norm = splat(1.0f / std::max(std::fabs(gl - gm) + std::fabs(gm - gh) + gh, 1.0f));
     }
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         Int4 flat{};
         if constexpr (S == Shape::ramp) {
             const Vec4 gl = load(b.band[0] + 4 * g), gm = load(b.band[1] + 4 * g), gh = load(b.band[2] + 4 * g);
@@ -328,8 +329,9 @@ void mixBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
 }
 
 // The leveling target from the detector, four frames at a time.
-void targetBlock(const Plan& p, Block& b, std::uint32_t g0, std::uint32_t g1) {
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+void targetBlock(const Plan& p, Block& b) {
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         const Vec4 ms = load(b.meanSquare + 4 * g);
         const Int4 on = p.levelingOn ? ms > splat(kLevelingFloor) : Int4{};
         const Vec4 rms = sqrt(ms);  // 0 in silence: the quotient is then infinite and not used
@@ -502,10 +504,11 @@ void runChains(Frame& f, const Chains& c) {
 
 // Gain, balance and the limiter's goal, four frames at a time.
 template <bool Ramp, bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Frame& f, Block& b) {
     const Vec4 zero{}, one = splat(1.0f), ceiling = splat(f.ceiling);
     const bool positiveCeiling = f.ceiling > 0.0f;
-    for (std::uint32_t g = g0; g < std::min(g1, padded(b.frames) / 4); ++g) {
+    const std::uint32_t groups = padded(b.frames) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         const Vec4 gain = Ramp ? load(b.gain + 4 * g) : splat(f.gainCurrent);
         const Vec4 balance = Ramp ? load(b.balance + 4 * g) : splat(f.balanceCurrent);
         const Vec4 applied = Level ? gain * load(b.level + 4 * g) : gain;
@@ -531,12 +534,13 @@ void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
 
 // The limiter gain applied and the output written and metered, four frames at a time.
 template <bool Limited>
-void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, std::uint32_t g1) {
+void outputBlock(const Plan& p, const Block& b, Peaks& peaks) {
     const std::uint32_t n = b.frames;
     float* const outLeft = p.out.left;
     float* const outRight = p.out.right;
     const std::size_t outStride = p.out.stride;
-    for (std::uint32_t g = g0; g < std::min(g1, padded(n) / 4); ++g) {
+    const std::uint32_t groups = padded(n) / 4;
+    for (std::uint32_t g = 0; g < groups; ++g) {
         Vec4 l = load(b.left + 4 * g), r = load(b.right + 4 * g);
         if constexpr (Limited) {
             const Vec4 gain = load(b.limiterGain + 4 * g);
@@ -570,20 +574,20 @@ void outputBlock(const Plan& p, const Block& b, Peaks& peaks, std::uint32_t g0, 
 }
 
 template <bool Level, Limit Lim>
-void gainBlock(const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Frame& f, Block& b) {
     if (b.ramp) {
-        gainBlock<true, Level, Lim>(f, b, g0, g1);
+        gainBlock<true, Level, Lim>(f, b);
     } else {
-        gainBlock<false, Level, Lim>(f, b, g0, g1);
+        gainBlock<false, Level, Lim>(f, b);
     }
 }
 
 template <bool Level>
-void gainBlock(const Plan& p, const Frame& f, Block& b, std::uint32_t g0, std::uint32_t g1) {
+void gainBlock(const Plan& p, const Frame& f, Block& b) {
     switch (p.limit) {
-        case Limit::off: gainBlock<Level, Limit::off>(f, b, g0, g1); break;
-        case Limit::release: gainBlock<Level, Limit::release>(f, b, g0, g1); break;
-        case Limit::on: gainBlock<Level, Limit::on>(f, b, g0, g1); break;
+        case Limit::off: gainBlock<Level, Limit::off>(f, b); break;
+        case Limit::release: gainBlock<Level, Limit::release>(f, b); break;
+        case Limit::on: gainBlock<Level, Limit::on>(f, b); break;
     }
 }
 
@@ -695,7 +699,6 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
     auto at = [&](std::uint32_t k, std::uint32_t stage) -> Block* {
         return k >= stage && k - stage < blockCount ? &blocks[(k - stage) % kStages] : nullptr;
     };
-    constexpr std::uint32_t all = kBlock / 4;
     for (std::uint32_t k = 0; k < blockCount + kStages - 1; ++k) {
         if (Block* const input = at(k, 0)) {
             Block& b = *input;
@@ -711,24 +714,24 @@ Peaks renderBuffer(const Plan& p, Frame& f) {
                             p.limit != Limit::off ? at(k, 3) : nullptr});
         if (Block* const b = at(k, 0); b != nullptr && !b->flat) {
             if (b->ramp) {
-                mixBlock<Shape::ramp>(f, *b, 0, all);
+                mixBlock<Shape::ramp>(f, *b);
             } else {
-                mixBlock<Shape::constant>(f, *b, 0, all);
+                mixBlock<Shape::constant>(f, *b);
             }
         }
-        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b, 0, all);
+        if (Block* const b = at(k, 1); b != nullptr && p.level) targetBlock(p, *b);
         if (Block* const b = at(k, 2)) {
             if (p.level) {
-                gainBlock<true>(p, f, *b, 0, all);
+                gainBlock<true>(p, f, *b);
             } else {
-                gainBlock<false>(p, f, *b, 0, all);
+                gainBlock<false>(p, f, *b);
             }
         }
         if (Block* const b = at(k, 3)) {
             if (p.limit != Limit::off) {
-                outputBlock<true>(p, *b, peaks, 0, all);
+                outputBlock<true>(p, *b, peaks);
             } else {
-                outputBlock<false>(p, *b, peaks, 0, all);
+                outputBlock<false>(p, *b, peaks);
             }
         }
     }

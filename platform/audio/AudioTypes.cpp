@@ -1,8 +1,5 @@
 #include "platform/audio/AudioTypes.h"
 
-#include <mutex>
-#include <random>
-
 #include "platform/audio/AudioString.h"
 #include "platform/audio/ProcessTapDescription.h"
 
@@ -39,7 +36,7 @@ void AudioString::release(const AudioString* string) { delete string; }
 
 ProcessTapDescription ProcessTapDescription::stereoMixdown(std::vector<AudioObjectID> processes) {
     ProcessTapDescription d;
-    d.uuid = makeAudioUUID();
+    d.uuid = Uuid::random().text();
     d.processes = std::move(processes);
     return d;
 }
@@ -47,41 +44,12 @@ ProcessTapDescription ProcessTapDescription::stereoMixdown(std::vector<AudioObje
 ProcessTapDescription ProcessTapDescription::excluding(std::vector<AudioObjectID> processes,
                                                        std::string deviceUID, std::uint32_t stream) {
     ProcessTapDescription d;
-    d.uuid = makeAudioUUID();
+    d.uuid = Uuid::random().text();
     d.processes = std::move(processes);
     d.isExclusive = true;
     d.deviceUID = std::move(deviceUID);
     d.stream = stream;
     return d;
-}
-
-std::string makeAudioUUID() {
-    static std::mutex mutex;
-    static std::mt19937_64 random{std::random_device{}()};
-    std::uint64_t high = 0, low = 0;
-    {
-        std::lock_guard lock(mutex);
-        high = random();
-        low = random();
-    }
-    high = (high & ~0xF000ull) | 0x4000ull;            // version 4
-    low = (low & ~(0xC0ull << 56)) | (0x80ull << 56);  // variant 1
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    auto put = [&](std::uint64_t value, int fromNibble, int count) {
-        for (int i = 0; i < count; ++i) text += digits[(value >> (4 * (fromNibble - i))) & 0xF];
-    };
-    put(high, 15, 8);
-    text += '-';
-    put(high, 7, 4);
-    text += '-';
-    put(high, 3, 4);
-    text += '-';
-    put(low, 15, 4);
-    text += '-';
-    put(low, 11, 12);
-    return text;
 }
 
 }  // namespace tonlark

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Uuid.h"
 #include "platform/audio/AudioTypes.h"
 
 namespace tonlark {
@@ -38,6 +39,6 @@ struct ProcessTapDescription {
 };
 
 // A new random UUID in its standard upper-case text form (8-4-4-4-12 hexadecimal digits).
-std::string makeAudioUUID();
+inline std::string makeAudioUUID() { return Uuid::random().text(); }
 
 }  // namespace tonlark

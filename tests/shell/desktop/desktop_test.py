@@ -171,8 +171,20 @@ class Desktop:
                    TONLARK_AUDIO_REPORT=os.path.join(folder, "audio-report.txt"))
         return folder, env
 
-    def tonlark(self, env, log):
-        return self.start([self.args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    def tonlark(self, env, log_path):
+        # On a heavily loaded machine Xlib has been seen to fail its first connection to a fresh
+        # Xvfb that answers a plain XCB connection; that is the test display, not the program.
+        for attempt in range(3):
+            with open(log_path, "w") as log:
+                process = self.start([self.args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+            try:
+                process.wait(timeout=1.0)
+            except subprocess.TimeoutExpired:
+                return process
+            if "could not connect to display" not in read(log_path):
+                return process
+            time.sleep(0.5)
+        raise Failure("the program could not reach the test display")
 
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
@@ -196,10 +208,15 @@ class Desktop:
         return any(w >= 900 for w, _ in self.windows())
 
     def close(self):
+        # Politely first, so that Xvfb removes its socket and lock file.
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.kill()
-                process.wait()
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -239,8 +256,7 @@ def run(desktop):
     if grabber.stdout.readline().strip() != "held":
         raise Failure("the helper could not grab Control-Alt-D")
     log_path = os.path.join(folder, "tonlark.log")
-    with open(log_path, "w") as log:
-        first = desktop.tonlark(env, log)
+    first = desktop.tonlark(env, log_path)
     wait_for("the refusal of the held panel chord", lambda: UNAVAILABLE in read(log_path))
     stop(first, "Tonlark")
     grabber.stdin.close()
@@ -258,8 +274,7 @@ def run(desktop):
     defaults = os.path.join(folder, "config", "Tonlark", "defaults.json")
     subprocess.run([desktop.args.helper, "seed-defaults", defaults, APP], check=True, env=desktop.env)
     log_path = os.path.join(folder, "tonlark.log")
-    with open(log_path, "w") as log:
-        program = desktop.tonlark(env, log)
+    program = desktop.tonlark(env, log_path)
 
     watcher_object = bus.get_object(WATCHER, "/StatusNotifierWatcher")
     items = wait_for("the tray item's registration", lambda: [str(i) for i in watcher_object.Get(
