@@ -48,6 +48,13 @@ Item {
             panel: panelState
         }
 
+        OutputSelector {
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            model: view.model
+            compact: false
+        }
+
         Loader {
             id: contentLoader
             objectName: "contentLoader"
