@@ -120,178 +120,217 @@ std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32
     return std::nullopt;
 }
 
-std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(
-    const std::set<std::string>& keepingIDs) const {
+// The eligible running applications, in the workspace's order, and those of them that may host
+// a WebKit helper.
+struct AudioSourceDiscovery::Applications final {
     std::vector<RunningApplication> eligible;
-    for (auto& app : workspace_.runningApplications())
-        if (isEligibleRunningApp(app)) eligible.push_back(std::move(app));
     std::vector<AppIdentity::Candidate> candidates;
-    for (const auto& app : eligible)
-        if (app.bundleIdentifier && app.localizedName)
-            candidates.push_back({*app.bundleIdentifier, *app.localizedName});
+};
 
-    const auto objects = hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList,
-                                                      AudioScope::global);
+// What a playing process object says about itself.
+struct AudioSourceDiscovery::PlayingProcess final {
+    AudioObjectID object = kAudioNoObject;
+    std::uint32_t pidValue = 0;
+    std::int32_t pid = 0;
+    std::optional<RunningApplication> app;  // the running application of the pid
+    std::optional<std::string> audioBundleID;
+    std::optional<std::string> path;
+    std::uint64_t startTime = 0;
+};
+
+// Whose sound a process is.
+struct AudioSourceDiscovery::Attribution final {
+    std::optional<std::string> appURL;
+    bool hadAppURL = false;                   // an application bundle of its own, not a host's
+    std::optional<RunningApplication> host;   // the browser a WebKit helper joined
+    std::optional<std::string> processScopedID;
+    std::optional<std::string> webKitID;
+    std::optional<std::string> appBundleID;
+};
+
+AudioSourceDiscovery::Applications AudioSourceDiscovery::eligibleApplications() const {
+    Applications apps;
+    for (auto& app : workspace_.runningApplications())
+        if (isEligibleRunningApp(app)) apps.eligible.push_back(std::move(app));
+    for (const auto& app : apps.eligible)
+        if (app.bundleIdentifier && app.localizedName)
+            apps.candidates.push_back({*app.bundleIdentifier, *app.localizedName});
+    return apps;
+}
+
+std::optional<AudioSourceDiscovery::PlayingProcess> AudioSourceDiscovery::playingProcess(
+    AudioObjectID object) const {
+    PlayingProcess p;
+    p.object = object;
+    const auto pidValue = readUInt32(hardware_, object, AudioSelector::processPID);
+    if (!pidValue) return std::nullopt;
+    p.pidValue = *pidValue;
+    p.pid = static_cast<std::int32_t>(*pidValue);
+    if (p.pid == environment_.ownPID) return std::nullopt;
+    if (readUInt32(hardware_, object, AudioSelector::processIsRunningOutput) != 1u) return std::nullopt;
+    p.app = workspace_.runningApplication(p.pid);
+    p.audioBundleID = readString(hardware_, object, AudioSelector::processBundleID);
+    if (AppIdentity::isOwnApp(view(p.audioBundleID))) return std::nullopt;
+    p.path = AudioHardware::processPath(p.pid);
+    return p;
+}
+
+std::optional<RunningApplication> AudioSourceDiscovery::webKitHost(const PlayingProcess& p,
+                                                                   const Applications& apps) const {
+    // A helper outside any bundle may still name its browser: "<browser> Graphics and Media".
+    const auto helperName = p.app ? p.app->localizedName : std::nullopt;
+    const auto candidate = AppIdentity::webKitHostCandidate(view(p.audioBundleID), view(helperName), apps.candidates);
+    if (!candidate || !helperName) return std::nullopt;
+    for (const auto& e : apps.eligible)
+        if (e.bundleIdentifier == *candidate &&
+            e.localizedName.value_or("") + std::string(graphicsAndMediaSuffix) == *helperName)
+            return e;
+    return std::nullopt;
+}
+
+bool AudioSourceDiscovery::isSameRun(const PlayingProcess& p) const {
+    // Only a process that is still the same run may be named by its pid.
+    return processStartTime(p.pid) == p.startTime &&
+           readUInt32(hardware_, p.object, AudioSelector::processPID) == p.pidValue &&
+           AudioHardware::processPath(p.pid) == p.path;
+}
+
+AudioSourceDiscovery::Attribution AudioSourceDiscovery::attribute(const PlayingProcess& p, const Applications& apps,
+                                                                  const std::set<std::string>& keepingIDs) const {
+    Attribution a;
+    a.appURL = AppIdentity::appBundleURL(p.app ? view(p.app->bundlePath) : std::nullopt,
+                                         p.app ? view(p.app->executablePath) : std::nullopt, view(p.path));
+    a.hadAppURL = a.appURL.has_value();
+    if (!a.appURL) {
+        a.host = webKitHost(p, apps);
+        if (!isSameRun(p)) {
+            a.host.reset();
+            return a;
+        }
+    }
+    a.webKitID = AppIdentity::webKitHelperSourceID(view(p.audioBundleID), view(p.path),
+                                                   static_cast<std::uint32_t>(p.pid), p.startTime, p.object);
+    if (a.webKitID && keepingIDs.contains(*a.webKitID)) {
+        a.host.reset();
+    } else if (a.webKitID && a.host) {
+        if (ownership_.isOwned(p.pid, *a.host, view(p.audioBundleID)))
+            a.appURL = a.host->bundlePath;
+        else
+            a.host.reset();
+    } else {
+        a.host.reset();
+    }
+    if (!a.appURL) {
+        a.processScopedID = a.webKitID ? a.webKitID
+                                       : AppIdentity::transientSourceID(view(p.path), static_cast<std::uint32_t>(p.pid),
+                                                                        p.startTime, p.object);
+    }
+    if (a.host && a.host->bundleIdentifier) {
+        a.appBundleID = a.host->bundleIdentifier;
+    } else if (a.appURL) {
+        if (const auto bundle = workspace_.bundle(*a.appURL)) a.appBundleID = bundle->bundleIdentifier;
+    }
+    return a;
+}
+
+bool AudioSourceDiscovery::isThisProgram(const PlayingProcess& p, const Attribution& a,
+                                         const std::optional<std::string>& ownExecutable) const {
+    if (AppIdentity::isOwnApp(view(a.appBundleID))) return true;
+    return p.path && ownExecutable && symlinksResolved(*p.path) == *ownExecutable;
+}
+
+AudioSource AudioSourceDiscovery::describe(const PlayingProcess& p, const Attribution& a) const {
+    const bool systemSounds = !a.appURL && AppIdentity::isSystemSoundServer(view(p.path));
+    const bool emulator = !a.appURL && AppIdentity::isAndroidEmulator(view(p.path), environment_.androidSDKRoot);
+
+    AudioSource source;
+    if (a.appBundleID && !a.appBundleID->empty())
+        source.id = *a.appBundleID;
+    else if (a.processScopedID)
+        source.id = *a.processScopedID;
+    else
+        source.id = "pid:" + std::to_string(p.pidValue) + ":" + std::to_string(p.startTime);
+
+    const std::string pidText = std::to_string(p.pid);
+    if (emulator) {
+        source.name = "Android Emulator";
+        source.detail = "Android Emulator · " + std::string(path::lastComponent(*p.path)) + " · PID " + pidText +
+                        ". Standalone emulator audio is monitor-only.";
+    } else if (systemSounds) {
+        source.name = "System Sounds";
+        source.detail = "Shared system audio · PID " + pidText +
+                        ". Control affects all sounds from this service; individual requesting apps cannot be "
+                        "identified.";
+    } else {
+        if (a.host && a.host->localizedName)
+            source.name = *a.host->localizedName;
+        else if (!a.appURL) {
+            if (p.app && p.app->localizedName)
+                source.name = *p.app->localizedName;
+            else if (auto executable = AppIdentity::executableName(view(p.path)))
+                source.name = *executable;
+            else
+                source.name = "Audio process " + pidText;
+        } else {
+            source.name = bundleFileName(*a.appURL);
+        }
+
+        if (a.processScopedID && p.path == AppIdentity::afplayPath) {
+            if (const auto launcher = appInProcessAncestry(p.pid, p.startTime))
+                source.detail = afplayDetail(*launcher, p.pid);
+            else
+                source.detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
+        } else if (a.processScopedID && a.webKitID) {
+            source.detail = "WebKit · PID " + pidText +
+                            ". Only this running helper will be controlled. Its app could "
+                            "not be verified.";
+        } else if (!a.appURL && p.audioBundleID == AppIdentity::webKitGPUBundleIdentifier) {
+            source.detail = p.startTime != 0
+                                ? "Tonlark couldn’t verify the WebKit executable and its audio process."
+                                : "macOS didn’t provide a start time for this WebKit process. Tonlark can’t "
+                                  "track it safely.";
+        } else if (!a.appURL) {
+            std::string text = source.name + " · PID " + pidText;
+            if (p.audioBundleID && !p.audioBundleID->empty()) text += " · " + *p.audioBundleID;
+            source.detail = text + ". Tonlark couldn’t verify an app or a supported process for this audio.";
+        }
+    }
+
+    source.applicationURL = a.appURL;
+    source.processes = {p.object};
+    source.fallbackSymbol = std::string(emulator ? emulatorSymbol : systemSounds ? systemSoundsSymbol : appSymbol);
+    source.canControl = a.host.has_value() || a.processScopedID.has_value() || a.hadAppURL;
+    return source;
+}
+
+void AudioSourceDiscovery::merge(std::map<std::string, AudioSource>& sources, AudioSource source) {
+    // A later process joins the source of the same identifier; the first one's name, icon and
+    // detail stay, and the source is controllable only when every process is.
+    if (auto it = sources.find(source.id); it != sources.end()) {
+        it->second.processes.push_back(source.processes.front());
+        it->second.canControl = it->second.canControl && source.canControl;
+    } else {
+        std::string id = source.id;
+        sources.emplace(std::move(id), std::move(source));
+    }
+}
+
+std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::set<std::string>& keepingIDs) const {
+    const Applications apps = eligibleApplications();
+    const auto objects =
+        hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList, AudioScope::global);
     const std::optional<std::string> ownExecutable =
         environment_.ownExecutablePath ? std::optional(symlinksResolved(*environment_.ownExecutablePath))
                                        : std::nullopt;
 
     std::map<std::string, AudioSource> sources;
     for (const AudioObjectID object : objects) {
-        const auto pidValue = readUInt32(hardware_, object, AudioSelector::processPID);
-        if (!pidValue) continue;
-        const auto pid = static_cast<std::int32_t>(*pidValue);
-        if (pid == environment_.ownPID) continue;
-        if (readUInt32(hardware_, object, AudioSelector::processIsRunningOutput) != 1u) continue;
-
-        const auto app = workspace_.runningApplication(pid);
-        const auto audioBundleID = readString(hardware_, object, AudioSelector::processBundleID);
-        if (AppIdentity::isOwnApp(view(audioBundleID))) continue;
-        const auto path = AudioHardware::processPath(pid);
-
-        auto appURL = AppIdentity::appBundleURL(app ? view(app->bundlePath) : std::nullopt,
-                                                app ? view(app->executablePath) : std::nullopt, view(path));
-        const bool hadAppURL = appURL.has_value();
-
-        // A helper outside any bundle may still name its browser: "<browser> Graphics and Media".
-        std::optional<RunningApplication> host;
-        if (!appURL) {
-            const auto helperName = app ? app->localizedName : std::nullopt;
-            const auto candidate =
-                AppIdentity::webKitHostCandidate(view(audioBundleID), view(helperName), candidates);
-            if (candidate && helperName) {
-                for (const auto& e : eligible) {
-                    if (e.bundleIdentifier == *candidate &&
-                        e.localizedName.value_or("") + std::string(graphicsAndMediaSuffix) == *helperName) {
-                        host = e;
-                        break;
-                    }
-                }
-            }
-        }
-
-        const std::uint64_t startTime = processStartTime(pid);
-        // Only a process that is still the same run may be named by its pid.
-        bool identityHolds = true;
-        if (!appURL) {
-            identityHolds = processStartTime(pid) == startTime &&
-                            readUInt32(hardware_, object, AudioSelector::processPID) == *pidValue &&
-                            AudioHardware::processPath(pid) == path;
-        }
-
-        std::optional<std::string> processScopedID;
-        std::optional<std::string> webKitID;
-        std::optional<std::string> appBundleID;
-        bool bundleIDFromHost = false;
-        if (!identityHolds) {
-            host.reset();
-        } else {
-            webKitID = AppIdentity::webKitHelperSourceID(view(audioBundleID), view(path),
-                                                         static_cast<std::uint32_t>(pid), startTime, object);
-            if (webKitID && keepingIDs.contains(*webKitID)) {
-                host.reset();
-            } else if (webKitID && host) {
-                if (ownership_.isOwned(pid, *host, view(audioBundleID)))
-                    appURL = host->bundlePath;
-                else
-                    host.reset();
-            } else {
-                host.reset();
-            }
-            if (!appURL) {
-                processScopedID = webKitID
-                                      ? webKitID
-                                      : AppIdentity::transientSourceID(
-                                            view(path), static_cast<std::uint32_t>(pid), startTime, object);
-            }
-            if (host && host->bundleIdentifier) {
-                appBundleID = host->bundleIdentifier;
-                bundleIDFromHost = true;
-            }
-        }
-        if (!bundleIDFromHost && appURL) {
-            const auto bundle = workspace_.bundle(*appURL);
-            if (bundle) appBundleID = bundle->bundleIdentifier;
-        }
-
-        if (AppIdentity::isOwnApp(view(appBundleID))) continue;
-        if (path && ownExecutable && symlinksResolved(*path) == *ownExecutable) continue;
-
-        const bool systemSounds = !appURL && AppIdentity::isSystemSoundServer(view(path));
-        const bool emulator =
-            !appURL && AppIdentity::isAndroidEmulator(view(path), environment_.androidSDKRoot);
-
-        std::string id;
-        if (appBundleID && !appBundleID->empty())
-            id = *appBundleID;
-        else if (processScopedID)
-            id = *processScopedID;
-        else
-            id = "pid:" + std::to_string(*pidValue) + ":" + std::to_string(startTime);
-
-        const std::string pidText = std::to_string(pid);
-        std::string name;
-        std::optional<std::string> detail;
-        if (emulator) {
-            name = "Android Emulator";
-            detail = "Android Emulator · " + std::string(path::lastComponent(*path)) + " · PID " + pidText +
-                     ". Standalone emulator audio is monitor-only.";
-        } else if (systemSounds) {
-            name = "System Sounds";
-            detail = "Shared system audio · PID " + pidText +
-                     ". Control affects all sounds from this service; individual requesting apps cannot be "
-                     "identified.";
-        } else {
-            if (host && host->localizedName)
-                name = *host->localizedName;
-            else if (!appURL) {
-                if (app && app->localizedName)
-                    name = *app->localizedName;
-                else if (auto executable = AppIdentity::executableName(view(path)))
-                    name = *executable;
-                else
-                    name = "Audio process " + pidText;
-            } else {
-                name = bundleFileName(*appURL);
-            }
-
-            if (processScopedID && path == AppIdentity::afplayPath) {
-                if (const auto launcher = appInProcessAncestry(pid, startTime))
-                    detail = afplayDetail(*launcher, pid);
-                else
-                    detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
-            } else if (processScopedID && webKitID) {
-                detail = "WebKit · PID " + pidText +
-                         ". Only this running helper will be controlled. Its app could "
-                         "not be verified.";
-            } else if (!appURL && audioBundleID == AppIdentity::webKitGPUBundleIdentifier) {
-                detail = startTime != 0
-                             ? "Tonlark couldn’t verify the WebKit executable and its audio process."
-                             : "macOS didn’t provide a start time for this WebKit process. Tonlark can’t "
-                               "track it safely.";
-            } else if (!appURL) {
-                std::string text = name + " · PID " + pidText;
-                if (audioBundleID && !audioBundleID->empty()) text += " · " + *audioBundleID;
-                detail = text + ". Tonlark couldn’t verify an app or a supported process for this audio.";
-            }
-        }
-
-        const bool canControl = host.has_value() || processScopedID.has_value() || hadAppURL;
-        const std::string_view symbol = emulator       ? emulatorSymbol
-                                        : systemSounds ? systemSoundsSymbol
-                                                       : appSymbol;
-        if (auto it = sources.find(id); it != sources.end()) {
-            it->second.processes.push_back(object);
-            it->second.canControl = it->second.canControl && canControl;
-        } else {
-            sources.emplace(id, AudioSource{id,
-                                            std::move(name),
-                                            appURL,
-                                            {object},
-                                            std::string(symbol),
-                                            canControl,
-                                            std::move(detail)});
-        }
+        auto process = playingProcess(object);
+        if (!process) continue;
+        process->startTime = processStartTime(process->pid);
+        const Attribution attribution = attribute(*process, apps, keepingIDs);
+        if (isThisProgram(*process, attribution, ownExecutable)) continue;
+        merge(sources, describe(*process, attribution));
     }
     return sortedSources(std::move(sources));
 }

@@ -70,6 +70,22 @@ public:
     static std::vector<AudioSource> sortedSources(std::map<std::string, AudioSource> sources);
 
 private:
+    // The steps of discovery, one process object at a time.
+    struct Applications;
+    struct PlayingProcess;
+    struct Attribution;
+    Applications eligibleApplications() const;
+    // The process object's facts, or nothing when it is skipped (unreadable, silent, ourselves).
+    std::optional<PlayingProcess> playingProcess(AudioObjectID object) const;
+    std::optional<RunningApplication> webKitHost(const PlayingProcess& process, const Applications& apps) const;
+    bool isSameRun(const PlayingProcess& process) const;
+    Attribution attribute(const PlayingProcess& process, const Applications& apps,
+                          const std::set<std::string>& keepingIDs) const;
+    bool isThisProgram(const PlayingProcess& process, const Attribution& attribution,
+                       const std::optional<std::string>& ownExecutable) const;
+    AudioSource describe(const PlayingProcess& process, const Attribution& attribution) const;
+    static void merge(std::map<std::string, AudioSource>& sources, AudioSource source);
+
     const AudioHardware& hardware_;
     const Workspace& workspace_;
     WebKitOwnership& ownership_;

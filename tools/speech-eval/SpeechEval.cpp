@@ -281,6 +281,15 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             judge(withNoise, &c.label, "speech, pink noise" + level, "noise between sentences", out);
             judge(telephone(withNoise, kRate), &c.label, "speech, pink noise" + level, "noise between sentences", out);
         }
+        if (part == "tune") {
+            // More music under the voices to fit on: other pieces, and a level in between.
+            const Clip& m3 = *music[(n + 5) % music.size()];
+            const Clip& m4 = *music[(n + 8) % music.size()];
+            judge(mixUnder(c.samples, c.label, m3.samples, 3, n * 1013), &c.label, "speech, music 3 dB below",
+                  "music between sentences", out);
+            judge(telephone(mixUnder(c.samples, c.label, m4.samples, 0, n * 2027), kRate), &c.label,
+                  "speech, music at equal level", "music between sentences", out);
+        }
         ++n;
         if (verbose) std::fprintf(stderr, "\r%zu/%zu speech clips", n, speech.size());
     }
@@ -353,7 +362,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
         double w = 1000 / rowCount[j.row];
-        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : 4;
+        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : j.row.find("music") != std::string::npos ? 9 : 4;
         if (j.row.find("equal") != std::string::npos) w *= 1.5;
         weight.push_back(w);
     }

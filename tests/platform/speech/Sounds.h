@@ -36,16 +36,37 @@ struct Biquad {
     }
 };
 
-// The telephone band: 4th-order high-pass at 300 Hz, 8th-order low-pass at 3.4 kHz (Butterworth).
+// The telephone band as a narrowband call delivers it: a 4th-order high-pass at 300 Hz, then
+// the steep low-pass of a codec's 8 kHz path (windowed sinc, flat to 3.4 kHz, nothing left by
+// 3.8 kHz).
 inline Samples telephone(Samples s, double rate) {
-    std::vector<Biquad> chain = {Biquad::make(1, rate, 300, 0.541), Biquad::make(1, rate, 300, 1.307)};
-    for (double q : {0.510, 0.601, 0.900, 2.563}) chain.push_back(Biquad::make(0, rate, 3400, q));
+    Biquad high[] = {Biquad::make(1, rate, 300, 0.541), Biquad::make(1, rate, 300, 1.307)};
     for (float& v : s) {
         double x = v;
-        for (auto& f : chain) x = f(x);
+        for (auto& f : high) x = f(x);
         v = static_cast<float>(x);
     }
-    return s;
+    const int taps = 2 * static_cast<int>(std::ceil(rate / 125)) + 1;  // about 350 Hz of transition
+    std::vector<double> h(static_cast<std::size_t>(taps));
+    double sum = 0;
+    for (int i = 0; i < taps; ++i) {
+        const double n = i - (taps - 1) / 2.0, cutoff = 3'600 / rate;
+        const double sinc = n == 0 ? 2 * cutoff : std::sin(kTau * cutoff * n) / (std::numbers::pi * n);
+        const double blackman = 0.42 - 0.5 * std::cos(kTau * i / (taps - 1)) + 0.08 * std::cos(2 * kTau * i / (taps - 1));
+        h[static_cast<std::size_t>(i)] = sinc * blackman;
+        sum += sinc * blackman;
+    }
+    Samples out(s.size());
+    const std::size_t half = static_cast<std::size_t>(taps / 2);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double y = 0;
+        for (std::size_t t = 0; t < h.size(); ++t) {
+            const std::size_t j = i + half - t;  // centred: no delay
+            if (j < s.size()) y += h[t] * s[j];
+        }
+        out[i] = static_cast<float>(y / sum);
+    }
+    return out;
 }
 
 // A small room: four parallel combs and two all-passes (Schroeder), half wet, about 0.5 s to decay.
