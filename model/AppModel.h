@@ -585,6 +585,9 @@ private:
     std::vector<AudioSource> discoveredSources_;
     DiscoveredOutputs discoveredOutputs_;
     RowMap rows_;
+    // The rows in the lists' order, and whether rows came or went since it was worked out.
+    RowList orderedRows_;
+    bool rowsChanged_ = true;
     RowList playing_;
     RowList recent_;
     RowList waiting_;

@@ -92,6 +92,7 @@ void AppModel::reconcileSources() {
         if (processScoped && std::any_of(monitor->processes().begin(), monitor->processes().end(),
                                          [&](AudioObjectID p) { return currentProcesses.contains(p); })) {
             rows_.erase(id);  // the process still plays, now as part of another source
+            rowsChanged_ = true;
         }
         // The master's exclusions follow at the end of the round.
         const bool wasControlled = monitor->gain() != nullptr;
@@ -123,6 +124,7 @@ void AppModel::reconcileSources() {
             row = std::make_shared<SourceRow>(source, clock_);
             row->setSetting(mixer_->effectiveSetting(id));
             rows_[id] = row;
+            rowsChanged_ = true;
         }
         if (source.canControl) mixer_->rememberApp(id, source.name);
         row->setDetail(source.detail.value_or(source.name));
@@ -176,6 +178,7 @@ void AppModel::reconcileSources() {
         if (!activity.isSounding(date) && !activity.isRecentlyActive(date)) retired.push_back(id);
     }
     for (const auto& id : retired) rows_.erase(id);
+    if (!retired.empty()) rowsChanged_ = true;
 
     updateSoftwareMaster();
     validateQuickMix();

@@ -94,6 +94,7 @@ void AppModel::stopMonitoring() {
     failedSources_.clear();
     lastCallback_.clear();
     rows_.clear();
+    rowsChanged_ = true;
     if (!controlPaused_) mixer_->clearTransientSettings();
 
     setRowLists({}, {}, {}, true);

@@ -216,15 +216,18 @@ void AppModel::tick() {
     for (const auto& [id, row] : rows_)
         if (row->isInteracting()) return;
 
-    // 10. The lists, sorted by name as people read names.
-    RowList sorted;
-    sorted.reserve(rows_.size());
-    for (const auto& [id, row] : rows_) sorted.push_back(row);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const RowPointer& a, const RowPointer& b) {
-        return text::compareNatural(a->name(), b->name()) < 0;
-    });
+    // The lists, sorted by name as people read names. Names never change, so the order is
+    // worked out again only when rows came or went.
+    if (rowsChanged_) {
+        orderedRows_.clear();
+        orderedRows_.reserve(rows_.size());
+        for (const auto& [id, row] : rows_) orderedRows_.push_back(row);
+        std::stable_sort(orderedRows_.begin(), orderedRows_.end(),
+                         [](const RowPointer& a, const RowPointer& b) { return a->sortKey() < b->sortKey(); });
+        rowsChanged_ = false;
+    }
     RowList playing, recent, waiting;
-    for (const RowPointer& row : sorted) {
+    for (const RowPointer& row : orderedRows_) {
         if (row->measuredActivity().isSounding(d)) {
             playing.push_back(row);
         } else if (row->measuredActivity().isRecentlyActive(d)) {

@@ -6,6 +6,7 @@
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "model/MixerSection.h"
+#include "platform/text/Text.h"
 #include "platform/workspace/Workspace.h"
 
 namespace tonlark {
@@ -31,6 +32,7 @@ SourceRow::SourceRow(const AudioSource& source, const Clock& clock, QObject* par
       id_(source.id),
       historyToken_(Uuid::random()),
       name_(source.name),
+      sortKey_(text::naturalSortKey(source.name)),
       detail_(source.detail.value_or(source.name)),
       icon_(source.applicationURL ? QString::fromStdString(*source.applicationURL)
                                   : symbolIcon(source.fallbackSymbol)),

@@ -51,6 +51,8 @@ public:
     const std::string& id() const { return id_; }
     const Uuid& historyToken() const { return historyToken_; }
     const std::string& name() const { return name_; }
+    // The key of the name in the order the lists show (text::naturalSortKey).
+    const std::string& sortKey() const { return sortKey_; }
     // The image of the row: a file path of an application bundle's icon or of an image,
     // "theme:<name>" for an image of the desktop's icon theme, or "symbol:<name>".
     const QString& icon() const { return icon_; }
@@ -99,6 +101,7 @@ private:
     std::string id_;
     Uuid historyToken_;
     std::string name_;
+    std::string sortKey_;
     std::string detail_;
     QString icon_;
     Activity measuredActivity_;

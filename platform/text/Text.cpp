@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <memory>
 
 namespace tonlark::text {
@@ -149,6 +150,30 @@ std::strong_ordering compareNatural(std::string_view a, std::string_view b) {
         }
     }
     return a <=> b;
+}
+
+std::string naturalSortKey(std::string_view s) {
+    // ICU's keys hold no zero byte but their terminator, which ends each part here: a key that
+    // is a prefix of another is the smaller one, as it is in ICU's own comparison.
+    std::string key;
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    for (auto strength : {icu::Collator::SECONDARY, icu::Collator::TERTIARY}) {
+        if (icu::Collator* c = collator(strength)) {
+            std::uint8_t buffer[256];
+            const int32_t length = c->getSortKey(text, buffer, sizeof buffer);
+            if (length <= 0) continue;
+            const std::size_t start = key.size();
+            key.resize(start + static_cast<std::size_t>(length));
+            if (length <= static_cast<int32_t>(sizeof buffer)) {
+                std::memcpy(key.data() + start, buffer, static_cast<std::size_t>(length));
+            } else {
+                c->getSortKey(text, reinterpret_cast<std::uint8_t*>(key.data() + start), length);
+            }
+        }
+    }
+    key.append(s);
+    return key;
 }
 
 }  // namespace tonlark::text

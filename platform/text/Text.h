@@ -39,5 +39,8 @@ std::string graphemePrefix(std::string_view s, std::size_t count);
 // ordered by case and then by their bytes, so the order is total and only identical texts
 // compare equal.
 std::strong_ordering compareNatural(std::string_view a, std::string_view b);
+// A key of that order, for texts that are compared often: keys compare (as byte strings) the
+// way compareNatural compares their texts.
+std::string naturalSortKey(std::string_view s);
 
 }  // namespace tonlark::text

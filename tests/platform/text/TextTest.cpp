@@ -65,6 +65,18 @@ TEST(Text, NaturalOrderIgnoresCaseAndComparesNumbers) {
     EXPECT_EQ(compareNatural("App", "App"), std::strong_ordering::equal);
 }
 
+TEST(Text, NaturalSortKeysCompareAsTheirTexts) {
+    const std::vector<std::string> names = {"track 10", "Track 2", "alpha",  "Beta", "track 1", "\u00e9t\u00e9",
+                                            "ete",      "App",     "app",    "",     "a",       "a 2",
+                                            "a 02",     "A\u0301", "\xff\xfe", "Zo\u00eb 9", std::string(300, 'x')};
+    for (const auto& a : names) {
+        for (const auto& b : names) {
+            const auto keys = naturalSortKey(a) <=> naturalSortKey(b);
+            EXPECT_EQ(keys, compareNatural(a, b)) << a << " / " << b;
+        }
+    }
+}
+
 TEST(Text, HelpersAreUsableFromSeveralThreads) {
     std::vector<std::thread> threads;
     std::vector<int> ok(4, 0);
