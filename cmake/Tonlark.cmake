@@ -14,8 +14,19 @@ add_library(tonlark_warnings INTERFACE)
 target_compile_options(tonlark_warnings INTERFACE -Wall -Wextra -Wpedantic
   $<$<BOOL:${TONLARK_WERROR}>:-Werror>)
 
+if(TONLARK_FUZZ)
+  # Coverage for libFuzzer in every library; the targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(TONLARK_SANITIZE)
-  string(REPLACE ";" "," _tonlark_san "${TONLARK_SANITIZE}")
+  set(_tonlark_sanitizers ${TONLARK_SANITIZE})
+  if("undefined" IN_LIST _tonlark_sanitizers)
+    # Not part of "undefined" in GCC: a floating-point value converted to an integer type
+    # that cannot hold it.
+    list(APPEND _tonlark_sanitizers float-cast-overflow)
+  endif()
+  string(REPLACE ";" "," _tonlark_san "${_tonlark_sanitizers}")
   add_compile_options(-fsanitize=${_tonlark_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_tonlark_san})
   if("thread" IN_LIST TONLARK_SANITIZE)

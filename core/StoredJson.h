@@ -7,8 +7,9 @@
 //    whole gives nothing (the store then uses its defaults);
 //  - writing: a write (or removal) that replaces a stored value that does not decode first
 //    keeps that value as a backup: under key + ".unreadable" when that is free, otherwise
-//    under the first free of key + ".unreadable.2" to ".unreadable.5". A backup is never
-//    replaced; once all five are taken, further undecodable values are not copied;
+//    under the first free of key + ".unreadable.2" to ".unreadable.5". A new backup never
+//    replaces an earlier one; once all five are taken, the oldest goes (the others move down
+//    one place) to make room for the newest;
 //  - a write decodes the stored value it replaces once, to decide about the backup, and the
 //    check, the backup and the write are one step of the database (UserDefaults::transact);
 //  - text that is not valid UTF-8 is written with U+FFFD in its place, so a value always
@@ -29,7 +30,7 @@ std::string unreadableKey(const std::string& key);
 // How many backups one key keeps at most.
 inline constexpr int maxUnreadableCopies = 5;
 
-// Keeps `stored`, the undecodable value of `key`, in the first free backup key.
+// Keeps `stored`, the undecodable value of `key`, in the first free backup key (see above).
 void keepUnreadableValue(UserDefaults& defaults, const std::string& key, const UserDefaults::Value& stored);
 
 namespace stored_json_detail {

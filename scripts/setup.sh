@@ -30,8 +30,8 @@ packages=(
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests
   pipewire pipewire-bin wireplumber pipewire-pulse libpipewire-0.3-dev libspa-0.2-dev pulseaudio-utils
-  # sanitizer runtimes
-  libasan8 libubsan1 libtsan2
+  # sanitizer runtimes; clang and its runtimes for the fuzz targets
+  libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev
 )
 
 # With --speech-eval, also what the speech classifier's evaluation set is made from (see

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite: an optimised build,
-# an AddressSanitizer/UBSan build, and a ThreadSanitizer build of the concurrent tests.
+# an AddressSanitizer/UBSan build, a ThreadSanitizer build of the concurrent tests, and a
+# clang build of the fuzz targets that replays their corpus under libFuzzer.
 # Exits non-zero when any build or test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 summary=()
 status=0
-for preset in release asan tsan; do
+for preset in release asan tsan fuzz; do
   echo "=== ${preset}: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -22,7 +23,7 @@ done
 echo "=== summary"
 printf '%s\n' "${summary[@]}"
 passed=0; failed=0
-for preset in release asan tsan; do
+for preset in release asan tsan fuzz; do
   line=$(grep -E 'tests failed out of' "build/${preset}/ctest.log" | tail -1 || true)
   if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))

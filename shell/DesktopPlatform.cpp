@@ -33,8 +33,9 @@
 namespace tonlark {
 
 DesktopPlatform::DesktopPlatform()
-    : defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath())),
-      scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
+    : scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
+      defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath(), *scheduler_,
+                                                   SystemClock::shared())),
       // logind's sleep and wake notices; none where there is no system bus.
       power_(std::make_unique<LogindPowerNotifications>()) {
     // A marker left behind means the last run ended while it controlled an application.

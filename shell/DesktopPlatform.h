@@ -18,7 +18,8 @@ class SimulatedProcessTable;
 class Workspace;
 class X11KeyGrabs;
 
-// The platform services of one run of the program on the desktop: the preferences file, the
+// The platform services of one run of the program on the desktop: the preferences file (which
+// gathers its writes through the scheduler and writes what waits when it goes), the
 // clocks and the main-thread scheduler, the audio system (the desktop's PipeWire server when
 // one answers and no scenario is named, otherwise the simulated one, started in real time), its
 // process table and workspace, the desktop's hot keys and media keys (X11 where
@@ -48,8 +49,9 @@ public:
     void writeAudioReport() const;
 
 private:
-    std::unique_ptr<FileUserDefaults> defaults_;
+    // The scheduler outlives the preferences file, which writes through it until it goes.
     std::unique_ptr<QtScheduler> scheduler_;
+    std::unique_ptr<FileUserDefaults> defaults_;
     std::unique_ptr<AudioSystem> audio_;
     SimulatedAudioSystem* simulation_ = nullptr;
     std::unique_ptr<SimulatedProcessTable> processTable_;

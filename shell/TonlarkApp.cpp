@@ -131,14 +131,17 @@ int TonlarkApp::main(int argc, char** argv) {
     delegate = &appDelegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.terminate(); });
     // The session ends: the sound comes back before the session manager ends the process.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &appDelegate, [&appDelegate](QSessionManager&) {
-        appDelegate.terminate();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &appDelegate,
+                     [&appDelegate, &platform](QSessionManager&) {
+                         appDelegate.terminate();
+                         platform->defaults().flush();
+                         QCoreApplication::quit();
+                     });
 
     appDelegate.launch();
     const int status = QApplication::exec();
     appDelegate.terminate();
+    platform->defaults().flush();  // the preferences' waiting writes reach the disk
     platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();

@@ -4,8 +4,14 @@
 //                                                 decode against parsing the same bytes alone
 //   stored_data_bench --benchmark_filter=Profile saveDeviceProfile with 100 and 300 apps, alone
 //                                                 and after a fader step
+//   stored_data_bench --benchmark_filter=Fader   one fader step at 60 steps a second into the
+//                                                 defaults file with 100 remembered levels,
+//                                                 written at once or gathered (a quarter second)
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +19,9 @@
 #include "core/MixerLibrary.h"
 #include "core/VolumePreferences.h"
 #include "library/MixerWorkspace.h"
+#include "platform/defaults/FileUserDefaults.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/scheduler/ManualScheduler.h"
 #include "platform/hotkeys/UnavailableHotKeys.h"
 
 namespace tonlark {
@@ -81,6 +89,33 @@ BENCHMARK(BM_SaveDeviceProfile)
     ->ArgsProduct({{100, 300}, {0, 1}})
     ->ArgNames({"apps", "faderStep"})
     ->Unit(benchmark::kMillisecond);
+
+// A fader drag at 60 steps a second, each step saving the level map to the defaults file.
+void BM_FaderStepIntoTheDefaultsFile(benchmark::State& state) {
+    const bool gathered = state.range(0) != 0;
+    std::string folder = (std::filesystem::temp_directory_path() / "tonlark-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        const auto file = std::filesystem::path(folder) / "defaults.json";
+        auto defaults = gathered ? std::make_unique<FileUserDefaults>(file, scheduler, clock)
+                                 : std::make_unique<FileUserDefaults>(file, clock);
+        VolumePreferences volumes(*defaults);
+        for (int i = 0; i < 100; ++i) volumes.set(VolumeSetting(0.5, false, 0), appID(i));
+        int step = 0;
+        for (auto _ : state) {
+            volumes.set(VolumeSetting((step++ % 100) / 100.0, false, 0), appID(0));
+            scheduler.advance(1.0 / 60);
+        }
+        defaults->flush();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_FaderStepIntoTheDefaultsFile)->ArgName("gathered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tonlark

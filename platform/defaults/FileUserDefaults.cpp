@@ -373,14 +373,16 @@ void FileUserDefaults::record(Change change) {
     if (pending_.size() > maxPendingChanges) {
         // Writes keep failing: keep one change per key that differs from the file.
         std::vector<Change> folded;
-        for (const auto& [key, value] : values_) {
-            const auto it = base_.find(key);
-            if (it == base_.end() || it->second != value) {
-                folded.push_back([key, value](UserDefaults& d) { d.setObject(key, value); });
+        for (const auto& entry : values_) {
+            const auto it = base_.find(entry.first);
+            if (it == base_.end() || it->second != entry.second) {
+                folded.push_back([key = entry.first, value = entry.second](UserDefaults& d) { d.setObject(key, value); });
             }
         }
-        for (const auto& [key, value] : base_) {
-            if (!values_.contains(key)) folded.push_back([key](UserDefaults& d) { d.remove(key); });
+        for (const auto& entry : base_) {
+            if (!values_.contains(entry.first)) {
+                folded.push_back([key = entry.first](UserDefaults& d) { d.remove(key); });
+            }
         }
         pending_ = std::move(folded);
     }

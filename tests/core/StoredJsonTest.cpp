@@ -51,7 +51,7 @@ TEST(StoredJson, EveryUndecodableValueIsKeptWithoutReplacingAnEarlierCopy) {
     EXPECT_EQ(text(*d.data("k.unreadable")), R"({"a":0.5,"b":"broken"})");
     EXPECT_EQ(text(*d.data("k.unreadable.2")), "garbage");
 
-    // The same bad value is not copied twice, and at most five copies are kept.
+    // The same bad value is not copied twice, and the newest five copies are kept.
     d.setData("k", std::string("garbage"));
     writeStoredJson(d, "k", Levels{});
     EXPECT_FALSE(d.hasObject("k.unreadable.3"));
@@ -59,9 +59,10 @@ TEST(StoredJson, EveryUndecodableValueIsKeptWithoutReplacingAnEarlierCopy) {
         d.setData("k", "bad " + std::to_string(i));
         writeStoredJson(d, "k", Levels{});
     }
-    EXPECT_EQ(text(*d.data("k.unreadable.5")), "bad 5");
+    EXPECT_EQ(text(*d.data("k.unreadable")), "bad 3");
+    EXPECT_EQ(text(*d.data("k.unreadable.2")), "bad 4");
+    EXPECT_EQ(text(*d.data("k.unreadable.5")), "bad 7");
     EXPECT_FALSE(d.hasObject("k.unreadable.6"));
-    EXPECT_EQ(text(*d.data("k.unreadable")), R"({"a":0.5,"b":"broken"})");
 }
 
 TEST(StoredJson, UpdateChangesTheStoredValueOrTheFallbackAndKeepsAnUndecodableOne) {
