@@ -6,7 +6,6 @@
 #include "core/SupportSnapshot.h"
 #include "engine/ProcessMonitor.h"
 #include "library/MixerWorkspace.h"
-
 #include "library/PanelShortcut.h"
 #include "library/VolumeKeys.h"
 #include "model/AudioHistory.h"
@@ -22,8 +21,9 @@ constexpr const char* adjustedLiveVolumeKey = "adjustedLiveVolume";
 
 }  // namespace
 
-AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, std::optional<bool> historyEnabled,
-                   std::optional<AudioSessionRecovery> sessionRecovery, QObject* parent)
+AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services,
+                   std::optional<bool> historyEnabled, std::optional<AudioSessionRecovery> sessionRecovery,
+                   QObject* parent)
     : QObject(parent),
       alive_(std::make_shared<AppModel*>(this)),
       unavailableHotKeys_(services.hotKeys ? nullptr : std::make_unique<UnavailableHotKeys>()),
@@ -64,7 +64,8 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
 
     // The session-recovery marker of a model that starts audio.
     if (startsAudio) {
-        sessionRecovery_ = markerGiven ? std::move(sessionRecovery) : AudioSessionRecovery(services_.markerPath);
+        sessionRecovery_ =
+            markerGiven ? std::move(sessionRecovery) : AudioSessionRecovery(services_.markerPath);
     }
 
     // Callbacks on the workspace and the media-key tap.
@@ -95,10 +96,10 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services, 
 
     // Sleep and wake.
     if (services_.power) {
-        observers_.push_back(services_.power->observe(PowerNotifications::Event::willSleep,
-                                                      weakly([](AppModel& model) { model.suspendForSleep(); })));
-        observers_.push_back(services_.power->observe(PowerNotifications::Event::didWake,
-                                                      weakly([](AppModel& model) { model.resumeAfterWake(); })));
+        observers_.push_back(services_.power->observe(
+            PowerNotifications::Event::willSleep, weakly([](AppModel& model) { model.suspendForSleep(); })));
+        observers_.push_back(services_.power->observe(
+            PowerNotifications::Event::didWake, weakly([](AppModel& model) { model.resumeAfterWake(); })));
     }
 
     // The outputs and the active device (also without audio).
@@ -169,8 +170,7 @@ std::string AppModel::supportSnapshot() const {
     }
     std::optional<AudioObjectID> defaultOutput;
     try {
-        defaultOutput = hardware_.readUInt32Property(kAudioSystemObject,
-                                                     AudioSelector::defaultOutputDevice);
+        defaultOutput = hardware_.readUInt32Property(kAudioSystemObject, AudioSelector::defaultOutputDevice);
     } catch (const std::exception&) {
     }
     snapshot.availableOutputCount = devices ? static_cast<int>(devices->size()) : 0;

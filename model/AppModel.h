@@ -229,7 +229,8 @@ public:
     Q_PROPERTY(OptionalUuid mixerGroupToReveal READ mixerGroupToReveal NOTIFY mixerGroupToRevealUpdated)
     Q_PROPERTY(bool showsOutputSettings READ showsOutputSettings WRITE setShowsOutputSettings NOTIFY
                    showsOutputSettingsUpdated)
-    Q_PROPERTY(bool showsRoutesFirst READ showsRoutesFirst WRITE setShowsRoutesFirst NOTIFY showsRoutesFirstUpdated)
+    Q_PROPERTY(
+        bool showsRoutesFirst READ showsRoutesFirst WRITE setShowsRoutesFirst NOTIFY showsRoutesFirstUpdated)
 
     // ---- Texts shown by the model ----
     static constexpr const char* previousSessionText =
@@ -399,7 +400,8 @@ public:
     void setDefaultOutput(AudioObjectID device);
     // The application's route, else the default output read now. Throws AudioFailure.
     AudioObjectID outputDeviceForApp(const std::string& id) const;
-    void setRoute(ListeningSettings& settings, const std::string& id, const std::optional<std::string>& uid) const;
+    void setRoute(ListeningSettings& settings, const std::string& id,
+                  const std::optional<std::string>& uid) const;
     std::optional<AudioObjectID> controlledOutput(const std::string& id) const;
     void refreshDiscoveredOutputs();
     void updateSoftwareMaster();
@@ -528,8 +530,8 @@ private:
     void setQuickMix(const QuickMixState& state, bool always);
     // The current system uptime and a new callback watch started at it.
     PlaybackHealth freshHealth() const;
-    // The discovery round's start of a new session for a source (step 10.10 / 10.11); false
-    // when the round must stop.
+    // The discovery round's start of a metering session for a source without one, with the
+    // failure handling of that start; false when the round must stop.
     bool startSessionForSource(const AudioSource& source, const RowPointer& row);
     // Creates a session (throws AudioFailure); a failed teardown of a session dropped without
     // stop still reaches the cleanup state.
@@ -544,7 +546,8 @@ private:
     void changeLifecycle(Change change) {
         const MonitoringLifecycle before = lifecycle_;
         change(lifecycle_);
-        if (before.isSuspended != lifecycle_.isSuspended || before.resumeDiscovery != lifecycle_.resumeDiscovery) {
+        if (before.isSuspended != lifecycle_.isSuspended ||
+            before.resumeDiscovery != lifecycle_.resumeDiscovery) {
             emit lifecycleUpdated();
         }
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AppIdentity.h"
 #include "engine/AudioFailure.h"
 #include "engine/ProcessMonitor.h"
 #include "library/MixerWorkspace.h"
@@ -18,8 +19,6 @@ namespace tonlark {
 
 namespace {
 
-bool isProcessScoped(std::string_view id) { return id.starts_with("pid:"); }
-
 const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const std::string& id) {
     for (const auto& source : sources)
         if (source.id == id) return &source;
@@ -28,13 +27,13 @@ const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const s
 
 // A failed step of a control start, in the form the model reports it.
 struct StartFailure final {
-    std::string text;                  // the user-facing text
+    std::string text;                    // the user-facing text
     std::optional<std::int32_t> status;  // the audio status, none for other failures
-    bool requiresRestart = false;      // `text` is then the cleanup text, shown unchanged
+    bool requiresRestart = false;        // `text` is then the cleanup text, shown unchanged
 
     static StartFailure of(const AudioFailure& failure) {
-        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(), failure.status(),
-                failure.requiresRestart()};
+        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(),
+                failure.status(), failure.requiresRestart()};
     }
     static StartFailure of(const std::exception& failure) { return {failure.what(), std::nullopt, false}; }
 };
@@ -145,7 +144,7 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     updateSoftwareMaster();
     // Cleared before the login item is registered, so that its message stays.
     setError(std::nullopt);
-    if (!restoring && !isProcessScoped(id)) {
+    if (!restoring && !AppIdentity::isProcessScoped(id)) {
         // Remembering the first application turns automatic restoration on, and the reaction
         // to that registers the login item; it is registered here only when it was on before.
         const bool autoRestoreWasOn = mixer_->listening().autoRestore;
@@ -166,7 +165,7 @@ bool AppModel::stopControl(const RowPointer& row, bool forget) {
     controlStartedAt_.erase(id);
     if (forget) {
         controlRecovery_.erase(id);
-        if (!isProcessScoped(id)) mixer_->excludeFromRestore(id);
+        if (!AppIdentity::isProcessScoped(id)) mixer_->excludeFromRestore(id);
     }
     controlRequested_.erase(id);
     row->setControlling(false);
@@ -203,7 +202,8 @@ void AppModel::handleControlInterrupted(const RowPointer& row) {
                  " was interrupted. Normal audio is restored while Tonlark attempts to reconnect.");
     } else {
         // Released for good: it stays blocked until the user enables control again.
-        setError("Control of " + name + " repeatedly stopped. Normal audio is restored; enable control again to retry.");
+        setError("Control of " + name +
+                 " repeatedly stopped. Normal audio is restored; enable control again to retry.");
     }
 }
 
@@ -312,7 +312,7 @@ void AppModel::finishControlBookkeeping(const std::string& id, bool wasControlle
         row.setPresentationPeak(0);
     }
     // Control comes back when the application sounds again; a process run never comes back.
-    if (!isProcessScoped(id)) {
+    if (!AppIdentity::isProcessScoped(id)) {
         pendingControl_.insert(id);
         restoreBlocked_.erase(id);
         controlRecovery_.erase(id);

@@ -132,7 +132,8 @@ void AppModel::reconcileSources() {
         if (!source.canControl && controlRequested_.contains(id)) handleControlInterrupted(row);
 
         // A session whose processes changed (also only in order) is rebuilt from silence.
-        if (auto found = monitors_.find(id); found != monitors_.end() && found->second->processes() != source.processes) {
+        if (auto found = monitors_.find(id);
+            found != monitors_.end() && found->second->processes() != source.processes) {
             const MonitorPointer monitor = found->second;
             row->setMeasuredActivity(Activity());
             row->setActivity(Activity());

@@ -20,8 +20,8 @@ constexpr const char* speechUnavailableStatus = "Speech detection unavailable";
 constexpr const char* speechRestartingStatus = "Speech detection restarting";
 constexpr const char* speechDetectedStatus = "Speech detected";
 constexpr const char* listeningStatus = "Listening for speech";
-constexpr double verdictLifetime = 1.2;    // seconds a detection result counts
-constexpr double triggerLifetime = 1.5;    // seconds a level above the threshold counts
+constexpr double verdictLifetime = 1.2;     // seconds a detection result counts
+constexpr double triggerLifetime = 1.5;     // seconds a level above the threshold counts
 constexpr double gainMoveToApply = 0.0001;  // smaller moves of the ducking gain are not pushed
 
 }  // namespace
@@ -29,7 +29,8 @@ constexpr double gainMoveToApply = 0.0001;  // smaller moves of the ducking gain
 bool AppModel::detectSpeech(double now) {
     const DuckingSettings& settings = mixer_->ducking();
     const auto session = settings.sourceID ? monitors_.find(*settings.sourceID) : monitors_.end();
-    if (!settings.enabled || !settings.sourceID || settings.targetGroups.empty() || session == monitors_.end()) {
+    if (!settings.enabled || !settings.sourceID || settings.targetGroups.empty() ||
+        session == monitors_.end()) {
         stopSpeechDetection();
         return false;
     }
@@ -41,14 +42,16 @@ bool AppModel::detectSpeech(double now) {
         speechMonitor_ = voice;
         std::unique_ptr<SpeechDetector> detector;
         try {
-            if (services_.speechAnalysis == nullptr) throw SpeechDetector::DetectorError(SpeechDetector::DetectorError::Kind::unavailable);
-            detector = std::make_unique<SpeechDetector>(voice->analysisRate(), *services_.speechAnalysis, clock_);
+            if (services_.speechAnalysis == nullptr)
+                throw SpeechDetector::DetectorError(SpeechDetector::DetectorError::Kind::unavailable);
+            detector =
+                std::make_unique<SpeechDetector>(voice->analysisRate(), *services_.speechAnalysis, clock_);
         } catch (const std::exception&) {
             assign(speechStatus_, std::string(speechUnavailableStatus), &AppModel::speechStatusUpdated);
             return false;
         }
         // A controlled session's ring is fed from its input side, before the user's gain.
-        const bool ringOn = voice->gain() != nullptr  ? enableRenderAnalysis(voice->gain())
+        const bool ringOn = voice->gain() != nullptr    ? enableRenderAnalysis(voice->gain())
                             : voice->meter() != nullptr ? enableAnalysis(voice->meter())
                                                         : false;
         if (!ringOn) {
@@ -74,15 +77,19 @@ bool AppModel::detectSpeech(double now) {
         return false;
     }
     if (count > 0) {
-        speechDetector_->enqueue(std::vector<float>(speechBuffer_.begin(), speechBuffer_.begin() + count), false);
+        speechDetector_->enqueue(std::vector<float>(speechBuffer_.begin(), speechBuffer_.begin() + count),
+                                 false);
         std::fill(speechBuffer_.begin(), speechBuffer_.begin() + count, 0.0f);
     }
 
     const SpeechDetector::Verdict verdict = speechDetector_->verdict();
-    if (verdict.lastResult && now - verdict.lastResult->time >= 0 && now - verdict.lastResult->time <= verdictLifetime) {
+    if (verdict.lastResult && now - verdict.lastResult->time >= 0 &&
+        now - verdict.lastResult->time <= verdictLifetime) {
         const bool speech = verdict.lastResult->speech;
-        assign(speechStatus_, verdict.problem ? *verdict.problem : std::string(speech ? speechDetectedStatus : listeningStatus),
-               &AppModel::speechStatusUpdated);
+        assign(
+            speechStatus_,
+            verdict.problem ? *verdict.problem : std::string(speech ? speechDetectedStatus : listeningStatus),
+            &AppModel::speechStatusUpdated);
         return speech;
     }
     assign(speechStatus_, verdict.problem ? *verdict.problem : std::string(listeningStatus),
@@ -107,7 +114,8 @@ void AppModel::stepDucking(double now, std::optional<float> triggerLevel) {
         }
     }
     std::optional<float> signal;
-    if (speech && recentTriggerSound_ && now >= *recentTriggerSound_ && now - *recentTriggerSound_ < triggerLifetime) {
+    if (speech && recentTriggerSound_ && now >= *recentTriggerSound_ &&
+        now - *recentTriggerSound_ < triggerLifetime) {
         signal = 1.0f;
     }
     assign(duckingGain_, duckingEnvelope_.update(signal, settings, now), &AppModel::duckingGainUpdated);

@@ -42,7 +42,8 @@ bool masterApplies(const MixerWorkspace& mixer, bool masterBlocked, const std::s
 
 // The end of a timed mute as the user's locale writes a time of day, without the date.
 std::string shortTime(Date date) {
-    const auto moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
+    const auto moment =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
     return QLocale().toString(moment.time(), QLocale::ShortFormat).toStdString();
 }
 
@@ -62,7 +63,8 @@ float AppModel::effectiveGain(const std::string& id, const VolumeSetting& settin
     if (group && timedMutes_.contains(MuteTarget::group(group->id))) return 0;
     // Controlled applications are left out of the master's own tap, so its level is part of
     // theirs.
-    const float master = masterApplies(*mixer_, masterBlocked_, id) ? mixer_->listening().master.gain() : 1.0f;
+    const float master =
+        masterApplies(*mixer_, masterBlocked_, id) ? mixer_->listening().master.gain() : 1.0f;
     float gain = master * library.effectiveGain(id, setting);
     if (mixer_->ducking().isTarget(id, groupID(group))) gain = static_cast<float>(gain * duckingGain_);
     return gain;
@@ -122,8 +124,8 @@ void AppModel::toggleLiveMute(const RowPointer& row) {
 }
 
 void AppModel::toggleQuickMute() {
-    const bool anyControlled =
-        std::any_of(rows_.begin(), rows_.end(), [](const auto& entry) { return entry.second->controlling(); });
+    const bool anyControlled = std::any_of(rows_.begin(), rows_.end(),
+                                           [](const auto& entry) { return entry.second->controlling(); });
     if (!anyControlled) return;
     QuickMixState mix = quickMix_;
     mix.toggleMute();
@@ -152,8 +154,8 @@ void AppModel::validateQuickMix() {
         const auto solo = rows_.find(*mix.soloID);
         if (solo == rows_.end() || !solo->second->controlling()) mix.clearSolo();
     }
-    const bool anyControlled =
-        std::any_of(rows_.begin(), rows_.end(), [](const auto& entry) { return entry.second->controlling(); });
+    const bool anyControlled = std::any_of(rows_.begin(), rows_.end(),
+                                           [](const auto& entry) { return entry.second->controlling(); });
     if (!anyControlled) mix.clear();
     assign(quickMix_, mix, &AppModel::quickMixUpdated);
     applyAllSettings();
@@ -196,9 +198,9 @@ void AppModel::scheduleMuteTimer() {
     // A wake a moment early finds the entry still pending and sleeps again for the rest.
     const double wait = earliest.secondsSince(now);
     muteTimer_ = services_.scheduler->runAt(clock_.continuous() + wait, weakly([](AppModel& model) {
-        model.scheduleMuteTimer();
-        model.applyAllSettings();
-    }));
+                                                model.scheduleMuteTimer();
+                                                model.applyAllSettings();
+                                            }));
 }
 
 std::optional<AppModel::Attenuation> AppModel::attenuationReason(const std::string& id) const {
@@ -219,7 +221,8 @@ std::optional<AppModel::Attenuation> AppModel::attenuationReason(const std::stri
     }
     if (mixer_->isCallAttenuated(id)) {
         const bool silent = mixer_->effectiveSetting(id).gain() == 0;
-        return Attenuation{silent ? "Muted by call mix" : "Lowered by call mix", AttenuationControl::of(Kind::session)};
+        return Attenuation{silent ? "Muted by call mix" : "Lowered by call mix",
+                           AttenuationControl::of(Kind::session)};
     }
     if (masterApplies(*mixer_, masterBlocked_, id) && mixer_->listening().master.gain() < 1)
         return Attenuation{"Reduced by software master", AttenuationControl::of(Kind::master)};

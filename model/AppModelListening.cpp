@@ -52,8 +52,9 @@ void AppModel::performListeningAction(ListeningAction action) {
         }
         case ListeningAction::nextOutput: {
             if (outputs_.empty()) return;
-            const auto current = std::find_if(outputs_.begin(), outputs_.end(),
-                                              [&](const OutputDevice& device) { return device.id == selectedOutput_; });
+            const auto current =
+                std::find_if(outputs_.begin(), outputs_.end(),
+                             [&](const OutputDevice& device) { return device.id == selectedOutput_; });
             auto next = outputs_.begin();
             if (current != outputs_.end() && std::next(current) != outputs_.end()) next = std::next(current);
             setDefaultOutput(next->id);

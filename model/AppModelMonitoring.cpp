@@ -55,9 +55,11 @@ void AppModel::scheduleNextRound(const std::shared_ptr<PollTask>& task) {
     // The period is measured from the end of this round's work: nothing is caught up.
     const double next = clock_.continuous() + roundPeriod;
     const std::weak_ptr<PollTask> weakTask = task;
-    task->next = services_.scheduler->runAt(next, weakly([weakTask](AppModel& model) {
-        if (auto running = weakTask.lock(); running && !running->cancelled) model.runRound(running);
-    }));
+    task->next =
+        services_.scheduler->runAt(next, weakly([weakTask](AppModel& model) {
+                                       if (auto running = weakTask.lock(); running && !running->cancelled)
+                                           model.runRound(running);
+                                   }));
 }
 
 void AppModel::stopMonitoring() {
@@ -78,8 +80,9 @@ void AppModel::stopMonitoring() {
             const auto& lastSound = row->measuredActivity().lastSound;
             if (!lastSound) continue;
             const auto& entries = history_->entries();
-            const bool known = std::any_of(entries.begin(), entries.end(),
-                                           [&](const RecentAudioEvent& e) { return e.id == row->historyToken(); });
+            const bool known = std::any_of(entries.begin(), entries.end(), [&](const RecentAudioEvent& e) {
+                return e.id == row->historyToken();
+            });
             if (known) history_->record(row->historyToken(), row->name(), row->detail(), *lastSound, true);
         }
     }
@@ -145,9 +148,12 @@ void AppModel::stopSessionEnteringCleanup(ProcessMonitor& monitor) {
 }
 
 void AppModel::setRowLists(RowList playing, RowList recent, RowList waiting, bool always) {
-    if (always || !sameRows(playing, playing_)) assignAlways(playing_, std::move(playing), &AppModel::playingUpdated);
-    if (always || !sameRows(recent, recent_)) assignAlways(recent_, std::move(recent), &AppModel::recentUpdated);
-    if (always || !sameRows(waiting, waiting_)) assignAlways(waiting_, std::move(waiting), &AppModel::waitingUpdated);
+    if (always || !sameRows(playing, playing_))
+        assignAlways(playing_, std::move(playing), &AppModel::playingUpdated);
+    if (always || !sameRows(recent, recent_))
+        assignAlways(recent_, std::move(recent), &AppModel::recentUpdated);
+    if (always || !sameRows(waiting, waiting_))
+        assignAlways(waiting_, std::move(waiting), &AppModel::waitingUpdated);
 }
 
 void AppModel::setLatestSound(OptionalSoundOnset onset) {

@@ -29,12 +29,14 @@ void AppModel::setShowsOutputSettings(bool shows) {
     assign(showsOutputSettings_, shows, &AppModel::showsOutputSettingsUpdated);
 }
 
-void AppModel::setShowsRoutesFirst(bool first) { assign(showsRoutesFirst_, first, &AppModel::showsRoutesFirstUpdated); }
+void AppModel::setShowsRoutesFirst(bool first) {
+    assign(showsRoutesFirst_, first, &AppModel::showsRoutesFirstUpdated);
+}
 
 void AppModel::openMixer(MixerSection section, const std::optional<std::string>& appID) {
     setMixerSection(section);
     if (appID) setSelectedMixerAppID(appID);
-    // The history screen opens on entries pruned to the present.
+        // The history screen opens on entries pruned to the present.
 #ifdef TONLARK_HAS_AUDIO_HISTORY
     if (section == MixerSection::history && history_) history_->refresh();
 #endif

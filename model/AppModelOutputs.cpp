@@ -66,7 +66,8 @@ void AppModel::refreshOutputs() {
 void AppModel::setDefaultOutput(AudioObjectID device) {
     stopAllControl();
     if (cleanupRequired_) return;
-    const AudioPropertyAddress address{AudioSelector::defaultOutputDevice, AudioScope::global, kAudioElementMain};
+    const AudioPropertyAddress address{AudioSelector::defaultOutputDevice, AudioScope::global,
+                                       kAudioElementMain};
     const std::uint32_t value = device;
     const AudioStatus status =
         services_.audio->setPropertyData(kAudioSystemObject, address, sizeof(value), &value);
@@ -139,8 +140,8 @@ void AppModel::refreshDiscoveredOutputs() {
 }
 
 bool AppModel::outputIsActive(const std::set<AudioObjectID>& excluded) const {
-    const auto processes =
-        hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList, AudioScope::global);
+    const auto processes = hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList,
+                                                        AudioScope::global);
     for (AudioObjectID process : processes) {
         if (excluded.contains(process)) continue;
         try {
@@ -161,11 +162,12 @@ bool AppModel::outputIsActive(const std::set<AudioObjectID>& excluded) const {
 void AppModel::updateSoftwareMaster() {
     if (!enabled_ || !mixer_->listening().masterEnabled || cleanupRequired_ || masterBlocked_) return;
     try {
-        const auto processes = hardware_.readAudioObjectIDs(kAudioSystemObject, AudioSelector::processObjectList,
-                                                            AudioScope::global);
+        const auto processes = hardware_.readAudioObjectIDs(
+            kAudioSystemObject, AudioSelector::processObjectList, AudioScope::global);
         const std::int32_t ownPID = services_.discoveryEnvironment.ownPID;
         const auto readPID = [&](AudioObjectID process) {
-            return static_cast<std::int32_t>(hardware_.readUInt32Property(process, AudioSelector::processPID));
+            return static_cast<std::int32_t>(
+                hardware_.readUInt32Property(process, AudioSelector::processPID));
         };
 
         // The program's own process objects: by pid, else by bundle identifier. A process that
@@ -202,7 +204,8 @@ void AppModel::updateSoftwareMaster() {
 
         std::set<AudioObjectID> exclusions(own.begin(), own.end());
         for (const auto& [id, session] : monitors_) {
-            if (session->gain() != nullptr) exclusions.insert(session->processes().begin(), session->processes().end());
+            if (session->gain() != nullptr)
+                exclusions.insert(session->processes().begin(), session->processes().end());
         }
         const bool active = outputIsActive(exclusions);
 
@@ -219,7 +222,8 @@ void AppModel::updateSoftwareMaster() {
         options.outputDevice = device;
         options.excludedProcesses = std::vector<AudioObjectID>(exclusions.begin(), exclusions.end());
         options.gain = mixer_->listening().master.gain();
-        options.limiter = LimiterSettings(false, LimiterSettings::defaultCeilingDB, LimiterSettings::defaultReleaseMS);
+        options.limiter =
+            LimiterSettings(false, LimiterSettings::defaultCeilingDB, LimiterSettings::defaultReleaseMS);
         masterMonitor_ = makeMonitor(std::move(options));
         masterExclusions_ = std::move(exclusions);
         masterHealth_ = MasterPlaybackHealth(active, clock_.uptime());
@@ -227,7 +231,8 @@ void AppModel::updateSoftwareMaster() {
     } catch (const std::exception& failure) {
         stopSoftwareMaster();
         setMasterBlocked(true);
-        if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure); audio && audio->requiresRestart()) {
+        if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure);
+            audio && audio->requiresRestart()) {
             requireCleanup(audio->operation());
         }
         assign(masterStatus_, masterUnavailablePrefix + failureText(failure), &AppModel::masterStatusUpdated);

@@ -25,7 +25,8 @@ struct Reading final {
 };
 
 Reading readAndReset(const ProcessMonitor& monitor) {
-    if (RenderState* render = monitor.gain()) return {readRenderInputPeak(render), readRenderCallCount(render)};
+    if (RenderState* render = monitor.gain())
+        return {readRenderInputPeak(render), readRenderCallCount(render)};
     if (MeterState* meter = monitor.meter()) return {readMeterPeak(meter), readMeterCallCount(meter)};
     return {};
 }
@@ -64,11 +65,12 @@ int AppModel::activityLevel(float peak) {
 }
 
 void AppModel::tick() {
-    // 1. Clocks, read once.
+    // Clocks, read once.
     const Date d = clock_.now();
     if (d.secondsSince(now_) >= 1 || d < now_) setNow(d);
     const double u = clock_.uptime();
-    const bool presents = u - lastActivityPresentation_ >= presentationPeriod || u < lastActivityPresentation_;
+    const bool presents =
+        u - lastActivityPresentation_ >= presentationPeriod || u < lastActivityPresentation_;
     if (presents) lastActivityPresentation_ = u;
 
     struct Onset final {
@@ -80,7 +82,7 @@ void AppModel::tick() {
     std::optional<float> triggerLevel;
     const std::optional<std::string> voiceID = mixer_->ducking().sourceID;
 
-    // 2. The pass over the rows. A row can be interrupted during it, which changes `monitors`
+    // The pass over the rows. A row can be interrupted during it, which changes `monitors`
     // but never `rows`, so the pass walks a copy of the row pointers.
     std::vector<RowPointer> pass;
     pass.reserve(rows_.size());
@@ -120,8 +122,8 @@ void AppModel::tick() {
 
         const auto health = lastCallback_.find(id);
         if (monitor) {
-            if (reading.callbacks > 0 && std::isfinite(reading.peak) && reading.peak >= Activity::soundThreshold &&
-                history_) {
+            if (reading.callbacks > 0 && std::isfinite(reading.peak) &&
+                reading.peak >= Activity::soundThreshold && history_) {
                 history_->record(row->historyToken(), row->name(), row->detail(), d, false);
             }
             if (health != lastCallback_.end()) health->second.record(reading.callbacks > 0, u);
@@ -149,13 +151,13 @@ void AppModel::tick() {
         }
     }
 
-    // 3. The latest sound notifies on every new onset.
+    // The latest sound notifies on every new onset.
     if (best) setLatestSound(best->onset);
 
-    // 4. The menu-bar level.
+    // The menu-bar level.
     if (presents) setStatusActivityLevel(activityLevel(highestPresentationPeak));
 
-    // 5. The software master's watch.
+    // The software master's watch.
     if (masterMonitor_) {
         std::uint32_t callbacks = 0;
         if (RenderState* render = masterMonitor_->gain()) {
@@ -179,9 +181,10 @@ void AppModel::tick() {
                 }
             }
         }
-        const bool healthy = masterHealth_ && !masterMonitor_->routeChanged() &&
-                             !(masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain())) &&
-                             (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
+        const bool healthy =
+            masterHealth_ && !masterMonitor_->routeChanged() &&
+            !(masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain())) &&
+            (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
         if (!healthy) {
             stopSoftwareMaster();
             setMasterBlocked(true);
@@ -191,7 +194,7 @@ void AppModel::tick() {
         }
     }
 
-    // 6. Remembered and pending applications come back under control as soon as they sound.
+    // Remembered and pending applications come back under control as soon as they sound.
     std::vector<RowPointer> restore;
     const ListeningSettings& listening = mixer_->listening();
     for (const auto& [id, row] : rows_) {
@@ -206,13 +209,13 @@ void AppModel::tick() {
     }
     for (const RowPointer& row : restore) startControl(row, true);
 
-    // 7. Ducking.
+    // Ducking.
     stepDucking(u, triggerLevel);
 
-    // 8. The cleanup text stays in front.
+    // The cleanup text stays in front.
     if (cleanupRequired_ && cleanupMessage_) setError(cleanupMessage_);
 
-    // 9. The lists keep their order while the user drags a control.
+    // The lists keep their order while the user drags a control.
     for (const auto& [id, row] : rows_)
         if (row->isInteracting()) return;
 
@@ -222,8 +225,9 @@ void AppModel::tick() {
         orderedRows_.clear();
         orderedRows_.reserve(rows_.size());
         for (const auto& [id, row] : rows_) orderedRows_.push_back(row);
-        std::stable_sort(orderedRows_.begin(), orderedRows_.end(),
-                         [](const RowPointer& a, const RowPointer& b) { return a->sortKey() < b->sortKey(); });
+        std::stable_sort(
+            orderedRows_.begin(), orderedRows_.end(),
+            [](const RowPointer& a, const RowPointer& b) { return a->sortKey() < b->sortKey(); });
         rowsChanged_ = false;
     }
     RowList playing, recent, waiting;

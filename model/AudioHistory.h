@@ -48,7 +48,8 @@ public:
     // Records that the source `token` sounded at `at`, replacing its previous entry, and saves the
     // list. Ignored unless this model records and saving is on; unless forced, ignored when the
     // token's last write was less than 5 seconds before `at` (a last write after `at`, the clock
-    // having gone back, does not hold it back). An entry dated in the future or 24 hours or more ago leaves the list as it was.
+    // having gone back, does not hold it back). An entry dated in the future or 24 hours or more ago leaves
+    // the list as it was.
     void record(const Uuid& token, std::string_view name, std::string_view detail, Date at,
                 bool force = false);
     // Prunes the list to now and saves it; called when the history is opened.

@@ -298,7 +298,8 @@ void DirectUpdateChecker::finishCheck() {
     }
     const QByteArray body = std::exchange(body_, {});
 
-    const ReplyFailure failure = abortReason_.isEmpty() ? replyFailure(reply->error()) : ReplyFailure::transfer;
+    const ReplyFailure failure =
+        abortReason_.isEmpty() ? replyFailure(reply->error()) : ReplyFailure::transfer;
     if (failure != ReplyFailure::none) {
         QString description = abortReason_;
         if (description.isEmpty()) {
@@ -310,7 +311,7 @@ void DirectUpdateChecker::finishCheck() {
         }
         qCDebug(updatesLog, "Update check failed: %s", qUtf8Printable(description));
         setStatus(DirectUpdateStatus::failed(failure == ReplyFailure::transfer ? requestFailedText
-                                                                                : unavailableText));
+                                                                               : unavailableText));
         return;
     }
     const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,20 +1,19 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QString>
 
 namespace tonlark {
 
 // The sections of the mixer window, in the order of its sidebar.
 enum class MixerSection { mixer, scenes, automation, history, settings };
 
-inline constexpr std::array<MixerSection, 5> allMixerSections{
-    MixerSection::mixer, MixerSection::scenes, MixerSection::automation, MixerSection::history,
-    MixerSection::settings};
+inline constexpr std::array<MixerSection, 5> allMixerSections{MixerSection::mixer, MixerSection::scenes,
+                                                              MixerSection::automation, MixerSection::history,
+                                                              MixerSection::settings};
 
 // "mixer", "scenes", "automation", "history", "settings".
 std::string_view rawValue(MixerSection section);

@@ -40,7 +40,9 @@ SourceRow::SourceRow(const AudioSource& source, const Clock& clock, QObject* par
 
 SourceRow::~SourceRow() = default;
 
-void SourceRow::setDetail(const std::string& detail) { assignAndNotify(*this, detail_, detail, &SourceRow::detailUpdated); }
+void SourceRow::setDetail(const std::string& detail) {
+    assignAndNotify(*this, detail_, detail, &SourceRow::detailUpdated);
+}
 
 void SourceRow::setActivity(const Activity& activity) {
     assignAndNotify(*this, activity_, activity, &SourceRow::activityUpdated);
@@ -50,7 +52,9 @@ void SourceRow::setActivity(const Activity& activity) {
                     &SourceRow::hasRecentHighPeakNowUpdated);
 }
 
-void SourceRow::setStatus(const std::string& status) { assignAndNotify(*this, status_, status, &SourceRow::statusUpdated); }
+void SourceRow::setStatus(const std::string& status) {
+    assignAndNotify(*this, status_, status, &SourceRow::statusUpdated);
+}
 
 void SourceRow::setCanControl(bool canControl) {
     assignAndNotify(*this, canControl_, canControl, &SourceRow::canControlUpdated);
@@ -72,11 +76,16 @@ void SourceRow::setIsInteracting(bool interacting) {
 
 std::string_view rawValue(MixerSection section) {
     switch (section) {
-        case MixerSection::mixer: return "mixer";
-        case MixerSection::scenes: return "scenes";
-        case MixerSection::automation: return "automation";
-        case MixerSection::history: return "history";
-        case MixerSection::settings: return "settings";
+        case MixerSection::mixer:
+            return "mixer";
+        case MixerSection::scenes:
+            return "scenes";
+        case MixerSection::automation:
+            return "automation";
+        case MixerSection::history:
+            return "history";
+        case MixerSection::settings:
+            return "settings";
     }
     return "mixer";
 }
@@ -90,11 +99,16 @@ std::optional<MixerSection> mixerSectionFromRawValue(std::string_view raw) {
 
 QString title(MixerSection section) {
     switch (section) {
-        case MixerSection::mixer: return QCoreApplication::translate("MixerSection", "Mixer");
-        case MixerSection::scenes: return QCoreApplication::translate("MixerSection", "Scenes");
-        case MixerSection::automation: return QCoreApplication::translate("MixerSection", "Automation");
-        case MixerSection::history: return QCoreApplication::translate("MixerSection", "History");
-        case MixerSection::settings: return QCoreApplication::translate("MixerSection", "Settings");
+        case MixerSection::mixer:
+            return QCoreApplication::translate("MixerSection", "Mixer");
+        case MixerSection::scenes:
+            return QCoreApplication::translate("MixerSection", "Scenes");
+        case MixerSection::automation:
+            return QCoreApplication::translate("MixerSection", "Automation");
+        case MixerSection::history:
+            return QCoreApplication::translate("MixerSection", "History");
+        case MixerSection::settings:
+            return QCoreApplication::translate("MixerSection", "Settings");
     }
     return {};
 }
@@ -125,7 +139,8 @@ QString AppModel::appIcon(const std::string& id) {
         }
     }
     if (!found) {
-        if (const auto installed = services_.workspace->installedApplication(id); installed && installed->iconName) {
+        if (const auto installed = services_.workspace->installedApplication(id);
+            installed && installed->iconName) {
             icon = installed->iconName->starts_with('/') ? QString::fromStdString(*installed->iconName)
                                                          : themeIcon(*installed->iconName);
         }

@@ -62,7 +62,8 @@ LoginItemStatus AutostartLoginItem::status() const {
         if (equals == std::string::npos) continue;
         const std::string key = trimmed(std::string_view(text).substr(0, equals));
         const std::string value = trimmed(std::string_view(text).substr(equals + 1));
-        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+        if ((key == "Hidden" && value == "true") ||
+            (key == "X-GNOME-Autostart-enabled" && value == "false")) {
             switchedOff = true;
         }
         if (key == "Exec") exec = value;
@@ -122,7 +123,9 @@ void AutostartLoginItem::registerItem(bool byUser) {
     }
     std::error_code error;
     std::filesystem::create_directories(entryPath_.parent_path(), error);
-    if (error) throw LoginItemError("Could not create " + entryPath_.parent_path().string() + ": " + error.message());
+    if (error)
+        throw LoginItemError("Could not create " + entryPath_.parent_path().string() + ": " +
+                             error.message());
     error = writeFileAtomically(entryPath_, entryText());
     if (error) throw LoginItemError("Could not write " + entryPath_.string() + ": " + error.message());
 }

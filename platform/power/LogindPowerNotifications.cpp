@@ -10,15 +10,17 @@ namespace tonlark {
 LogindPowerNotifications::LogindPowerNotifications(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
-    listening_ = bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-                              QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    listening_ =
+        bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
+                     QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     if (listening_) takeInhibitor();
 }
 
 LogindPowerNotifications::~LogindPowerNotifications() {
     if (listening_) {
-        bus_.disconnect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-                        QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+        bus_.disconnect(QString::fromLatin1(service), QString::fromLatin1(path),
+                        QString::fromLatin1(interface), QStringLiteral("PrepareForSleep"), this,
+                        SLOT(prepareForSleep(bool)));
     }
 }
 
@@ -40,8 +42,9 @@ void LogindPowerNotifications::prepareForSleep(bool start) {
 
 void LogindPowerNotifications::takeInhibitor() {
     if (inhibitor_ || inhibitorRequested_) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
-                                                       QString::fromLatin1(interface), QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+                                       QString::fromLatin1(interface), QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Tonlark")
          << QStringLiteral("Restoring normal audio before sleep") << QStringLiteral("delay");
     inhibitorRequested_ = true;

@@ -24,7 +24,8 @@ std::string trimmed(std::string_view text) {
 
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -37,11 +38,20 @@ std::string unescaped(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += value[i];
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                out += value[i];
         }
     }
     return out;
@@ -83,7 +93,8 @@ std::string entryID(const std::filesystem::path& relative) {
 
 }  // namespace
 
-DesktopEntries::DesktopEntries(std::vector<std::filesystem::path> dataFolders) : folders_(std::move(dataFolders)) {}
+DesktopEntries::DesktopEntries(std::vector<std::filesystem::path> dataFolders)
+    : folders_(std::move(dataFolders)) {}
 
 DesktopEntries DesktopEntries::forCurrentUser() { return DesktopEntries(standardDataFolders()); }
 
@@ -100,7 +111,8 @@ std::vector<std::filesystem::path> DesktopEntries::standardDataFolders() {
     while (!dirs.empty()) {
         const auto colon = dirs.find(':');
         const std::string_view one = dirs.substr(0, colon);
-        if (!one.empty() && one.front() == '/') folders.emplace_back(std::string(one));  // relative ones are ignored
+        if (!one.empty() && one.front() == '/')
+            folders.emplace_back(std::string(one));  // relative ones are ignored
         if (colon == std::string_view::npos) break;
         dirs.remove_prefix(colon + 1);
     }
@@ -167,15 +179,16 @@ std::optional<InstalledApplication> DesktopEntries::find(std::string_view identi
             const std::string text = readSmallFile(it->path());
             auto application = parse(text, wanted);
             if (!application) continue;
-            bool matches = id == wanted ||
-                           (application->executable &&
-                           sameLetters(std::filesystem::path(*application->executable).filename().string(), wanted));
+            bool matches =
+                id == wanted ||
+                (application->executable &&
+                 sameLetters(std::filesystem::path(*application->executable).filename().string(), wanted));
             if (!matches) {
                 const auto wmClass = text.find("StartupWMClass=");
                 if (wmClass != std::string::npos) {
                     const auto end = text.find('\n', wmClass);
-                    matches = sameLetters(trimmed(std::string_view(text).substr(wmClass + 15, end - wmClass - 15)),
-                                          wanted);
+                    matches = sameLetters(
+                        trimmed(std::string_view(text).substr(wmClass + 15, end - wmClass - 15)), wanted);
                 }
             }
             if (matches) return application;

@@ -66,7 +66,8 @@ std::optional<AppBundle> SimulatedWorkspace::bundle(std::string_view path) const
     return std::nullopt;
 }
 
-std::optional<InstalledApplication> SimulatedWorkspace::installedApplication(std::string_view identifier) const {
+std::optional<InstalledApplication> SimulatedWorkspace::installedApplication(
+    std::string_view identifier) const {
     std::lock_guard lock(mutex_);
     for (const auto& b : bundles_) {
         if (b.bundleIdentifier != identifier) continue;

@@ -145,14 +145,26 @@ class Desktop:
         return process
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                   pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as r:
-            number = r.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not start")
+        # Xvfb chooses a free display number itself. Several servers starting at once on a busy
+        # machine (other tests, other users) can still lose that choice, or a stale lock file can
+        # stop one; a server that ends without naming its display is replaced by a fresh one.
+        log_path = os.path.join(self.root, "xvfb.log")
+        for attempt in range(3):
+            read_end, write_end = os.pipe()
+            with open(log_path, "a") as log:
+                log.write("--- attempt %d\n" % (attempt + 1))
+                log.flush()
+                server = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                     "-nolisten", "tcp"], pass_fds=[write_end], stderr=log)
+            os.close(write_end)
+            with os.fdopen(read_end) as r:
+                number = r.readline().strip()
+            if number:
+                break
+            server.wait()
+            time.sleep(0.5)
+        else:
+            raise Failure("Xvfb did not start:\n" + read(log_path))
         self.env["DISPLAY"] = ":" + number
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

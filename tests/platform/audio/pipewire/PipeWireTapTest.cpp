@@ -55,12 +55,19 @@ protected:
     }
 
     // Nothing of ours is left on the server: no node, no stream target.
-    bool leftNothing() {
-        return eventually([&] {
+    ::testing::AssertionResult leftNothing() {
+        std::vector<std::string> left;
+        const bool none = eventually([&] {
+            left = speakers().streamTargets();
             for (const auto& name : speakers().nodeNames())
-                if (name.starts_with(PipeWireAudioSystem::privateNodePrefix)) return false;
-            return speakers().streamTargets().empty();
+                if (name.starts_with(PipeWireAudioSystem::privateNodePrefix)) left.push_back(name);
+            return left.empty();
         });
+        if (none) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << "left on the server:";
+        for (const auto& what : left) failure << " " << what;
+        failure << "\n" << stack->run({"pw-metadata"}) << stack->run({"pw-cli", "ls", "Node"});
+        return failure;
     }
 };
 
