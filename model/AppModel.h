@@ -296,6 +296,9 @@ public:
     bool enabled() const { return enabled_; }
     void startMonitoring();
     void stopMonitoring();
+    // Starts discovery afresh after an error (a recovery notice's Retry): forgets a resume that
+    // waits for wake, stops what runs, lifts the software master's block and starts again.
+    void restartMonitoring();
     void suspendForSleep();
     void resumeAfterWake();
     void shutdown();

@@ -111,6 +111,13 @@ void AppModel::stopMonitoring() {
     audioCallbacksObserved_ = false;
 }
 
+void AppModel::restartMonitoring() {
+    changeLifecycle([](MonitoringLifecycle& l) { l.clearResume(); });
+    stopMonitoring();
+    setMasterBlocked(false);
+    startMonitoring();
+}
+
 void AppModel::suspendForSleep() {
     changeLifecycle([this](MonitoringLifecycle& l) { l.suspend(enabled_); });
     stopMonitoring();

@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Layouts
+import Tonlark.Kit
+import Tonlark.Shell
+
+// The panel's content: the main page (header, content by discovery and pause state, recovery
+// notice, footer) or the settings page. 428 wide; the height follows the page.
+Item {
+    id: view
+    objectName: "mixerPanelView"
+
+    required property QtObject model
+    required property QtObject navigation
+    required property QtObject shell
+
+    readonly property MixerPanel panel: panelState
+
+    implicitWidth: panelState.panelWidth
+    implicitHeight: page.implicitHeight + 32
+
+    MixerPanel {
+        id: panelState
+        objectName: "mixerPanel"
+        model: view.model
+        navigation: view.navigation
+        actions: view.shell
+    }
+
+    StudioCanvasBackground { anchors.fill: parent }
+
+    ColumnLayout {
+        id: page
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        // ---- Settings page ----
+        PanelSettingsMenu {
+            visible: panelState.showingSettings
+            Layout.fillWidth: true
+            panel: panelState
+        }
+
+        // ---- Main page ----
+        PanelHeader {
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            panel: panelState
+        }
+
+        OutputSelector {
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            model: view.model
+            compact: false
+        }
+
+        Loader {
+            id: contentLoader
+            objectName: "contentLoader"
+            visible: !panelState.showingSettings && Layout.preferredHeight > 0
+            Layout.fillWidth: true
+            // The content's own height: a Loader would otherwise keep the height it was given.
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent
+                           : panelState.content === MixerPanel.Sections ? sectionsContent
+                           : panelState.content === MixerPanel.CompactMixer ? compactContent
+                           : introductionContent
+        }
+
+        RecoveryNotice {
+            visible: !panelState.showingSettings && panelState.showsRecovery
+            Layout.fillWidth: true
+            message: panelState.errorText
+            kind: panelState.recoveryKind
+            actions: panelState.recoveryActionsFor(panelState.recoveryKind)
+            onRetry: panelState.retryRecovery()
+            onChooseShortcutTarget: panelState.chooseShortcutTarget()
+            onDismiss: panelState.dismissRecovery()
+            onDiagnostics: panelState.showDiagnostics()
+            onQuit: panelState.quitRestoringAudio()
+            onPrivacySettings: panelState.openPrivacySettings()
+        }
+
+        ResetConfirmation {
+            visible: !panelState.showingSettings && sessionActions.confirmingReset
+            Layout.fillWidth: true
+            onConfirmed: {
+                sessionActions.confirmingReset = false
+                panelState.resetControl()
+            }
+            onCancelled: sessionActions.confirmingReset = false
+        }
+
+        Rectangle {
+            objectName: "footerDivider"
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.alpha(Theme.primary, 0.1)
+        }
+
+        RowLayout {
+            objectName: "panelFooter"
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            spacing: 10
+
+            ControlSessionActions {
+                id: sessionActions
+                panel: panelState
+                hideDisabledPause: false
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButtonItem {
+                id: historyButton
+                objectName: "historyButton"
+                implicitWidth: historyRow.implicitWidth
+                implicitHeight: historyRow.implicitHeight
+                accessibleName: qsTr("Recent audio history")
+                helpText: qsTr("Open recent audio history")
+                onActivated: panelState.openHistory()
+                Row {
+                    id: historyRow
+                    spacing: 4
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "clock.arrow.circlepath"
+                        pointSize: historyLabel.font.pointSize
+                        color: Theme.secondary
+                    }
+                    Text {
+                        id: historyLabel
+                        objectName: "historyLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("History")
+                        font: Theme.font(Theme.Callout, Font.Medium)
+                        color: historyButton.hovered ? Theme.primary : Theme.secondary
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: pausedContent
+        PausedControlBanner { onResume: panelState.resumeControl() }
+    }
+    // The application lists fill these places when they land.
+    Component {
+        id: sectionsContent
+        Item { objectName: "audioSections" }
+    }
+    Component {
+        id: compactContent
+        Item { objectName: "compactMixer" }
+    }
+    Component {
+        id: introductionContent
+        ColumnLayout {
+            objectName: "introductionContent"
+            spacing: 12
+            PermissionIntro {
+                Layout.fillWidth: true
+                onStart: panelState.startFromIntroduction()
+            }
+            Item {
+                objectName: "pinnedList"
+                visible: panelState.pinnedCount > 0
+                Layout.fillWidth: true
+                implicitHeight: panelState.pinnedListHeight
+            }
+        }
+    }
+}
