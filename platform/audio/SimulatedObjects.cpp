@@ -17,59 +17,6 @@ bool Impl::Device::running() const {
     return std::any_of(ioProcs.begin(), ioProcs.end(), [](const IOProc& io) { return io.running; });
 }
 
-// ---------------------------------------------------------------------- values
-
-std::uint32_t Impl::Value::size() const {
-    switch (type) {
-        case Type::ids:
-            return static_cast<std::uint32_t>(ids.size() * sizeof(AudioObjectID));
-        case Type::u32:
-        case Type::f32:
-            return 4;
-        case Type::f64:
-            return 8;
-        case Type::format:
-            return sizeof(AudioStreamDescription);
-        case Type::string:
-            return sizeof(AudioStringRef);
-    }
-    return 0;
-}
-
-Impl::Value Impl::Value::list(std::vector<AudioObjectID> v) {
-    Value x;
-    x.type = Type::ids;
-    x.ids = std::move(v);
-    return x;
-}
-
-Impl::Value Impl::Value::u(std::uint32_t v) {
-    Value x;
-    x.u32 = v;
-    return x;
-}
-
-Impl::Value Impl::Value::f(double v) {
-    Value x;
-    x.type = Type::f64;
-    x.f64 = v;
-    return x;
-}
-
-Impl::Value Impl::Value::str(std::optional<std::string> v) {
-    Value x;
-    x.type = Type::string;
-    x.string = std::move(v);
-    return x;
-}
-
-Impl::Value Impl::Value::fmt(const AudioStreamDescription& v) {
-    Value x;
-    x.type = Type::format;
-    x.format = v;
-    return x;
-}
-
 // ---------------------------------------------------------------------- lookup
 
 Impl::Kind Impl::kindOf(AudioObjectID id) const {

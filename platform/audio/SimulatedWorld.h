@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/AudioPropertyValue.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/audio/SoundGenerator.h"
 
@@ -200,23 +201,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         bool everywhere = false;
         std::vector<AudioObjectID> on;  // the devices it is silenced on
     };
-    // A property value as the object model answers it.
-    struct Value {
-        enum class Type { ids, u32, f64, f32, format, string } type = Type::u32;
-        std::vector<AudioObjectID> ids;
-        std::uint32_t u32 = 0;
-        double f64 = 0;
-        float f32 = 0;
-        AudioStreamDescription format;
-        std::optional<std::string> string;
-
-        std::uint32_t size() const;
-        static Value list(std::vector<AudioObjectID> v);
-        static Value u(std::uint32_t v);
-        static Value f(double v);
-        static Value str(std::optional<std::string> v);
-        static Value fmt(const AudioStreamDescription& v);
-    };
+    using Value = AudioPropertyValue;
     enum class Kind { none, system, device, stream, process, tap };
 
     mutable std::mutex mutex;

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/audio/AudioPropertyValue.h"
 #include "platform/audio/pipewire/PipeWireCycle.h"
 #include "platform/audio/pipewire/PipeWireIdentity.h"
 
@@ -1006,69 +1007,7 @@ private:
     pw_thread_loop* loop_;
 };
 
-// A property's value, before it is copied out.
-struct Value {
-    enum class Type { ids, u32, f64, f32, format, string } type = Type::u32;
-    std::vector<AudioObjectID> ids;
-    std::uint32_t u32 = 0;
-    double f64 = 0;
-    float f32 = 0;
-    AudioStreamDescription format;
-    std::optional<std::string> string;
-
-    std::uint32_t size() const {
-        switch (type) {
-            case Type::ids:
-                return static_cast<std::uint32_t>(ids.size() * sizeof(AudioObjectID));
-            case Type::u32:
-            case Type::f32:
-                return 4;
-            case Type::f64:
-                return 8;
-            case Type::format:
-                return sizeof(AudioStreamDescription);
-            case Type::string:
-                return sizeof(AudioStringRef);
-        }
-        return 0;
-    }
-};
-
-Value ids(std::vector<AudioObjectID> v) {
-    Value x;
-    x.type = Value::Type::ids;
-    x.ids = std::move(v);
-    return x;
-}
-Value u32(std::uint32_t v) {
-    Value x;
-    x.u32 = v;
-    return x;
-}
-Value f64(double v) {
-    Value x;
-    x.type = Value::Type::f64;
-    x.f64 = v;
-    return x;
-}
-Value f32(float v) {
-    Value x;
-    x.type = Value::Type::f32;
-    x.f32 = v;
-    return x;
-}
-Value str(std::optional<std::string> v) {
-    Value x;
-    x.type = Value::Type::string;
-    x.string = std::move(v);
-    return x;
-}
-Value fmt(const AudioStreamDescription& v) {
-    Value x;
-    x.type = Value::Type::format;
-    x.format = v;
-    return x;
-}
+using Value = AudioPropertyValue;
 
 // The desktop's volume scale is the cube root of the server's linear channel volume.
 float shownVolume(float linear) { return std::cbrt(std::clamp(linear, 0.0f, 1.0f)); }
@@ -1078,11 +1017,11 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
     const std::uint32_t s = a.selector;
     if (object == kAudioSystemObject) {
         if (s == Sel::processObjectList)
-            v = ids(i.processOrder);
+            v = Value::list(i.processOrder);
         else if (s == Sel::devices)
-            v = ids(i.deviceOrder);
+            v = Value::list(i.deviceOrder);
         else if (s == Sel::defaultOutputDevice)
-            v = u32(i.defaultOutput());
+            v = Value::u(i.defaultOutput());
         else
             return Code::unknownProperty;
         return Code::ok;
@@ -1096,27 +1035,27 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
             if (!g) return Code::badObject;
             if (s == Sel::name) {
                 const std::string description = text(g->props, PW_KEY_NODE_DESCRIPTION);
-                v = str(description.empty() ? std::nullopt : std::optional(description));
+                v = Value::str(description.empty() ? std::nullopt : std::optional(description));
             } else if (s == Sel::deviceUID)
-                v = str(g->nodeName());
+                v = Value::str(g->nodeName());
             else if (s == Sel::nominalSampleRate)
-                v = f64(rate);
+                v = Value::f(rate);
             else if (s == Sel::isAlive)
-                v = u32(1);
+                v = Value::u(1);
             else if (s == Sel::isRunning)
-                v = u32(g->state == "running");
+                v = Value::u(g->state == "running");
             else if (s == Sel::streams) {
                 std::vector<AudioObjectID> list;
                 if (a.scope != AudioScope::input)
                     for (const auto& [id, other] : i.objects)
                         if (other.kind == Kind::deviceStream && other.owner == object) list.push_back(id);
-                v = ids(std::move(list));
+                v = Value::list(std::move(list));
             } else if (s == Sel::volumeScalar && a.scope == AudioScope::output) {
                 if (!g->hasVolumes || a.element > g->channelVolumes.size()) return Code::unknownProperty;
                 const float linear = a.element == 0
                                          ? *std::max_element(g->channelVolumes.begin(), g->channelVolumes.end())
                                          : g->channelVolumes[a.element - 1];
-                v = f32(shownVolume(linear));
+                v = Value::single(shownVolume(linear));
             } else
                 return Code::unknownProperty;
             return Code::ok;
@@ -1128,18 +1067,18 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
             auto format = dspFormat(rate);
             const auto positions = i.ports(o->node, "in");
             format.channelsPerFrame = positions.empty() ? 2 : static_cast<std::uint32_t>(positions.size());
-            v = fmt(format);
+            v = Value::fmt(format);
             return Code::ok;
         }
         case Kind::process: {
             if (s == Sel::processPID)
-                v = u32(static_cast<std::uint32_t>(o->pid));
+                v = Value::u(static_cast<std::uint32_t>(o->pid));
             else if (s == Sel::processIsRunningOutput)
-                v = u32(i.processRunning(o->pid) ? 1 : 0);
+                v = Value::u(i.processRunning(o->pid) ? 1 : 0);
             else if (s == Sel::processBundleID)
-                v = str(i.processIdentity(o->pid));
+                v = Value::str(i.processIdentity(o->pid));
             else if (s == Sel::processDevices)
-                v = ids(a.scope == AudioScope::input ? std::vector<AudioObjectID>{} : i.processDevices(o->pid));
+                v = Value::list(a.scope == AudioScope::input ? std::vector<AudioObjectID>{} : i.processDevices(o->pid));
             else
                 return Code::unknownProperty;
             return Code::ok;
@@ -1147,11 +1086,11 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
         case Kind::tap: {
             const auto& tap = i.taps.at(object);
             if (s == Sel::tapFormat)
-                v = fmt(dspFormat(rate));
+                v = Value::fmt(dspFormat(rate));
             else if (s == Sel::tapUID)
-                v = str(tap.description.uuid);
+                v = Value::str(tap.description.uuid);
             else if (s == Sel::name)
-                v = str(tap.description.name);
+                v = Value::str(tap.description.name);
             else
                 return Code::unknownProperty;
             return Code::ok;
@@ -1159,20 +1098,20 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
         case Kind::aggregate: {
             const auto& agg = *i.aggregates.at(object);
             if (s == Sel::name)
-                v = str(agg.description.name);
+                v = Value::str(agg.description.name);
             else if (s == Sel::deviceUID)
-                v = str(agg.description.uid);
+                v = Value::str(agg.description.uid);
             else if (s == Sel::nominalSampleRate)
-                v = f64(rate);
+                v = Value::f(rate);
             else if (s == Sel::isAlive)
-                v = u32(!agg.control || i.global(agg.outputNode) ? 1 : 0);
+                v = Value::u(!agg.control || i.global(agg.outputNode) ? 1 : 0);
             else if (s == Sel::isRunning)
-                v = u32(agg.started ? 1 : 0);
+                v = Value::u(agg.started ? 1 : 0);
             else if (s == Sel::streams) {
                 std::vector<AudioObjectID> list;
                 if (a.scope != AudioScope::output) list.push_back(agg.inputStream);
                 if (a.scope != AudioScope::input && agg.control) list.push_back(agg.outputStream);
-                v = ids(std::move(list));
+                v = Value::list(std::move(list));
             } else
                 return Code::unknownProperty;
             return Code::ok;
@@ -1180,7 +1119,7 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
         case Kind::aggregateInput:
         case Kind::aggregateOutput:
             if (s != Sel::virtualFormat) return Code::unknownProperty;
-            v = fmt(dspFormat(rate));
+            v = Value::fmt(dspFormat(rate));
             return Code::ok;
     }
     return Code::unknownProperty;
