@@ -16,6 +16,7 @@
 
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/DesktopAppearance.h"
+#include "support/PrivateDBusDaemon.h"
 
 namespace tonlark {
 namespace {
@@ -69,33 +70,9 @@ signals:
 class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(dir_.isValid());
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir_.path()).toUtf8());
-        f.close();
-        daemon_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!daemon_.canReadLine() && t.elapsed() < 5000) daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        if (!test::PrivateDBusDaemon::installed()) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_ = std::make_unique<test::PrivateDBusDaemon>();
+        address_ = bus_->address();
         ASSERT_FALSE(address_.isEmpty()) << "dbus-daemon printed no address";
         portalSide_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("portal-side")));
         appSide_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("app-side")));
@@ -112,10 +89,7 @@ protected:
         appSide_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal-side"));
         QDBusConnection::disconnectFromBus(QStringLiteral("app-side"));
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            daemon_.waitForFinished(5000);
-        }
+        bus_.reset();
     }
 
     void publish(FakePortal& portal) {
@@ -124,8 +98,7 @@ protected:
                                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     }
 
-    QTemporaryDir dir_;
-    QProcess daemon_;
+    std::unique_ptr<test::PrivateDBusDaemon> bus_;
     QString address_;
     std::unique_ptr<QDBusConnection> portalSide_, appSide_;
 };

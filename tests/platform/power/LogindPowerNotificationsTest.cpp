@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "support/PrivateDBusDaemon.h"
+
 namespace tonlark {
 namespace {
 
@@ -77,35 +79,9 @@ class LogindPowerNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         application();
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(dir_.isValid());
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                    .arg(dir_.path())
-                    .toUtf8());
-        f.close();
-        daemon_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon_.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!daemon_.canReadLine() && t.elapsed() < 5000) daemon_.waitForReadyRead(100);
-        const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+        if (!test::PrivateDBusDaemon::installed()) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_ = std::make_unique<test::PrivateDBusDaemon>(test::PrivateDBusDaemon::Type::system);
+        const QString address = bus_->address();
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon printed no address";
         logindSide_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("logind-side")));
@@ -123,10 +99,7 @@ protected:
         appSide_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("logind-side"));
         QDBusConnection::disconnectFromBus(QStringLiteral("app-side"));
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            daemon_.waitForFinished(5000);
-        }
+        bus_.reset();
     }
 
     void prepareForSleep(bool start) {
@@ -137,8 +110,7 @@ protected:
         ASSERT_TRUE(logindSide_->send(signal));
     }
 
-    QTemporaryDir dir_;
-    QProcess daemon_;
+    std::unique_ptr<test::PrivateDBusDaemon> bus_;
     FakeLogind logind_;
     std::unique_ptr<QDBusConnection> logindSide_, appSide_;
 };

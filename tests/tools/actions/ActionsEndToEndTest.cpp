@@ -22,6 +22,7 @@
 #include "model/SourceRow.h"
 #include "platform/defaults/FileUserDefaults.h"
 #include "shell/intents/ActionsBusObject.h"
+#include "support/PrivateDBusDaemon.h"
 
 namespace tonlark {
 namespace {
@@ -38,30 +39,12 @@ constexpr float playerPeak = 0.5011872f;  // -6 dBFS
 // A session bus of the test's own, gone with the object.
 class PrivateBus final {
 public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        process_.setProgram(daemon);
-        process_.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return;
-        QElapsedTimer timer;
-        timer.start();
-        while (!process_.canReadLine() && timer.elapsed() < 5000) process_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("tonlark-e2e"));
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& address() const { return address_; }
-    QDBusConnection connect() const { return QDBusConnection::connectToBus(address_, QStringLiteral("tonlark-e2e")); }
+    ~PrivateBus() { QDBusConnection::disconnectFromBus(QStringLiteral("tonlark-e2e")); }
+    const QString& address() const { return daemon_.address(); }
+    QDBusConnection connect() const { return QDBusConnection::connectToBus(address(), QStringLiteral("tonlark-e2e")); }
 
 private:
-    QProcess process_;
-    QString address_;
+    test::PrivateDBusDaemon daemon_;
 };
 
 struct ClientRun {

@@ -21,6 +21,7 @@
 #include "shell/MixerPanelNavigation.h"
 #include "shell/Shell.h"
 #include "shell/ShellActions.h"
+#include "support/GalleryLooks.h"
 #include "ui/kit/Kit.h"
 
 namespace {
@@ -38,18 +39,6 @@ void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
     ++problems;
     std::fprintf(stderr, "screens: %s\n", qPrintable(text));
 }
-
-const struct Look {
-    const char* name;
-    tonlark::AppearanceFlags flags;
-} looks[] = {
-    {"light", {false, false, false}},
-    {"dark", {true, false, false}},
-    {"light-increased-contrast", {false, true, false}},
-    {"dark-increased-contrast", {true, true, false}},
-    {"light-reduced-transparency", {false, false, true}},
-    {"dark-reduced-transparency", {true, false, true}},
-};
 
 // The machine every screen is drawn on: two applications playing on the speakers.
 std::string galleryScenario() {
@@ -117,7 +106,7 @@ public:
 
 private:
     bool drawAll(QQuickWindow& window, QQuickItem& root, const QString& screen) {
-        for (const Look& look : looks) {
+        for (const auto& look : tonlark::test::galleryLooks) {
             appearance_.setFlags(look.flags);
             QTest::qWait(20);  // bindings, image loads and repaints
             root.setSize(QSizeF(root.implicitWidth(), root.implicitHeight()));

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/appearance/Appearance.h"
+#include "support/GalleryLooks.h"
 #include "ui/kit/Kit.h"
 
 namespace {
@@ -53,18 +54,7 @@ int main(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
-    const struct {
-        const char* name;
-        tonlark::AppearanceFlags flags;
-    } looks[] = {
-        {"light", {false, false, false}},
-        {"dark", {true, false, false}},
-        {"light-increased-contrast", {false, true, false}},
-        {"dark-increased-contrast", {true, true, false}},
-        {"light-reduced-transparency", {false, false, true}},
-        {"dark-reduced-transparency", {true, false, true}},
-    };
-    for (const auto& look : looks) {
+    for (const auto& look : tonlark::test::galleryLooks) {
         appearance.setFlags(look.flags);
         QTest::qWait(20);  // let bindings, image loads and repaints settle
         const QImage image = window.grabWindow();
