@@ -61,7 +61,7 @@ void TonlarkApp::registerBusObjects(ApplicationBus& bus) {
     bus.registerObject(QString::fromLatin1(BusNames::actionsPath), &automation->busObject());
 }
 
-int TonlarkApp::main(int argc, char** argv) {
+int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&)>& installScreens) {
     if (!displayReachable()) {
         say("no graphical display to show the status item and the mixer on (DISPLAY and WAYLAND_DISPLAY name none "
             "that answers); start Tonlark inside a desktop session.");
@@ -115,6 +115,7 @@ int TonlarkApp::main(int argc, char** argv) {
     QQmlEngine engine;
     Kit::install(engine, appearance);
     Shell::install(engine);
+    if (installScreens) installScreens(engine);
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {
         say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");

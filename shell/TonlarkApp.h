@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QQmlEngine;
+
 namespace tonlark {
 
 class ApplicationBus;
@@ -9,8 +13,9 @@ class ApplicationBus;
 struct TonlarkApp final {
     TonlarkApp() = delete;
 
-    // Runs the program; the exit status.
-    static int main(int argc, char** argv);
+    // Runs the program; the exit status. `installScreens` installs the screen modules above the
+    // shell into the program's engine, after the kit and the shell.
+    static int main(int argc, char** argv, const std::function<void(QQmlEngine&)>& installScreens = {});
     // Offers the program's further objects on the session bus, before the name is taken.
     static void registerBusObjects(ApplicationBus& bus);
 };

@@ -1,0 +1,23 @@
+#include "ui/settings/Settings.h"
+
+#include <QQmlEngine>
+
+#include "shell/EmbeddedViews.h"
+
+void qml_register_types_Tonlark_Settings();
+
+namespace tonlark {
+
+void Settings::install(QQmlEngine& engine) {
+    // The module is linked statically and has no plugin: register its types once, here.
+    static const bool registered = [] {
+        qml_register_types_Tonlark_Settings();
+        return true;
+    }();
+    (void)registered;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The views this module lends to the screens below it, by name:
+    // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
+}
+
+}  // namespace tonlark

@@ -1,0 +1,23 @@
+#include "ui/window/Window.h"
+
+#include <QQmlEngine>
+
+#include "shell/EmbeddedViews.h"
+
+void qml_register_types_Tonlark_Window();
+
+namespace tonlark {
+
+void Window::install(QQmlEngine& engine) {
+    // The module is linked statically and has no plugin: register its types once, here.
+    static const bool registered = [] {
+        qml_register_types_Tonlark_Window();
+        return true;
+    }();
+    (void)registered;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The views this module lends to the screens below it, by name:
+    // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Window/Name.qml")));
+}
+
+}  // namespace tonlark
