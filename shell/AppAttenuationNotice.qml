@@ -51,7 +51,8 @@ AbstractButtonItem {
         Text {
             objectName: "attenuationText"
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             text: notice.message
             textFormat: Text.PlainText
             font: Theme.font(Theme.Caption)
@@ -59,7 +60,7 @@ AbstractButtonItem {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 4 }
         SymbolImage {
             symbol: "chevron.right"
             pointSize: 9

@@ -33,18 +33,19 @@ Item {
             smooth: true
             mipmap: true
         }
-        // The generic application symbol on a quiet tile.
+        // The generic application symbol, lightly filled.
         KitBox {
             visible: group.appState.iconSymbol !== ""
             anchors.fill: parent
-            cornerRadius: group.radius
-            color: Theme.alpha(Theme.primary, 0.08)
+            anchors.margins: group.side * 0.15
+            cornerRadius: group.radius * 0.8
+            color: Theme.alpha(Theme.secondary, 0.16)
         }
         SymbolImage {
             visible: group.appState.iconSymbol !== ""
             anchors.centerIn: parent
             symbol: group.appState.iconSymbol
-            pointSize: group.side * 0.5
+            pointSize: group.side / 1.4
             color: Theme.secondary
         }
     }

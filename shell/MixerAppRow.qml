@@ -88,7 +88,8 @@ Item {
                             id: nameText
                             objectName: "appName"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: row.appName
                             textFormat: Text.PlainText
                             font: Theme.font(Theme.Callout, Font.DemiBold)
@@ -136,7 +137,7 @@ Item {
                             color: Theme.tertiary
                             maximumLineCount: 1
                         }
-                        Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 4 }
                     }
                 }
             }

@@ -47,10 +47,21 @@ ColumnLayout {
                         height: 1
                         color: Theme.alpha(Theme.primary, 0.08)
                     }
-                    MixerAppRow {
+                    // The settings module's pinned row when it provides one, else the
+                    // application row it shows.
+                    EmbeddedView {
+                        id: embedded
                         x: 12
                         width: entry.width - 24
-                        model: section.model
+                        view: "PinnedAppRow"
+                        inputs: ({ model: section.model, app: { id: entry.appID, name: entry.name } })
+                    }
+                    MixerAppRow {
+                        visible: !embedded.provided
+                        x: 12
+                        width: entry.width - 24
+                        height: visible ? implicitHeight : 0
+                        model: embedded.provided ? null : section.model
                         app: ({ id: entry.appID, name: entry.name })
                         showsDetails: true
                         detailsOnly: false
