@@ -448,11 +448,13 @@ void LatestSoundState::step() {
     const AppModel::OptionalSoundOnset onset = model_ ? model_->latestSound() : AppModel::OptionalSoundOnset();
     if (onset) {
         const Clock& clock = *model_->services().clock;
-        // Whole microseconds: the steps fall on the onset's own seconds.
-        const double elapsed = std::round(clock.now().secondsSince(onset->date) * 1e6) / 1e6;
+        // Read to a tenth of a millisecond: a step lands on the onset's own seconds even where
+        // the clocks' sums differ in their last bits; each step is asked for a hair early.
+        const double raw = clock.now().secondsSince(onset->date);
+        const double elapsed = std::round(raw * 1e4) / 1e4;
         next = textFor(QString::fromStdString(onset->name), elapsed);
         if (!next.isEmpty()) {
-            const double wait = std::floor(elapsed) + 1 - elapsed;
+            const double wait = std::max(0.0, std::floor(elapsed) + 1 - raw - 1e-6);
             QPointer<LatestSoundState> self(this);
             next_ = model_->services().scheduler->runAt(clock.continuous() + wait, [self] {
                 if (self) self->step();

@@ -204,3 +204,8 @@ public:
 };
 
 }  // namespace tonlark::testing
+
+// Test failures show texts as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
