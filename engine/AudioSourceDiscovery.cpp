@@ -86,7 +86,8 @@ std::string AudioSourceDiscovery::afplayDetail(std::string_view applicationName,
            ". The original requester may differ.";
 }
 
-std::vector<AudioSource> AudioSourceDiscovery::sortedSources(std::map<std::string, AudioSource> sources) const {
+std::vector<AudioSource> AudioSourceDiscovery::sortedSources(
+    std::map<std::string, AudioSource> sources) const {
     struct Entry final {
         const std::string* key;
         AudioSource* source;
@@ -114,7 +115,8 @@ std::vector<AudioSource> AudioSourceDiscovery::sortedSources(std::map<std::strin
 }
 
 std::size_t AudioSourceDiscovery::RunHash::operator()(const Run& run) const noexcept {
-    return std::hash<std::uint64_t>()(run.second * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(run.first));
+    return std::hash<std::uint64_t>()(run.second * 0x9E3779B97F4A7C15ull ^
+                                      static_cast<std::uint32_t>(run.first));
 }
 
 std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32_t pid,

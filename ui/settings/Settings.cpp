@@ -20,6 +20,8 @@ void Settings::install(QQmlEngine& engine) {
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
     EmbeddedViews::shared().provide(QStringLiteral("MasterVolumeSlider"),
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/MasterVolumeSlider.qml")));
+    EmbeddedViews::shared().provide(QStringLiteral("ShortcutKeycapView"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/ShortcutKeycapView.qml")));
 }
 
 }  // namespace tonlark
