@@ -18,6 +18,8 @@ void Editors::install(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The views this module lends to the screens below it, by name:
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/Name.qml")));
+    EmbeddedViews::shared().provide(QStringLiteral("SceneEditor"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/SceneEditor.qml")));
 }
 
 }  // namespace tonlark
