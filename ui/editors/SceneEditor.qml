@@ -169,7 +169,7 @@ Item {
             Flow {
                 id: grid
                 objectName: "sceneGrid"
-                visible: sceneModel.scenes.length > 0
+                visible: sceneModel.sceneCount > 0
                 Layout.fillWidth: true
                 spacing: 14
                 readonly property int columns: Math.max(1, Math.floor((width + 14) / (310 + 14)))
@@ -191,7 +191,7 @@ Item {
 
             Item {
                 objectName: "scenesPlaceholder"
-                visible: sceneModel.scenes.length === 0
+                visible: sceneModel.sceneCount === 0
                 Layout.fillWidth: true
                 implicitHeight: Math.max(280, placeholder.implicitHeight + 40)
                 Accessible.role: Accessible.StaticText

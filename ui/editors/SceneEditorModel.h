@@ -54,6 +54,7 @@ class SceneEditorModel : public QObject {
     Q_PROPERTY(QVariantList scenes READ scenes NOTIFY scenesChanged)
     // The same cards as a list model whose rows keep their identity (role "scene").
     Q_PROPERTY(QAbstractListModel* cards READ cards CONSTANT)
+    Q_PROPERTY(int sceneCount READ sceneCount NOTIFY scenesChanged)
     // The addable presets in menu order: {preset, title, enabled}.
     Q_PROPERTY(QVariantList presets READ presets NOTIFY scenesChanged)
     Q_PROPERTY(bool canAddAllPresets READ canAddAllPresets NOTIFY scenesChanged)
@@ -77,6 +78,7 @@ public:
 
     QVariantList scenes() const;
     QAbstractListModel* cards() { return &cards_; }
+    int sceneCount() const { return cards_.rowCount(); }
     QVariantList presets() const;
     bool canAddAllPresets() const;
 
