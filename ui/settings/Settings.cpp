@@ -22,6 +22,8 @@ void Settings::install(QQmlEngine& engine) {
         const QString view = QString::fromLatin1(name);
         EmbeddedViews::shared().provide(view, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(view)));
     }
+    EmbeddedViews::shared().provide(QStringLiteral("ShortcutKeycapView"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/ShortcutKeycapView.qml")));
 }
 
 }  // namespace tonlark
