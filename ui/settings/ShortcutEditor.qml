@@ -45,15 +45,14 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
                 Divider { visible: entry.index > 0 }
-                ShortcutRowStandIn {
+                ShortcutControl {
                     objectName: "shortcutRow-" + entry.shortcutKey
                     Layout.fillWidth: true
                     name: entry.name
-                    hasChord: entry.hasChord
-                    keyCode: entry.chordKeyCode
-                    modifiers: entry.chordModifiers
+                    chord: entry.hasChord ? ({ keyCode: entry.chordKeyCode, modifiers: entry.chordModifiers }) : null
                     failure: entry.failure
-                    onUpdate: (on, keyCode, modifiers) => shortcuts.update(entry.shortcutKey, on, keyCode, modifiers)
+                    onUpdateChord: chord => shortcuts.update(entry.shortcutKey, chord !== null && chord !== undefined,
+                                                             chord ? chord.keyCode : 0, chord ? chord.modifiers : 0)
                 }
             }
         }
@@ -83,14 +82,14 @@ ColumnLayout {
         }
         RowLayout {
             spacing: 12
-            MenuPicker {
+            SettingsMenuPicker {
                 objectName: "targetPicker"
                 label: qsTr("Target app")
                 entries: shortcuts.targetEntries
                 currentIndex: shortcuts.targetIndex
                 onActivated: index => shortcuts.chooseTarget(index)
             }
-            MenuPicker {
+            SettingsMenuPicker {
                 objectName: "stepPicker"
                 label: qsTr("Step")
                 buttonWidth: 125 - 40
