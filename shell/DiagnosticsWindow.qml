@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Tonlark.Kit
 import Tonlark.Shell
 
@@ -14,9 +15,14 @@ Item {
     required property QtObject shell
     property string report: ""
 
+    // Every show builds the screen anew, even when the report reads as it did.
+    readonly property bool showing: window.Window.visibility !== Window.Hidden
+    onShowingChanged: if (showing && content.completed) content.reload()
+
     StudioCanvasBackground { anchors.fill: parent }
 
     EmbeddedView {
+        id: content
         objectName: "diagnosticsContent"
         anchors.fill: parent
         view: "DiagnosticsView"

@@ -38,6 +38,36 @@ inline void installScreens(QQmlEngine& engine, Appearance& appearance) {
     Settings::install(engine);
 }
 
+// The item of that name in `window` (popups included), or null.
+inline QQuickItem* findIn(QQuickWindow& window, const QString& name) {
+    std::vector<QQuickItem*> queue{window.contentItem()};
+    while (!queue.empty()) {
+        QQuickItem* next = queue.back();
+        queue.pop_back();
+        if (next->objectName() == name) return next;
+        for (QQuickItem* child : next->childItems()) queue.push_back(child);
+    }
+    return nullptr;
+}
+
+// A left click in the middle of the item, through its window.
+inline void clickIn(QQuickWindow& window, QQuickItem* target) {
+    ASSERT_NE(target, nullptr);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The screen modules above the shell, for an engine that has the kit and the shell already.
+inline void installUpperScreens(QQmlEngine& engine) {
+    Window::install(engine);
+    Editors::install(engine);
+    Settings::install(engine);
+}
+
 class SettingsScreen {
 public:
     SettingsScreen() : ownWorld(std::make_unique<ModelWorld>(settingsScenario())), world(*ownWorld) {
@@ -80,14 +110,7 @@ public:
     // The item of that name in the window (popups included), or null.
     QQuickItem* item(const QString& name) {
         settle();
-        std::vector<QQuickItem*> queue{window.contentItem()};
-        while (!queue.empty()) {
-            QQuickItem* next = queue.back();
-            queue.pop_back();
-            if (next->objectName() == name) return next;
-            for (QQuickItem* child : next->childItems()) queue.push_back(child);
-        }
-        return nullptr;
+        return findIn(window, name);
     }
     QQuickItem* item(const char* name) { return item(QString::fromLatin1(name)); }
     // The first item of that name under `parent`.
@@ -121,8 +144,7 @@ public:
     void click(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
         ASSERT_TRUE(shown(target)) << target->objectName().toStdString() << " is not shown";
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        clickIn(window, target);
         settle();
     }
     void click(const char* name) {
