@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
 import Tonlark.Shell
+import Tonlark.Settings
 
 // The automation page: automatic control and restoration, and speech ducking, each the editor
 // of its own module given the model.
@@ -14,11 +15,9 @@ SettingsPage {
     title: qsTr("Automation")
     subtitle: qsTr("Automatically restore controlled apps and lower background audio when speech is detected.")
 
-    EmbeddedView {
-        objectName: "restorationControls"
+    RestorationControls {
         Layout.fillWidth: true
-        view: "RestorationControls"
-        inputs: ({ model: page.model })
+        model: page.model
     }
     EmbeddedView {
         objectName: "duckingEditor"
