@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlContext>
+#include <QPointer>
 #include <QQmlExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,19 +26,30 @@ public:
                     request_ += socket->readAll();
                     if (!request_.contains("\r\n\r\n")) return;
                     request_.clear();
-                    socket->write("HTTP/1.1 " + QByteArray::number(status_) +
-                                  " Status\r\nContent-Type: application/xml\r\nContent-Length: " +
-                                  QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
-                    socket->disconnectFromHost();
+                    waiting_.push_back(socket);
+                    if (!holding_) release();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/appcast/tonlark.xml").arg(server_.serverPort()); }
+    std::size_t waitingCount() const { return waiting_.size(); }
     void answer(int status, QByteArray body) {
         status_ = status;
         body_ = std::move(body);
+    }
+    // While held, requests wait for release(), so that a test sees the check running.
+    void hold() { holding_ = true; }
+    void release() {
+        holding_ = false;
+        for (QTcpSocket* socket : std::exchange(waiting_, {})) {
+            if (!socket) continue;
+            socket->write("HTTP/1.1 " + QByteArray::number(status_) +
+                          " Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+                          QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+            socket->disconnectFromHost();
+        }
     }
     static QByteArray feedOffering(const char* version, const char* url) {
         return QByteArray("<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
@@ -48,6 +60,8 @@ public:
 private:
     QTcpServer server_;
     QByteArray request_;
+    std::vector<QPointer<QTcpSocket>> waiting_;
+    bool holding_ = false;
     int status_ = 200;
     QByteArray body_;
 };
@@ -74,6 +88,7 @@ public:
     // Presses the row's button and waits for the check it starts to end. A refused connection
     // may end the check before the row is looked at.
     void checkNow(bool seeChecking = true) {
+        if (server && seeChecking) server->hold();
         click("checkButton");
         if (!seeChecking) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !check->checking(); }, 5000));
@@ -84,17 +99,26 @@ public:
         EXPECT_EQ(text("updateStatusText"), QStringLiteral("Checking for updates…"));
         EXPECT_EQ(item("checkButton")->property("text").toString(), QStringLiteral("Checking…"));
         EXPECT_FALSE(item("checkButton")->isEnabled());
+        // A press while the check runs starts no second check.
+        click("checkButton");
+        if (server) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return server->waitingCount() > 0; }, 5000));
+            EXPECT_EQ(server->waitingCount(), 1u);
+            server->release();
+        }
         EXPECT_TRUE(QTest::qWaitFor([this] { return !check->checking(); }, 5000));
         settle();
     }
 
     UpdateCheck* check = nullptr;
+    FeedServer* server = nullptr;
     std::vector<QUrl> opened;
 };
 
 TEST(UpdateCheckRow, FollowsTheCheckThroughFailureUpToDateAndANewerVersionWithItsDownload) {
     FeedServer server;
     UpdateRow row;
+    row.server = &server;
     row.showWithFeed(server.url());
     EXPECT_EQ(row.text("updateStatusText"), QStringLiteral("Direct download build · updates via 127.0.0.1"));
     EXPECT_EQ(row.statusColor(), row.themeColor("secondary"));
