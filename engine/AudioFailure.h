@@ -45,6 +45,12 @@ inline std::string failureText(const std::exception& failure) {
     return failure.what();
 }
 
+// Whether a failure left audio resources behind that only a restart releases.
+inline bool failureRequiresRestart(const std::exception& failure) {
+    const auto* audio = dynamic_cast<const AudioFailure*>(&failure);
+    return audio && audio->requiresRestart();
+}
+
 // The audio-system status a failure carries; none for a failure that is not an audio failure.
 inline std::optional<std::int32_t> failureStatus(const std::exception& failure) {
     if (const auto* audio = dynamic_cast<const AudioFailure*>(&failure)) return audio->status();

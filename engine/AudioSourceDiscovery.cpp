@@ -40,6 +40,17 @@ std::optional<std::string> readString(const AudioHardware& hardware, AudioObject
     return unlessFailed([&] { return hardware.readStringProperty(object, selector); });
 }
 
+// Drops the entries the round did not see and starts the next round with none seen.
+template <typename Memory>
+void forgetUnseen(Memory& memory) {
+    for (auto it = memory.begin(); it != memory.end();) {
+        if (std::exchange(it->second.seen, false))
+            ++it;
+        else
+            it = memory.erase(it);
+    }
+}
+
 std::optional<std::string_view> view(const std::optional<std::string>& s) {
     if (!s) return std::nullopt;
     return std::string_view(*s);
@@ -75,21 +86,37 @@ std::string AudioSourceDiscovery::afplayDetail(std::string_view applicationName,
            ". The original requester may differ.";
 }
 
-std::vector<AudioSource> AudioSourceDiscovery::sortedSources(std::map<std::string, AudioSource> sources) {
-    std::vector<AudioSource> list;
-    list.reserve(sources.size());
+std::vector<AudioSource> AudioSourceDiscovery::sortedSources(
+    std::map<std::string, AudioSource> sources) const {
+    struct Entry final {
+        const std::string* key;
+        AudioSource* source;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(sources.size());
     for (auto& [id, source] : sources) {
         std::sort(source.processes.begin(), source.processes.end());
-        list.push_back(std::move(source));
+        auto [found, added] = sortKeys_.try_emplace(source.name);
+        if (added) found->second.key = text::naturalSortKey(source.name);
+        found->second.seen = true;
+        entries.push_back({&found->second.key, &source});
     }
+    forgetUnseen(sortKeys_);
     // Names that are the same are ordered by identifier, so the list keeps its order from one
     // round to the next.
-    std::sort(list.begin(), list.end(), [](const AudioSource& a, const AudioSource& b) {
-        const auto byName = text::compareNatural(a.name, b.name);
-        if (byName != 0) return byName < 0;
-        return a.id < b.id;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (const int byName = a.key->compare(*b.key); byName != 0) return byName < 0;
+        return a.source->id < b.source->id;
     });
+    std::vector<AudioSource> list;
+    list.reserve(entries.size());
+    for (const Entry& entry : entries) list.push_back(std::move(*entry.source));
     return list;
+}
+
+std::size_t AudioSourceDiscovery::RunHash::operator()(const Run& run) const noexcept {
+    return std::hash<std::uint64_t>()(run.second * 0x9E3779B97F4A7C15ull ^
+                                      static_cast<std::uint32_t>(run.first));
 }
 
 std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32_t pid,
@@ -233,10 +260,22 @@ AudioSourceDiscovery::Attribution AudioSourceDiscovery::attribute(const PlayingP
     return a;
 }
 
+const std::string& AudioSourceDiscovery::resolvedPath(const PlayingProcess& p) const {
+    ResolvedPath& entry = resolvedPaths_[Run(p.pid, p.startTime)];
+    // A run keeps its executable; a path that changed anyway (an unknown start time, an exec)
+    // is resolved again.
+    if (entry.resolved.empty() || entry.path != *p.path) {
+        entry.path = *p.path;
+        entry.resolved = symlinksResolved(*p.path);
+    }
+    entry.seen = true;
+    return entry.resolved;
+}
+
 bool AudioSourceDiscovery::isThisProgram(const PlayingProcess& p, const Attribution& a,
                                          const std::optional<std::string>& ownExecutable) const {
     if (AppIdentity::isOwnApp(view(a.appBundleID))) return true;
-    return p.path && ownExecutable && symlinksResolved(*p.path) == *ownExecutable;
+    return p.path && ownExecutable && resolvedPath(p) == *ownExecutable;
 }
 
 AudioSource AudioSourceDiscovery::describe(const PlayingProcess& p, const Attribution& a) const {
@@ -332,6 +371,7 @@ std::vector<AudioSource> AudioSourceDiscovery::discoverAudioSources(const std::s
         if (isThisProgram(*process, attribution, ownExecutable)) continue;
         merge(sources, describe(*process, attribution));
     }
+    forgetUnseen(resolvedPaths_);
     return sortedSources(std::move(sources));
 }
 

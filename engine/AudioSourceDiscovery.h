@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioHardware.h"
@@ -33,7 +35,10 @@ struct AudioSource final {
 // Turns the audio system's playing processes into audio sources: helpers are joined to the
 // application that owns them, everything that cannot be verified stays visible as a source of
 // its own that can only be monitored. Every fact is read fresh on every call; only the helper
-// ownership evidence survives between calls. Main thread; never waits for an ownership check.
+// ownership evidence survives between calls, with two memories that only spare work: each run's
+// executable path with its links resolved (a run keeps its executable) and each name's collation
+// key; both forget what the last round did not see. Main thread; never waits for an ownership
+// check.
 class AudioSourceDiscovery final {
 public:
     // What discovery knows about the program itself and the user.
@@ -66,8 +71,6 @@ public:
     // ".app" bundle: one that may host a helper.
     static bool isEligibleRunningApp(const RunningApplication& application);
     static std::string afplayDetail(std::string_view applicationName, std::int32_t pid);
-    // The sources with their process lists ascending, ordered by name and then by identifier.
-    static std::vector<AudioSource> sortedSources(std::map<std::string, AudioSource> sources);
 
 private:
     // The steps of discovery, one process object at a time.
@@ -85,11 +88,32 @@ private:
                        const std::optional<std::string>& ownExecutable) const;
     AudioSource describe(const PlayingProcess& process, const Attribution& attribution) const;
     static void merge(std::map<std::string, AudioSource>& sources, AudioSource source);
+    // The sources with their process lists ascending, ordered by name and then by identifier.
+    std::vector<AudioSource> sortedSources(std::map<std::string, AudioSource> sources) const;
+    // The process's executable path with its symbolic links resolved, remembered for its run.
+    const std::string& resolvedPath(const PlayingProcess& process) const;
+
+    // A process run: its pid and start time.
+    using Run = std::pair<std::int32_t, std::uint64_t>;
+    struct RunHash final {
+        std::size_t operator()(const Run& run) const noexcept;
+    };
+    struct ResolvedPath final {
+        std::string path;      // as the process table gave it
+        std::string resolved;  // its links resolved
+        bool seen = false;     // in the current round
+    };
+    struct SortKey final {
+        std::string key;
+        bool seen = false;
+    };
 
     const AudioHardware& hardware_;
     const Workspace& workspace_;
     WebKitOwnership& ownership_;
     Environment environment_;
+    mutable std::unordered_map<Run, ResolvedPath, RunHash> resolvedPaths_;
+    mutable std::unordered_map<std::string, SortKey> sortKeys_;  // by name
 };
 
 }  // namespace tonlark

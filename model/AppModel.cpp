@@ -15,12 +15,6 @@
 
 namespace tonlark {
 
-namespace {
-
-constexpr const char* adjustedLiveVolumeKey = "adjustedLiveVolume";
-
-}  // namespace
-
 AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services,
                    std::optional<bool> historyEnabled, std::optional<AudioSessionRecovery> sessionRecovery,
                    QObject* parent)

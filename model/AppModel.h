@@ -47,6 +47,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -528,6 +529,39 @@ private:
     void setNow(Date date) { assign(now_, date, &AppModel::nowUpdated); }
     void setDiscoveredOutputs(DiscoveredOutputs outputs, bool always);
     void setQuickMix(const QuickMixState& state, bool always);
+
+    // ---- Pieces of the tick ----
+    struct TickPass;
+    // One row's meters, onset, history, status and callback watch; a controlled session that is
+    // no longer healthy is interrupted.
+    void tickRow(const RowPointer& row, TickPass& pass);
+    // The software master's callback watch; a master that stalled, failed or lost its route
+    // stops and stays blocked.
+    void watchSoftwareMaster(double uptime);
+    void restoreSoundingApplications(Date now, double uptime);
+    // The three lists in name order (kept while the user drags a control).
+    void publishRowLists(Date now);
+
+    // ---- Pieces of the discovery round ----
+    // Stops the sessions of sources that went away, with the bookkeeping of their control.
+    void retireVanishedSessions(const SourceIDs& currentIDs, const std::set<AudioObjectID>& currentProcesses);
+    // One discovered source: its row, its session rebuilt when its processes changed, its route
+    // checked and a metering session started where none runs; false when the round must stop.
+    bool reconcileSource(const AudioSource& source);
+    // Rows of sources that went away say so, and go once they have been quiet for five minutes.
+    void retireRowsOfVanishedSources(const SourceIDs& currentIDs);
+
+    // ---- Pieces of a control start ----
+    // The controlled session of the row's freshly discovered source, with the metering session
+    // stopped; nothing after a refusal (`refuse` told why). Throws the failure of a step.
+    MonitorPointer openControlledSession(const RowPointer& row,
+                                         const std::function<void(std::string)>& refuse);
+    // A failed start: blocked until the user asks again, or, for a reconnection, one more
+    // interruption.
+    void failControlStart(const RowPointer& row, const std::exception& failure, bool reconnection);
+    void completeControlStart(const RowPointer& row, MonitorPointer session, bool restoring,
+                              bool reconnection);
+
     // The current system uptime and a new callback watch started at it.
     PlaybackHealth freshHealth() const;
     // The discovery round's start of a metering session for a source without one, with the
@@ -627,6 +661,8 @@ private:
     // ---- Gain and mute ----
     TimedMutes timedMutes_;
     std::shared_ptr<ScheduledWork> muteTimer_;
+    // Whether the user ever moved a live fader, kept in the login defaults under this key.
+    static constexpr const char* adjustedLiveVolumeKey = "adjustedLiveVolume";
     bool adjustedLiveVolume_ = false;
     QuickMixState quickMix_;
 

@@ -5,6 +5,7 @@
 // that vanished, and the session-recovery marker kept in step with the running sessions.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,19 +26,6 @@ const AudioSource* sourceWithID(const std::vector<AudioSource>& sources, const s
     return nullptr;
 }
 
-// A failed step of a control start, in the form the model reports it.
-struct StartFailure final {
-    std::string text;                    // the user-facing text
-    std::optional<std::int32_t> status;  // the audio status, none for other failures
-    bool requiresRestart = false;        // `text` is then the cleanup text, shown unchanged
-
-    static StartFailure of(const AudioFailure& failure) {
-        return {failure.requiresRestart() ? failure.operation() : failure.errorDescription(),
-                failure.status(), failure.requiresRestart()};
-    }
-    static StartFailure of(const std::exception& failure) { return {failure.what(), std::nullopt, false}; }
-};
-
 }  // namespace
 
 void AppModel::updateRecoveryMarker() {
@@ -51,7 +39,6 @@ void AppModel::updateRecoveryMarker() {
 void AppModel::startControl(const RowPointer& row, bool restoring) {
     if (!row || !enabled_ || cleanupRequired_ || row->controlling()) return;
     const std::string id = row->id();
-    const std::string name = row->name();
 
     bool reconnection = false;
     if (restoring) {
@@ -64,76 +51,83 @@ void AppModel::startControl(const RowPointer& row, bool restoring) {
     const auto refuse = [&](std::string text) {
         if (!restoring) setError(std::move(text));
     };
-
     if (!row->measuredActivity().isSounding(clock_.now())) {
-        refuse("Play audio in " + name + " before enabling control.");
+        refuse("Play audio in " + row->name() + " before enabling control.");
         return;
     }
 
-    std::optional<StartFailure> failure;
     MonitorPointer session;
     try {
-        const std::vector<AudioSource> fresh = discoverSources();
-        const AudioSource* source = sourceWithID(fresh, id);
-        if (!source) {
-            refuse(name + " is no longer playing audio. Start playback and try again.");
-            return;
-        }
-        if (!source->canControl) {
-            refuse("Tonlark can monitor " + name +
-                   ", but cannot safely control it because its audio identity could not be verified.");
-            return;
-        }
-        const AudioSource* known = sourceWithID(discoveredSources_, id);
-        if (!known || known->processes != source->processes) {
-            refuse("The audio source changed. Try again when playback resumes.");
-            return;
-        }
-        const std::vector<AudioObjectID> processes = source->processes;
-
-        if (const auto current = monitors_.find(id); current != monitors_.end()) {
-            const MonitorPointer metering = current->second;
-            monitors_.erase(current);
-            if (auto message = metering->stop()) throw AudioFailure(*message, -1, true);
-        }
-        if (sessionRecovery_) sessionRecovery_->markPending();
-        const AudioObjectID output = outputDeviceForApp(id);
-
-        const VolumeSetting setting = row->setting();
-        const LimiterSettings limiter = mixer_->limiterPreferences().settings(id);
-        ProcessMonitor::Options options;
-        options.processes = processes;
-        options.outputDevice = output;
-        options.limiter = limiter;
-        options.leveling = mixer_->listening().leveling.contains(id);
-        options.gain = effectiveGain(id, setting);
-        options.balance = static_cast<float>(setting.balance);
-        options.equalizer = mixer_->equalizer(id);
-        session = makeMonitor(std::move(options));
-    } catch (const AudioFailure& error) {
-        failure = StartFailure::of(error);
-    } catch (const std::exception& error) {
-        failure = StartFailure::of(error);
-    }
-
-    if (failure) {
-        if (failure->requiresRestart) requireCleanup(failure->text);
-        if (!reconnection || cleanupRequired_) {
-            restoreBlocked_.insert(id);
-            pendingControl_.erase(id);
-            controlRequested_.erase(id);
-            row->setControlling(false);
-            if (!cleanupRequired_) setError(failure->text + " Control is unavailable.");
-            setAudioErrorCode(failure->status);
-            updateRecoveryMarker();
-        } else {
-            // A failed reconnection counts as one more interruption.
-            handleControlInterrupted(row);
-        }
+        session = openControlledSession(row, refuse);
+    } catch (const std::exception& failure) {
+        failControlStart(row, failure, reconnection);
         return;
     }
+    if (session) completeControlStart(row, std::move(session), restoring, reconnection);
+}
 
-    monitors_[id] = session;
+AppModel::MonitorPointer AppModel::openControlledSession(const RowPointer& row,
+                                                         const std::function<void(std::string)>& refuse) {
+    const std::string id = row->id();
+    const std::string name = row->name();
+    const std::vector<AudioSource> fresh = discoverSources();
+    const AudioSource* source = sourceWithID(fresh, id);
+    if (!source) {
+        refuse(name + " is no longer playing audio. Start playback and try again.");
+        return nullptr;
+    }
+    if (!source->canControl) {
+        refuse("Tonlark can monitor " + name +
+               ", but cannot safely control it because its audio identity could not be verified.");
+        return nullptr;
+    }
+    const AudioSource* known = sourceWithID(discoveredSources_, id);
+    if (!known || known->processes != source->processes) {
+        refuse("The audio source changed. Try again when playback resumes.");
+        return nullptr;
+    }
+
+    if (const auto current = monitors_.find(id); current != monitors_.end()) {
+        const MonitorPointer metering = current->second;
+        monitors_.erase(current);
+        if (auto message = metering->stop()) throw AudioFailure(*message, -1, true);
+    }
+    if (sessionRecovery_) sessionRecovery_->markPending();
+
+    const VolumeSetting setting = row->setting();
+    ProcessMonitor::Options options;
+    options.processes = source->processes;
+    options.outputDevice = outputDeviceForApp(id);
+    options.limiter = mixer_->limiterPreferences().settings(id);
+    options.leveling = mixer_->listening().leveling.contains(id);
+    options.gain = effectiveGain(id, setting);
+    options.balance = static_cast<float>(setting.balance);
+    options.equalizer = mixer_->equalizer(id);
+    return makeMonitor(std::move(options));
+}
+
+void AppModel::failControlStart(const RowPointer& row, const std::exception& failure, bool reconnection) {
+    const std::string id = row->id();
+    const std::string text = failureText(failure);
+    if (failureRequiresRestart(failure)) requireCleanup(text);
+    if (reconnection && !cleanupRequired_) {
+        // A failed reconnection counts as one more interruption.
+        handleControlInterrupted(row);
+        return;
+    }
+    restoreBlocked_.insert(id);
+    pendingControl_.erase(id);
+    controlRequested_.erase(id);
+    row->setControlling(false);
+    if (!cleanupRequired_) setError(text + " Control is unavailable.");
+    setAudioErrorCode(failureStatus(failure));
+    updateRecoveryMarker();
+}
+
+void AppModel::completeControlStart(const RowPointer& row, MonitorPointer session, bool restoring,
+                                    bool reconnection) {
+    const std::string id = row->id();
+    monitors_[id] = std::move(session);
     controlRequested_.insert(id);
     row->setControlling(true);
     pendingControl_.erase(id);

@@ -16,11 +16,6 @@ constexpr const char* accessHintSuffix =
     " Check Tonlark\u2019s access in System Settings \u2192 Privacy & Security \u2192 Screen & System Audio "
     "Recording, then retry. Capture can also fail because a source or output is unsupported.";
 
-const AudioFailure* restartFailure(const std::exception& failure) {
-    const auto* audio = dynamic_cast<const AudioFailure*>(&failure);
-    return audio && audio->requiresRestart() ? audio : nullptr;
-}
-
 }  // namespace
 
 AppModel::SourceIDs AppModel::keptIdentifiers() const {
@@ -79,8 +74,19 @@ void AppModel::reconcileSources() {
         currentIDs.insert(source.id);
         currentProcesses.insert(source.processes.begin(), source.processes.end());
     }
+    retireVanishedSessions(currentIDs, currentProcesses);
+    std::erase_if(failedSources_, [&](const std::string& id) { return !currentIDs.contains(id); });
+    for (const auto& source : sources)
+        if (cleanupRequired_ || !reconcileSource(source)) break;
+    retireRowsOfVanishedSources(currentIDs);
 
-    // Sessions of sources that went away.
+    updateSoftwareMaster();
+    validateQuickMix();
+    updateRecoveryMarker();
+}
+
+void AppModel::retireVanishedSessions(const SourceIDs& currentIDs,
+                                      const std::set<AudioObjectID>& currentProcesses) {
     std::vector<std::string> vanished;
     for (const auto& [id, monitor] : monitors_)
         if (!currentIDs.contains(id)) vanished.push_back(id);
@@ -96,7 +102,7 @@ void AppModel::reconcileSources() {
         }
         // The master's exclusions follow at the end of the round.
         const bool wasControlled = monitor->gain() != nullptr;
-        monitors_.erase(id);
+        monitors_.erase(found);
         if (auto message = monitor->stop()) requireCleanup(*message);
         finishControlBookkeeping(id, wasControlled);
         lastCallback_.erase(id);
@@ -110,63 +116,62 @@ void AppModel::reconcileSources() {
             }
         }
     }
+}
 
-    std::erase_if(failedSources_, [&](const std::string& id) { return !currentIDs.contains(id); });
+bool AppModel::reconcileSource(const AudioSource& source) {
+    const std::string& id = source.id;
+    RowPointer row;
+    if (auto found = rows_.find(id); found != rows_.end()) {
+        row = found->second;
+    } else {
+        row = std::make_shared<SourceRow>(source, clock_);
+        row->setSetting(mixer_->effectiveSetting(id));
+        rows_[id] = row;
+        rowsChanged_ = true;
+    }
+    if (source.canControl) mixer_->rememberApp(id, source.name);
+    row->setDetail(source.detail.value_or(source.name));
+    row->setCanControl(source.canControl);
+    if (!source.canControl && controlRequested_.contains(id)) handleControlInterrupted(row);
 
-    for (const auto& source : sources) {
-        if (cleanupRequired_) break;
-        const std::string& id = source.id;
-
-        RowPointer row;
-        if (auto found = rows_.find(id); found != rows_.end()) {
-            row = found->second;
-        } else {
-            row = std::make_shared<SourceRow>(source, clock_);
-            row->setSetting(mixer_->effectiveSetting(id));
-            rows_[id] = row;
-            rowsChanged_ = true;
-        }
-        if (source.canControl) mixer_->rememberApp(id, source.name);
-        row->setDetail(source.detail.value_or(source.name));
-        row->setCanControl(source.canControl);
-        if (!source.canControl && controlRequested_.contains(id)) handleControlInterrupted(row);
-
-        // A session whose processes changed (also only in order) is rebuilt from silence.
-        if (auto found = monitors_.find(id);
-            found != monitors_.end() && found->second->processes() != source.processes) {
-            const MonitorPointer monitor = found->second;
-            row->setMeasuredActivity(Activity());
-            row->setActivity(Activity());
-            row->setPresentationPeak(0);
-            const bool hadRender = monitor->gain() != nullptr;
-            if (auto message = monitor->stop()) {
-                requireCleanup(*message);
-                monitors_.erase(id);
-                controlRequested_.erase(id);
-                row->setControlling(false);
-                failedSources_.insert(id);
-                continue;
-            }
+    // A session whose processes changed (also only in order) is rebuilt from silence.
+    if (auto found = monitors_.find(id);
+        found != monitors_.end() && found->second->processes() != source.processes) {
+        const MonitorPointer monitor = found->second;
+        row->setMeasuredActivity(Activity());
+        row->setActivity(Activity());
+        row->setPresentationPeak(0);
+        const bool hadRender = monitor->gain() != nullptr;
+        if (auto message = monitor->stop()) {
+            requireCleanup(*message);
             monitors_.erase(id);
-            lastCallback_.erase(id);
-            finishControlBookkeeping(id, hadRender);
+            controlRequested_.erase(id);
+            row->setControlling(false);
+            failedSources_.insert(id);
+            return true;
         }
-
-        // A controlled session must still be able to follow its output.
-        if (auto found = monitors_.find(id); found != monitors_.end() && found->second->gain()) {
-            try {
-                found->second->validateRoute();
-            } catch (const std::exception& failure) {
-                handleControlInterrupted(row);
-                setAudioErrorCode(failureStatus(failure));
-            }
-        }
-        if (cleanupRequired_) break;
-
-        if (monitors_.contains(id) || failedSources_.contains(id)) continue;
-        if (!startSessionForSource(source, row)) break;
+        monitors_.erase(id);
+        lastCallback_.erase(id);
+        finishControlBookkeeping(id, hadRender);
     }
 
+    // A controlled session must still be able to follow its output.
+    const auto session = monitors_.find(id);
+    if (session != monitors_.end() && session->second->gain()) {
+        try {
+            session->second->validateRoute();
+        } catch (const std::exception& failure) {
+            handleControlInterrupted(row);
+            setAudioErrorCode(failureStatus(failure));
+        }
+    }
+    if (cleanupRequired_) return false;
+
+    if (monitors_.contains(id) || failedSources_.contains(id)) return true;
+    return startSessionForSource(source, row);
+}
+
+void AppModel::retireRowsOfVanishedSources(const SourceIDs& currentIDs) {
     // Rows whose source went away stay while they sounded in the last five minutes.
     const Date date = clock_.now();
     std::vector<std::string> retired;
@@ -180,10 +185,6 @@ void AppModel::reconcileSources() {
     }
     for (const auto& id : retired) rows_.erase(id);
     if (!retired.empty()) rowsChanged_ = true;
-
-    updateSoftwareMaster();
-    validateQuickMix();
-    updateRecoveryMarker();
 }
 
 bool AppModel::startSessionForSource(const AudioSource& source, const RowPointer& row) {
@@ -208,8 +209,8 @@ bool AppModel::startSessionForSource(const AudioSource& source, const RowPointer
         return true;
     } catch (const std::exception& failure) {
         row->setControlling(false);
-        if (const AudioFailure* restart = restartFailure(failure)) {
-            requireCleanup(restart->operation());
+        if (failureRequiresRestart(failure)) {
+            requireCleanup(failureText(failure));
             return true;
         }
         restoreBlocked_.insert(id);

@@ -19,8 +19,6 @@ namespace tonlark {
 
 namespace {
 
-constexpr const char* adjustedLiveVolumeKey = "adjustedLiveVolume";
-
 std::optional<Uuid> groupID(const AppGroup* group) {
     return group ? std::optional<Uuid>(group->id) : std::nullopt;
 }

@@ -31,18 +31,6 @@ Reading readAndReset(const ProcessMonitor& monitor) {
     return {};
 }
 
-// The callback-progress rule of the 5-second check (more than 5 seconds without progress).
-bool callbacksLost(const PlaybackHealth& health, double uptime) {
-    return health.invalidClock || !std::isfinite(uptime) || health.lastProgress > uptime ||
-           uptime - health.lastProgress > AppModel::callbackSilenceLimit;
-}
-
-// The 0.75-second rule: invalid clock, a bad or earlier uptime, or 0.75 s or more without progress.
-bool stallRuleFires(const PlaybackHealth& health, double uptime) {
-    return health.invalidClock || !std::isfinite(uptime) || uptime < health.lastProgress ||
-           uptime - health.lastProgress >= PlaybackHealth::stallSeconds;
-}
-
 }  // namespace
 
 bool AppModel::isWaitingRow(const SourceRow& row, Date now) {
@@ -64,136 +52,155 @@ int AppModel::activityLevel(float peak) {
     return static_cast<int>(std::ceil(4.0 * std::min(a, 1.0)));
 }
 
-void AppModel::tick() {
-    // Clocks, read once.
-    const Date d = clock_.now();
-    if (d.secondsSince(now_) >= 1 || d < now_) setNow(d);
-    const double u = clock_.uptime();
-    const bool presents =
-        u - lastActivityPresentation_ >= presentationPeriod || u < lastActivityPresentation_;
-    if (presents) lastActivityPresentation_ = u;
-
+// What the pass over the rows gathers for the rest of the tick.
+struct AppModel::TickPass final {
     struct Onset final {
         SoundOnset onset;
         float peak = 0;
     };
-    std::optional<Onset> best;
+    Date now;
+    double uptime = 0;
+    bool presents = false;  // the shown activity is refreshed in this tick
+    std::optional<std::string> voiceID;
+
+    std::optional<Onset> loudestOnset;  // the loudest source that began to sound
     float highestPresentationPeak = 0;
-    std::optional<float> triggerLevel;
-    const std::optional<std::string> voiceID = mixer_->ducking().sourceID;
+    std::optional<float> triggerLevel;  // the voice application's level, when it played
+};
 
-    // The pass over the rows. A row can be interrupted during it, which changes `monitors`
-    // but never `rows`, so the pass walks a copy of the row pointers.
-    std::vector<RowPointer> pass;
-    pass.reserve(rows_.size());
-    for (const auto& [id, row] : rows_) pass.push_back(row);
-    for (const RowPointer& row : pass) {
-        const std::string& id = row->id();
-        const auto session = monitors_.find(id);
-        const MonitorPointer monitor = session != monitors_.end() ? session->second : nullptr;
-        // No session reads as silence without callbacks.
-        const Reading reading = monitor ? readAndReset(*monitor) : Reading{};
+void AppModel::tick() {
+    TickPass pass;
+    pass.now = clock_.now();
+    if (pass.now.secondsSince(now_) >= 1 || pass.now < now_) setNow(pass.now);
+    pass.uptime = clock_.uptime();
+    pass.presents = pass.uptime - lastActivityPresentation_ >= presentationPeriod ||
+                    pass.uptime < lastActivityPresentation_;
+    if (pass.presents) lastActivityPresentation_ = pass.uptime;
+    pass.voiceID = mixer_->ducking().sourceID;
 
-        if (voiceID && *voiceID == id && monitor && reading.callbacks > 0) {
-            if (row->controlling()) {
-                triggerLevel = monitor->gain() ? readRenderOutputPeak(monitor->gain()) : 0.0f;
-            } else {
-                triggerLevel = reading.peak;
-            }
-        }
-
-        const bool soundingBefore = row->measuredActivity().isSounding(d);
-        row->measuredActivity().record(reading.peak, d);
-        const float recorded = row->measuredActivity().peak;
-        if (!soundingBefore && row->measuredActivity().isSounding(d)) {
-            const bool silenced = row->controlling() && !(effectiveGain(id, row->setting()) > 0);
-            if (!silenced && ((!best && recorded > 0) || (best && best->peak < recorded))) {
-                best = Onset{SoundOnset{id, row->name(), d}, recorded};
-            }
-        }
-        row->setPresentationPeak(std::max(row->presentationPeak(), recorded));
-        if (presents) {
-            highestPresentationPeak = std::max(highestPresentationPeak, row->presentationPeak());
-            Activity shown = row->measuredActivity();
-            shown.record(row->presentationPeak(), d);
-            row->setActivity(shown);
-            row->setPresentationPeak(0);
-        }
-
-        const auto health = lastCallback_.find(id);
-        if (monitor) {
-            if (reading.callbacks > 0 && std::isfinite(reading.peak) &&
-                reading.peak >= Activity::soundThreshold && history_) {
-                history_->record(row->historyToken(), row->name(), row->detail(), d, false);
-            }
-            if (health != lastCallback_.end()) health->second.record(reading.callbacks > 0, u);
-            if (reading.callbacks > 0) {
-                audioCallbacksObserved_ = true;
-                row->setStatus(noSoundStatus);
-            }
-        }
-        if (!(monitor && reading.callbacks > 0) && health != lastCallback_.end() &&
-            callbacksLost(health->second, u)) {
-            row->setStatus(noAudioStatus);
-        }
-
-        if (row->controlling()) {
-            const bool healthy = health != lastCallback_.end() && monitor && !monitor->routeChanged() &&
-                                 !(monitor->gain() && renderHasFailed(monitor->gain())) &&
-                                 !stallRuleFires(health->second, u);
-            if (!healthy) handleControlInterrupted(row);
-        }
-        if (row->controlling()) {
-            if (auto started = controlStartedAt_.find(id);
-                started != controlStartedAt_.end() && u - started->second >= steadyControlSeconds) {
-                controlRecovery_.erase(id);
-            }
-        }
-    }
+    // A row can be interrupted during the pass, which changes `monitors` but never `rows`, so
+    // the pass walks a copy of the row pointers.
+    std::vector<RowPointer> rows;
+    rows.reserve(rows_.size());
+    for (const auto& [id, row] : rows_) rows.push_back(row);
+    for (const RowPointer& row : rows) tickRow(row, pass);
 
     // The latest sound notifies on every new onset.
-    if (best) setLatestSound(best->onset);
-
+    if (pass.loudestOnset) setLatestSound(pass.loudestOnset->onset);
     // The menu-bar level.
-    if (presents) setStatusActivityLevel(activityLevel(highestPresentationPeak));
+    if (pass.presents) setStatusActivityLevel(activityLevel(pass.highestPresentationPeak));
 
-    // The software master's watch.
-    if (masterMonitor_) {
-        std::uint32_t callbacks = 0;
-        if (RenderState* render = masterMonitor_->gain()) {
-            (void)readRenderInputPeak(render);
-            callbacks = readRenderCallCount(render);
-        } else if (MeterState* meter = masterMonitor_->meter()) {
-            (void)readMeterPeak(meter);
-            callbacks = readMeterCallCount(meter);
-        }
-        if (masterHealth_) {
-            masterHealth_->record(callbacks > 0, u);
-            if (masterHealth_->expectsCallbacks && stallRuleFires(masterHealth_->progress, u)) {
-                try {
-                    const bool active = outputIsActive(masterExclusions_);
-                    if (active != masterHealth_->expectsCallbacks) {
-                        masterHealth_->progress = PlaybackHealth(u);
-                        masterHealth_->expectsCallbacks = active;
-                    }
-                } catch (const std::exception&) {
-                    // The probe failed: the health stays as it is for this tick.
-                }
-            }
-        }
-        const bool healthy =
-            masterHealth_ && !masterMonitor_->routeChanged() &&
-            !(masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain())) &&
-            (!masterHealth_->expectsCallbacks || !stallRuleFires(masterHealth_->progress, u));
-        if (!healthy) {
-            stopSoftwareMaster();
-            setMasterBlocked(true);
-            assign(masterStatus_, std::string(masterStalledStatus), &AppModel::masterStatusUpdated);
-            applyAllSettings();
-            updateRecoveryMarker();
+    watchSoftwareMaster(pass.uptime);
+    restoreSoundingApplications(pass.now, pass.uptime);
+    stepDucking(pass.uptime, pass.triggerLevel);
+
+    // The cleanup text stays in front.
+    if (cleanupRequired_ && cleanupMessage_) setError(cleanupMessage_);
+
+    publishRowLists(pass.now);
+}
+
+void AppModel::tickRow(const RowPointer& row, TickPass& pass) {
+    const Date d = pass.now;
+    const double u = pass.uptime;
+    const std::string& id = row->id();
+    const auto session = monitors_.find(id);
+    const MonitorPointer monitor = session != monitors_.end() ? session->second : nullptr;
+    // No session reads as silence without callbacks.
+    const Reading reading = monitor ? readAndReset(*monitor) : Reading{};
+    const bool called = monitor && reading.callbacks > 0;
+
+    if (called && pass.voiceID == id) {
+        if (row->controlling()) {
+            pass.triggerLevel = monitor->gain() ? readRenderOutputPeak(monitor->gain()) : 0.0f;
+        } else {
+            pass.triggerLevel = reading.peak;
         }
     }
 
+    // The meters, and the onset of a sound.
+    const bool soundingBefore = row->measuredActivity().isSounding(d);
+    row->measuredActivity().record(reading.peak, d);
+    const float recorded = row->measuredActivity().peak;
+    if (!soundingBefore && row->measuredActivity().isSounding(d)) {
+        const bool silenced = row->controlling() && !(effectiveGain(id, row->setting()) > 0);
+        auto& loudest = pass.loudestOnset;
+        if (!silenced && ((!loudest && recorded > 0) || (loudest && loudest->peak < recorded))) {
+            loudest = TickPass::Onset{SoundOnset{id, row->name(), d}, recorded};
+        }
+    }
+    row->setPresentationPeak(std::max(row->presentationPeak(), recorded));
+    if (pass.presents) {
+        pass.highestPresentationPeak = std::max(pass.highestPresentationPeak, row->presentationPeak());
+        Activity shown = row->measuredActivity();
+        shown.record(row->presentationPeak(), d);
+        row->setActivity(shown);
+        row->setPresentationPeak(0);
+    }
+
+    // The history, the status and the callback watch.
+    const auto health = lastCallback_.find(id);
+    const bool watched = health != lastCallback_.end();
+    if (called && std::isfinite(reading.peak) && reading.peak >= Activity::soundThreshold && history_) {
+        history_->record(row->historyToken(), row->name(), row->detail(), d, false);
+    }
+    if (monitor && watched) health->second.record(reading.callbacks > 0, u);
+    if (called) {
+        audioCallbacksObserved_ = true;
+        row->setStatus(noSoundStatus);
+    } else if (watched && health->second.secondsSinceProgress(u) > callbackSilenceLimit) {
+        row->setStatus(noAudioStatus);
+    }
+
+    // A controlled session that stalled, failed or lost its route gives the application back.
+    if (row->controlling()) {
+        const bool healthy =
+            watched && monitor && !monitor->routeChanged() &&
+            !health->second.isStalled(u, monitor->gain() && renderHasFailed(monitor->gain()));
+        if (!healthy) handleControlInterrupted(row);
+    }
+    if (row->controlling()) {
+        if (auto started = controlStartedAt_.find(id);
+            started != controlStartedAt_.end() && u - started->second >= steadyControlSeconds) {
+            controlRecovery_.erase(id);
+        }
+    }
+}
+
+void AppModel::watchSoftwareMaster(double u) {
+    if (!masterMonitor_) return;
+    std::uint32_t callbacks = 0;
+    if (RenderState* render = masterMonitor_->gain()) {
+        (void)readRenderInputPeak(render);
+        callbacks = readRenderCallCount(render);
+    } else if (MeterState* meter = masterMonitor_->meter()) {
+        (void)readMeterPeak(meter);
+        callbacks = readMeterCallCount(meter);
+    }
+    if (masterHealth_) {
+        masterHealth_->record(callbacks > 0, u);
+        // Callbacks also stop when the output stops playing: the expectation follows it.
+        if (masterHealth_->isStalled(u, false)) {
+            try {
+                masterHealth_->setExpectsCallbacks(outputIsActive(masterExclusions_), u);
+            } catch (const std::exception&) {
+                // The probe failed: the health stays as it is for this tick.
+            }
+        }
+    }
+    const bool healthy =
+        masterHealth_ && !masterMonitor_->routeChanged() &&
+        !masterHealth_->isStalled(u, masterMonitor_->gain() && renderHasFailed(masterMonitor_->gain()));
+    if (!healthy) {
+        stopSoftwareMaster();
+        setMasterBlocked(true);
+        assign(masterStatus_, std::string(masterStalledStatus), &AppModel::masterStatusUpdated);
+        applyAllSettings();
+        updateRecoveryMarker();
+    }
+}
+
+void AppModel::restoreSoundingApplications(Date d, double u) {
     // Remembered and pending applications come back under control as soon as they sound.
     std::vector<RowPointer> restore;
     const ListeningSettings& listening = mixer_->listening();
@@ -208,13 +215,9 @@ void AppModel::tick() {
         restore.push_back(row);
     }
     for (const RowPointer& row : restore) startControl(row, true);
+}
 
-    // Ducking.
-    stepDucking(u, triggerLevel);
-
-    // The cleanup text stays in front.
-    if (cleanupRequired_ && cleanupMessage_) setError(cleanupMessage_);
-
+void AppModel::publishRowLists(Date d) {
     // The lists keep their order while the user drags a control.
     for (const auto& [id, row] : rows_)
         if (row->isInteracting()) return;

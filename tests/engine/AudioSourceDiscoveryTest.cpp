@@ -110,6 +110,23 @@ TEST(AudioSourceDiscovery, NeverListsTheProgramItself) {
     EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:605:1766000000000605"}));
 }
 
+TEST(AudioSourceDiscovery, EachRoundJudgesTheRunThatHoldsThePidNow) {
+    // Rounds remember resolved paths; a pid reused by our own program, or a run that changes its
+    // executable, must still be recognised on the next round, and the other way round.
+    DiscoveryWorld w(world({process(606, "/usr/local/bin/other")}));
+    const std::vector<std::string> other{"pid:606:1766000000000606"};
+    ASSERT_EQ(ids(w.discover()), other);
+
+    w.table.add({606, 1, "/opt/tonlark/lib/../bin/tonlark", 1766000000009000});
+    EXPECT_EQ(ids(w.discover()), std::vector<std::string>{});
+
+    w.table.add({606, 1, "/usr/local/bin/other", 1766000000000606});
+    EXPECT_EQ(ids(w.discover()), other);
+
+    w.table.setExecutablePath(606, "/opt/tonlark/bin/tonlark");  // the same run, another executable
+    EXPECT_EQ(ids(w.discover()), std::vector<std::string>{});
+}
+
 TEST(AudioSourceDiscovery, ProcessesThatDoNotPlayOrCannotBeReadAreSkipped) {
     DiscoveryWorld w(world({process(701, "/usr/local/bin/a"), process(702, "/usr/local/bin/b"),
                             process(703, "/usr/local/bin/c"), process(704, "/usr/local/bin/d")}));

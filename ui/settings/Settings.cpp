@@ -18,6 +18,8 @@ void Settings::install(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The views this module lends to the screens below it, by name:
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
+    EmbeddedViews::shared().provide(QStringLiteral("ShortcutKeycapView"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/ShortcutKeycapView.qml")));
 }
 
 }  // namespace tonlark
