@@ -20,10 +20,16 @@ Item {
         id: liveState
         objectName: "liveMixerState"
         model: mixer.model
-        onGroupToRevealChanged: mixer.reveal()
+        onGroupToRevealChanged: revealTimer.restart()
     }
 
-    Component.onCompleted: Qt.callLater(mixer.reveal)
+    // The reveal waits for the sections to be laid out; the check also runs once on appearance.
+    Timer {
+        id: revealTimer
+        interval: 30
+        onTriggered: mixer.reveal()
+    }
+    Component.onCompleted: revealTimer.restart()
 
     // Scrolls the requested group's section to the top of the visible area, then clears the request.
     function reveal() {
@@ -33,7 +39,7 @@ Item {
         for (let i = 0; i < groupRepeater.count; ++i) {
             const section = groupRepeater.itemAt(i)
             if (section && section.groupId === id) {
-                const top = section.mapToItem(content, 0, 0).y
+                const top = section.mapToItem(content, 0, 0).y + content.y
                 scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
                 break
             }

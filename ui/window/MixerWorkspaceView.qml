@@ -70,6 +70,7 @@ Item {
         objectName: "outputSettingsSheet"
         parent: T.Overlay.overlay
         modal: true
+        focus: true
         visible: workspaceState.showsOutputSettings
         anchors.centerIn: parent
         width: Math.min(640, view.width - 80)
