@@ -151,7 +151,7 @@ ColumnLayout {
                 objectName: "appListeningControls"
                 Layout.fillWidth: true
                 view: "AppListeningControls"
-                inputs: ({ model: control.model, appId: control.appId, appName: control.appName })
+                inputs: ({ model: control.model, app: { id: control.appId, name: control.appName } })
             }
         }
     }

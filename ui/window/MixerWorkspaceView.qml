@@ -73,13 +73,10 @@ Item {
         focus: true
         visible: workspaceState.showsOutputSettings
         anchors.centerIn: parent
-        width: Math.min(640, view.width - 80)
-        height: Math.min(520, view.height - 80)
+        width: Math.min(550, view.width - 40)
+        height: Math.min(520, view.height - 40)
         padding: 0
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-        // The tab is chosen when the sheet opens, not followed afterwards.
-        property bool routesFirstAtOpen: false
-        onAboutToShow: routesFirstAtOpen = workspaceState.routesFirst
         onClosed: workspaceState.showsOutputSettings = false
         T.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.22) }
         background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 13 }
@@ -90,7 +87,8 @@ Item {
                 sourceComponent: EmbeddedView {
                     objectName: "outputSettingsContent"
                     view: "OutputSettingsSheet"
-                    inputs: ({ model: view.model, routesFirst: sheet.routesFirstAtOpen })
+                    // The sheet picks its first tab from the model when it is made.
+                    inputs: ({ model: view.model })
                 }
             }
         }
