@@ -53,6 +53,11 @@ const std::vector<WindowState>& windowStates() {
         {"mixer", full, [](ModelWorld& w, AppModel& m) { startDiscovery(w, m); }},
         {"mixer-groups", full, withGroups},
         {"mixer-groups-minimum", smallest, withGroups},
+        {"output-settings", full,
+         [](ModelWorld& w, AppModel& m) {
+             startDiscovery(w, m);
+             m.showOutputSettings(true);
+         }},
         {"scenes", full, [](ModelWorld&, AppModel& m) { m.setMixerSection(MixerSection::scenes); }},
         {"automation", full, [](ModelWorld&, AppModel& m) { m.setMixerSection(MixerSection::automation); }},
         {"history", full, [](ModelWorld&, AppModel& m) { m.setMixerSection(MixerSection::history); }},

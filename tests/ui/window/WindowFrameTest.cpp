@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include "model/AudioHistory.h"
+#include "core/ReviewPrompt.h"
 #include "ui/window/MixerWorkspaceState.h"
 
 namespace tonlark::testing {
@@ -149,6 +150,73 @@ TEST_F(WindowTest, TheOutputSettingsSheetShowsWhileAskedForAndClosingItTellsTheM
     QTest::keyClick(view.get(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(model().showsOutputSettings());
+}
+
+}  // namespace
+}  // namespace tonlark::testing
+
+namespace tonlark::testing {
+namespace {
+
+// A user of eight days with three good moments behind them, whom the review policy may ask.
+class ReviewTest : public WindowTest {
+public:
+    void SetUp() override {
+        WindowTest::SetUp();
+        TonlarkReviewPrompt::install({"tonlark"}, world.defaults, world.clock, std::string("1.4.0"));
+        TonlarkReviewPrompt::recordLaunch();
+        world.clock.setNow(world.clock.now().addingSeconds(8 * 86400));
+        for (int i = 0; i < 3; ++i) TonlarkReviewPrompt::recordPositiveEvent();
+        state = item("mixerWindowContent")->findChild<MixerWorkspaceState*>(QStringLiteral("mixerWorkspaceState"));
+        ASSERT_NE(state, nullptr);
+        QObject::connect(state, &MixerWorkspaceState::reviewRequested, [this] { ++requests; });
+        workspace().saveScene("Evening");
+        view->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    void TearDown() override { TonlarkReviewPrompt::uninstall(); }
+
+    void applyScene() {
+        workspace().applyUserScene(workspace().library().scenes.back().id);
+        settle();
+    }
+
+    MixerWorkspaceState* state = nullptr;
+    int requests = 0;
+};
+
+TEST_F(ReviewTest, ASceneAppliedInTheKeyWindowAsksForARatingTwoSecondsLaterOnce) {
+    applyScene();
+    world.advance(1.9);
+    EXPECT_EQ(requests, 0);
+    world.advance(0.2);
+    EXPECT_EQ(requests, 1);
+    // The request is recorded: the next scene asks nothing.
+    applyScene();
+    world.advance(2.1);
+    EXPECT_EQ(requests, 1);
+}
+
+TEST_F(ReviewTest, NoRatingIsAskedForOverTheSheetAnErrorOrAnInactiveWindow) {
+    const std::function<void()> blockers[] = {
+        [&] { model().setShowsOutputSettings(true); },
+        [&] { model().setError(std::string("Something failed.")); },
+        [&] { state->setWindowActive(false); },
+    };
+    for (const auto& block : blockers) {
+        applyScene();
+        block();
+        world.advance(2.1);
+        EXPECT_EQ(requests, 0);
+        model().setShowsOutputSettings(false);
+        model().setError(std::nullopt);
+        state->setWindowActive(true);
+    }
+    // None of them used up the request (once the error's quiet period is over).
+    world.clock.setNow(world.clock.now().addingSeconds(700));
+    applyScene();
+    world.advance(2.1);
+    EXPECT_EQ(requests, 1);
 }
 
 }  // namespace
