@@ -138,13 +138,20 @@ Item {
             }
         }
 
-        // The software master's fader fills this place when it lands.
+        // While the software master is on: its fader line, from the settings screens.
         Rectangle {
             objectName: "masterDivider"
             visible: outputChoices.masterEnabled
             Layout.fillWidth: true
             implicitHeight: 1
             color: Theme.alpha(Theme.primary, 0.1)
+        }
+        EmbeddedView {
+            objectName: "masterLine"
+            visible: outputChoices.masterEnabled
+            Layout.fillWidth: true
+            view: "MasterVolumeSlider"
+            inputs: ({ model: selector.model })
         }
     }
 

@@ -1,14 +1,18 @@
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
+import Tonlark.Shell
 
 // The first-run card: what the program does, three privacy chips, and the ways in.
 Item {
     id: intro
     objectName: "permissionIntro"
 
-    // Whether the offline sample mix can be previewed. Until it ships the entry stays disabled.
-    property bool sampleAvailable: false
+    // Whether the offline sample mix can be tried: a screen module provides its view only while
+    // the sample ships with the program.
+    readonly property bool sampleAvailable: EmbeddedViews.revision >= 0 && EmbeddedViews.url("SampleMixView") != ""
+    // The sample mix replaces the buttons while it is shown.
+    property bool showingSample: false
 
     signal start()
 
@@ -82,8 +86,24 @@ Item {
             }
         }
 
+        EmbeddedView {
+            id: sampleMix
+            objectName: "sampleMixHost"
+            view: "SampleMixView"
+            active: intro.showingSample
+            visible: intro.showingSample
+            Layout.fillWidth: true
+        }
+        Connections {
+            target: sampleMix.item
+            ignoreUnknownSignals: true
+            function onStartDiscovery() { intro.start() }
+            function onClose() { intro.showingSample = false }
+        }
+
         RowLayout {
             objectName: "introButtons"
+            visible: !intro.showingSample
             spacing: 8
             StudioPrimaryButton {
                 objectName: "enableDiscoveryButton"
@@ -95,10 +115,12 @@ Item {
             }
             StudioSecondaryButton {
                 objectName: "sampleMixButton"
-                enabled: intro.sampleAvailable
+                visible: intro.sampleAvailable
                 text: qsTr("Try a sample mix")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
+                onClicked: intro.showingSample = true
             }
         }
     }

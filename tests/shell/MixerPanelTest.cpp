@@ -226,8 +226,7 @@ TEST_F(PanelTest, PauseResumeAndAConfirmedReset) {
 
 TEST_F(PanelTest, TheIntroductionStartsDiscoveryThroughTheMixerWindow) {
     EXPECT_TRUE(shown("enableDiscoveryButton"));
-    EXPECT_TRUE(shown("sampleMixButton"));
-    EXPECT_FALSE(item("sampleMixButton")->isEnabled());  // until the sample mix ships
+    EXPECT_FALSE(shown("sampleMixButton"));  // no screen module here provides the sample mix
     click("enableDiscoveryButton");
     EXPECT_EQ(mixerShown, 1);
     EXPECT_EQ(model().mixerSection(), MixerSection::mixer);

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "shell/EmbeddedViews.h"
+#include "ui/editors/SampleMixPlayer.h"
 
 void qml_register_types_Tonlark_Editors();
 
@@ -16,8 +17,16 @@ void Editors::install(QQmlEngine& engine) {
     }();
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    // The views this module lends to the screens below it, by name:
-    // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/Name.qml")));
+    // The views this module lends to the screens below it, by name.
+    auto provide = [](const char* name) {
+        EmbeddedViews::shared().provide(
+            QString::fromLatin1(name),
+            QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/%1.qml").arg(QString::fromLatin1(name))));
+    };
+    provide("EqualizerCurveView");
+    provide("DuckingEditor");
+    // The sample mix is offered only while its voice ships with the program.
+    if (SampleMixPlayer::isAvailableIn(SampleMixServices::current())) provide("SampleMixView");
 }
 
 }  // namespace tonlark

@@ -18,6 +18,8 @@ void Settings::install(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The views this module lends to the screens below it, by name:
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
+    EmbeddedViews::shared().provide(QStringLiteral("MasterVolumeSlider"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/MasterVolumeSlider.qml")));
     for (const char* name : {"OutputSettingsSheet", "AppListeningControls"}) {
         const QString view = QString::fromLatin1(name);
         EmbeddedViews::shared().provide(view, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(view)));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Gallery.h"
+#include "library/MixerWorkspace.h"
 #include "shell/MixerPanelNavigation.h"
 #include "shell/ShellActions.h"
 
@@ -28,6 +29,12 @@ const std::vector<PanelState>& panelStates() {
     static const std::vector<PanelState> states = {
         {"introduction", [](ModelWorld&, AppModel&, Nav&, QQuickItem&) {}},
         {"live", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { startDiscovery(w, m); }},
+        {"master",
+         [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) {
+             m.mixer().setMasterEnabled(true);
+             m.mixer().setMasterVolume(0.7);
+             startDiscovery(w, m);
+         }},
         {"paused",
          [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) {
              startDiscovery(w, m);

@@ -1,0 +1,28 @@
+import QtQuick
+import Tonlark.Kit
+
+// The kit's secondary button with a leading symbol.
+StudioSecondaryButton {
+    id: control
+
+    property string symbol
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    contentItem: Row {
+        spacing: 5
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: control.symbol
+            pointSize: 10
+            color: control.background ? control.background.labelColor : Theme.primary
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: control.background ? control.background.labelColor : Theme.primary
+        }
+    }
+}
