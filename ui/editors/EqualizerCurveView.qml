@@ -72,7 +72,7 @@ Item {
                 preventStealing: true
                 // Only the circle inscribed in the handle's frame takes the pointer.
                 containmentMask: QtObject {
-                    function contains(point) {
+                    function contains(point: point): bool {
                         const dx = point.x - 12, dy = point.y - 12
                         return dx * dx + dy * dy <= 144
                     }

@@ -27,8 +27,8 @@ ColumnLayout {
         objectName: "equalizerCurve"
         Layout.fillWidth: true
         view: "EqualizerCurveView"
-        // The curve reports a whole new value through `onChange`.
-        inputs: ({ settings: eq.settings, onChange: function(low, mid, high) { eq.setSettings(low, mid, high) } })
+        // Given the model and the application, the curve stores its own edits.
+        inputs: ({ model: controls.model, appID: controls.appId })
     }
 
     RowLayout {

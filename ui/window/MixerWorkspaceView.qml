@@ -88,7 +88,7 @@ Item {
                     objectName: "outputSettingsContent"
                     view: "OutputSettingsSheet"
                     // The sheet picks its first tab from the model when it is made.
-                    inputs: ({ model: view.model })
+                    inputs: ({ model: workspaceState.model })
                 }
             }
         }
