@@ -55,6 +55,12 @@ Item {
             compact: false
         }
 
+        LatestSoundView {
+            visible: !panelState.showingSettings && panelState.showsLatestSound && implicitHeight > 0
+            Layout.fillWidth: true
+            model: view.model
+        }
+
         Loader {
             id: contentLoader
             objectName: "contentLoader"
@@ -146,14 +152,13 @@ Item {
         id: pausedContent
         PausedControlBanner { onResume: panelState.resumeControl() }
     }
-    // The application lists fill these places when they land.
     Component {
         id: sectionsContent
-        Item { objectName: "audioSections" }
+        AudioSections { model: view.model }
     }
     Component {
         id: compactContent
-        Item { objectName: "compactMixer" }
+        CompactMixer { model: view.model }
     }
     Component {
         id: introductionContent

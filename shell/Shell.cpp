@@ -2,6 +2,8 @@
 
 #include <QQmlEngine>
 
+#include "shell/MixerAppRowView.h"
+
 void qml_register_types_Tonlark_Shell();
 
 namespace tonlark {
@@ -14,6 +16,9 @@ void Shell::install(QQmlEngine& engine) {
     }();
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!engine.imageProvider(QStringLiteral("appicon"))) {
+        engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+    }
 }
 
 }  // namespace tonlark

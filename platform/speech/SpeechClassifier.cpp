@@ -268,6 +268,26 @@ void SpeechClassifier::analyseFrame() {
                 break;
             }
         }
+        // The strongest peak whose lag is neither a multiple nor a fraction of the first period:
+        // a second source with a pitch of its own.
+        if (f.pitch > 0) {
+            const double period = kAnalysisRate / f.pitch;
+            std::size_t second = 0;
+            for (std::size_t lag = kMinLag; lag <= kMaxLag; ++lag) {
+                if (r[lag] < r[lag - 1] || r[lag] < r[lag + 1] || r[lag] <= 0) continue;
+                const double ratio = double(lag) / period;
+                const double multiple = ratio >= 1 ? ratio : 1 / ratio;
+                if (std::fabs(multiple / std::round(multiple) - 1) < 0.04) continue;
+                if (second == 0 || r[lag] > r[second]) second = lag;
+            }
+            if (second) {
+                const double a = r[second - 1], b = r[second], c = r[second + 1];
+                const double denominator = a - 2 * b + c;
+                const double offset = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0;
+                f.periodicity2 = std::clamp(b, 0.0, 1.0);
+                f.pitch2 = kAnalysisRate / (double(second) + offset);
+            }
+        }
     }
     frames_[frameCount_ % framesPerWindow_] = f;
     ++frameCount_;
@@ -509,6 +529,49 @@ SpeechClassifier::Features SpeechClassifier::judge() {
             ++fluxPairs;
         }
     }
+    // The second pitch: does it glide on from a pitch of the frame before, or hold?
+    {
+        double second = 0;
+        std::size_t secondGlides = 0, secondPairs = 0, secondHolds = 0, eitherGlides = 0;
+        auto pitchesOf = [&](std::size_t i, double* out) {
+            std::size_t count = 0;
+            if (voiced_[i]) out[count++] = frame(i).pitch;
+            if (active_[i] && frame(i).periodicity2 > 0.3) out[count++] = frame(i).pitch2;
+            return count;
+        };
+        // Semitones from `hz` to the nearest of the pitches.
+        auto nearest = [](double hz, const double* pitches, std::size_t count) {
+            double best = 1e9;
+            for (std::size_t k = 0; k < count; ++k) best = std::min(best, std::fabs(12 * std::log2(hz / pitches[k])));
+            return best;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            if (active_[i]) second += frame(i).periodicity2;
+            if (i == 0) continue;
+            double now[2], before[2];
+            const std::size_t nowCount = pitchesOf(i, now), beforeCount = pitchesOf(i - 1, before);
+            if (!nowCount || !beforeCount) continue;
+            bool glides = false;
+            for (std::size_t k = 0; k < nowCount; ++k) {
+                const double d = nearest(now[k], before, beforeCount);
+                const bool glide = d >= 0.08 && d < 2;
+                glides = glides || glide;
+                const bool isSecond = k == 1 || !voiced_[i];
+                if (isSecond) {
+                    secondGlides += glide;
+                    if (beforeCount == 2 || !voiced_[i - 1]) {
+                        ++secondPairs;
+                        secondHolds += d < 0.08;
+                    }
+                }
+            }
+            eitherGlides += glides;
+        }
+        out.secondPeriodicity = activeCount ? second / double(activeCount) : 0;
+        out.secondGliding = double(secondGlides) / seconds;
+        out.secondSteady = secondPairs ? double(secondHolds) / double(secondPairs) : 0;
+        out.eitherGliding = double(eitherGlides) / seconds;
+    }
     out.voicedRuns = runs ? double(voicedCount) / double(runs) : 0;
     out.longestRun = double(longest) / double(n);
     out.longRuns = voicedCount ? double(inLongRuns) / double(voicedCount) : 0;
@@ -528,7 +591,8 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
     return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
-            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets};
+            flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
+            secondPeriodicity, secondGliding, secondSteady, eitherGliding};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

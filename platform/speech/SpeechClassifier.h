@@ -21,13 +21,15 @@ namespace tonlark {
 //     unvoiced sounds and gaps;
 //   - the pitch glides within voiced stretches and across them, where instruments hold a note,
 //     singing holds it with a regular vibrato and a drum's pitch only falls;
-//   - the spectral envelope keeps moving (formants, vowels against fricatives).
+//   - the spectral envelope keeps moving (formants, vowels against fricatives);
+//   - a second periodicity in the same frame, unrelated to the first, is tracked too: a voice
+//     that glides over a melody holding its notes.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 28;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 32;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -61,6 +63,12 @@ public:
         double decayRuns = 0;           // typical length of the runs of frames whose level falls
         double sharpOnsets = 0;         // of the onsets: those that reach their level within one frame
         double foreground = 0;          // mean level of the active frames over the background, against their whole level, dB
+        // A second periodicity in the same frame whose period is no multiple of the first: a voice
+        // over an instrument, or the other way round.
+        double secondPeriodicity = 0;   // its mean strength over the active frames
+        double secondGliding = 0;       // frames whose second pitch moved a little from a pitch of the frame before, per second
+        double secondSteady = 0;        // of frames with a second pitch after one with one: it held
+        double eitherGliding = 0;       // frames where either pitch moved a little from a pitch of the frame before, per second
 
         // The network's view of the window.
         std::array<double, kInputs> inputs() const;
@@ -92,6 +100,8 @@ private:
         double voiceEnergy = 0;  // power between 300 Hz and 3.4 kHz
         double periodicity = 0;
         double pitch = 0;        // Hz, 0 when not periodic
+        double periodicity2 = 0;  // the strongest periodicity unrelated to the first
+        double pitch2 = 0;        // its pitch, Hz, 0 when none
         double flatness = 1;
         double tilt = 0;         // dB, 1.5 - 3.4 kHz against 300 Hz - 1.5 kHz
         double rawEnergy = 0;    // band power before the background is taken out

@@ -71,21 +71,28 @@ Item {
                 anchors.fill: parent
                 preventStealing: true
                 // Only the circle inscribed in the handle's frame takes the pointer.
-                containmentMask: QtObject {
-                    function contains(point: point): bool {
-                        const dx = point.x - 12, dy = point.y - 12
-                        return dx * dx + dy * dy <= 144
-                    }
+                function inside(mouse) {
+                    const dx = mouse.x - 12, dy = mouse.y - 12
+                    return dx * dx + dy * dy <= 144
                 }
                 function dragTo(mouse) {
                     canvas.activeBand = handle.index
                     root.apply(canvas.dragged(handle.index, area.mapToItem(canvas, mouse.x, mouse.y).y))
                 }
-                onPressed: mouse => dragTo(mouse)
+                onPressed: mouse => {
+                    if (!inside(mouse)) {
+                        mouse.accepted = false
+                        return
+                    }
+                    dragTo(mouse)
+                }
                 onPositionChanged: mouse => dragTo(mouse)
                 onReleased: canvas.activeBand = -1
                 onCanceled: canvas.activeBand = -1
-                onDoubleClicked: root.apply(canvas.reset(handle.index))
+                onDoubleClicked: mouse => {
+                    if (inside(mouse))
+                        root.apply(canvas.reset(handle.index))
+                }
             }
         }
     }

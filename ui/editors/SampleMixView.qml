@@ -105,18 +105,24 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
+            Layout.alignment: Qt.AlignTop
             text: qsTr("AI-generated sample voice \u00b7 offline preview")
             font: Theme.font(Theme.Caption2)
             color: Theme.secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Item { visible: samplePlayer.status !== ""; Layout.fillWidth: true }
+        // The status takes the rest of the row at its trailing end, wrapping when it is long.
         Text {
             objectName: "sampleStatus"
             visible: samplePlayer.status !== ""
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: 0
             text: samplePlayer.status
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignRight
             font: Theme.font(Theme.Caption2)
             color: Theme.accent
             Accessible.role: Accessible.StaticText

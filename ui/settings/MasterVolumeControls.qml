@@ -40,13 +40,12 @@ SettingsCard {
             elevated: false
             cornerRadius: 9
         }
-        Item {
+        MasterVolumeSlider {
             id: masterSlider
-            objectName: "masterSliderPlace"
             x: 10
             y: 10
             width: parent.width - 20
-            implicitHeight: 24
+            model: card.model
         }
     }
 

@@ -77,6 +77,19 @@ TEST_F(SoftwareMasterCardTest, SwitchingTheMasterOnScalesWhatTheOutputPlaysAndOf
     EXPECT_NE(item("masterSliderBox"), nullptr);
     EXPECT_NEAR(peak("display"), normal * 0.25f, 0.02);  // the master's gain is its level squared
 
+    // Moving the card's fader changes what the display plays at once.
+    QQuickItem* fader = item("masterFader");
+    ASSERT_NE(fader, nullptr);
+    click(fader);  // half-way along the track
+    const double level = mixer().listening().master.volume;
+    EXPECT_NEAR(level, 0.5, 0.1);
+    const QPointF nearTheEnd = fader->mapToScene(QPointF(fader->width() * 0.9, fader->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, nearTheEnd.toPoint());
+    settle();
+    const double louder = mixer().listening().master.volume;
+    EXPECT_GT(louder, 0.8);
+    EXPECT_NEAR(peak("display"), normal * float(louder * louder), 0.02);
+
     flip("masterRow");
     EXPECT_EQ(model().masterMonitor(), nullptr);
     EXPECT_EQ(item("masterSliderBox"), nullptr);

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Tonlark.Kit
+import Tonlark.Shell
+
+// "Quick mute" / "Unmute" and "End solo": shown while an application is under control.
+//
+// Input (optional): `model`.
+RowLayout {
+    id: controls
+    objectName: "quickMixControls"
+
+    property QtObject model: null
+
+    visible: quickMix.shown
+    spacing: 6
+
+    QuickMix {
+        id: quickMix
+        model: controls.model
+    }
+
+    StudioSecondaryButton {
+        id: quickMuteButton
+        objectName: "quickMuteButton"
+        compact: true
+        tintColor: quickMix.muted ? Theme.caution : null
+        text: quickMix.muted ? qsTr("Unmute") : qsTr("Quick mute")
+        Accessible.role: Accessible.Button
+        Accessible.name: quickMix.muted ? qsTr("End quick mute") : qsTr("Quick mute")
+        Accessible.onPressAction: clicked()
+        onClicked: quickMix.toggleQuickMute()
+        contentItem: Row {
+            spacing: 4
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: quickMix.muted ? Symbol.name("speaker.slash.fill") : Symbol.name("speaker.slash")
+                pointSize: quickMuteButton.font.pointSize
+                color: quickMuteButton.background.labelColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: quickMuteButton.text
+                font: quickMuteButton.font
+                color: quickMuteButton.background.labelColor
+            }
+        }
+        KitToolTip {
+            text: qsTr("Temporarily mute controlled apps without changing their saved levels")
+            visible: quickMuteButton.hovered
+        }
+    }
+
+    StudioSecondaryButton {
+        id: endSoloButton
+        objectName: "endSoloButton"
+        visible: quickMix.soloActive
+        compact: true
+        tintColor: Theme.caution
+        text: qsTr("End solo")
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        onClicked: quickMix.endSolo()
+        contentItem: Row {
+            spacing: 4
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "headphones"
+                pointSize: endSoloButton.font.pointSize
+                color: endSoloButton.background.labelColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: endSoloButton.text
+                font: endSoloButton.font
+                color: endSoloButton.background.labelColor
+            }
+        }
+    }
+}
