@@ -16,7 +16,7 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-KeyedListModel::Entry entryOf(const MixerApp& app) { return {text(app.id), text(app.name)}; }
+WindowEntryList::Entry entryOf(const MixerApp& app) { return {text(app.id), text(app.name)}; }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ void LiveMixerState::setModelObject(QObject* model) {
 }
 
 void LiveMixerState::refresh() {
-    std::vector<KeyedListModel::Entry> groups;
-    std::vector<KeyedListModel::Entry> ungrouped;
+    std::vector<WindowEntryList::Entry> groups;
+    std::vector<WindowEntryList::Entry> ungrouped;
     QString inspectorId;
     QString inspectorName;
     if (model_) {
@@ -147,7 +147,7 @@ const AppGroup* GroupSectionState::current() const {
 }
 
 void GroupSectionState::refresh() {
-    std::vector<KeyedListModel::Entry> members;
+    std::vector<WindowEntryList::Entry> members;
     if (const AppGroup* g = current()) {
         for (const MixerApp& app : model_->mixerApps()) {
             if (g->members.contains(app.id)) members.push_back(entryOf(app));

@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/window/KeyedListModel.h"
+#include "ui/window/WindowEntryList.h"
 #include "ui/window/ModelWatch.h"
 
 namespace tonlark {
@@ -43,8 +43,8 @@ public:
 
     QObject* modelObject() const;
     void setModelObject(QObject* model);
-    KeyedListModel* groups() { return &groups_; }
-    KeyedListModel* ungrouped() { return &ungrouped_; }
+    WindowEntryList* groups() { return &groups_; }
+    WindowEntryList* ungrouped() { return &ungrouped_; }
     bool showsEmptyState() const;
     QString ungroupedTitle() const;
     QString selectedAppId() const;
@@ -71,8 +71,8 @@ private:
     void refresh();
 
     QPointer<AppModel> model_;
-    KeyedListModel groups_;
-    KeyedListModel ungrouped_;
+    WindowEntryList groups_;
+    WindowEntryList ungrouped_;
     QString inspectorAppId_;
     QString inspectorAppName_;
     ModelWatch watch_;
@@ -116,7 +116,7 @@ public:
     bool exists() const { return current() != nullptr; }
     QString name() const;
     QString symbol() const;
-    KeyedListModel* members() { return &members_; }
+    WindowEntryList* members() { return &members_; }
     int memberCount() const { return members_.count(); }
     double volume() const;
     bool muted() const;
@@ -148,7 +148,7 @@ private:
 
     QPointer<AppModel> model_;
     QString groupId_;
-    KeyedListModel members_;
+    WindowEntryList members_;
     ModelWatch watch_;
 };
 

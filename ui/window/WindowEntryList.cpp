@@ -1,17 +1,17 @@
-#include "ui/window/KeyedListModel.h"
+#include "ui/window/WindowEntryList.h"
 
 #include <algorithm>
 #include <set>
 
 namespace tonlark {
 
-KeyedListModel::KeyedListModel(QObject* parent) : QAbstractListModel(parent) {}
+WindowEntryList::WindowEntryList(QObject* parent) : QAbstractListModel(parent) {}
 
-int KeyedListModel::rowCount(const QModelIndex& parent) const {
+int WindowEntryList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
 }
 
-QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
+QVariant WindowEntryList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
     const Entry& e = entries_[static_cast<std::size_t>(index.row())];
     if (role == KeyRole) return e.key;
@@ -19,9 +19,9 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QHash<int, QByteArray> KeyedListModel::roleNames() const { return {{KeyRole, "key"}, {NameRole, "name"}}; }
+QHash<int, QByteArray> WindowEntryList::roleNames() const { return {{KeyRole, "key"}, {NameRole, "name"}}; }
 
-void KeyedListModel::update(const std::vector<Entry>& wanted) {
+void WindowEntryList::update(const std::vector<Entry>& wanted) {
     if (wanted == entries_) return;
     const int before = count();
     std::set<QString> keep;

@@ -11,7 +11,7 @@ namespace tonlark {
 // inserting and removing entries rather than resetting, so that each delegate stays with its key
 // (a collapsed group stays collapsed, a row keeps its hover and a drag in progress).
 // Roles: "key" and "name". Main thread only.
-class KeyedListModel final : public QAbstractListModel {
+class WindowEntryList final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
@@ -23,7 +23,7 @@ public:
     };
     enum Role { KeyRole = Qt::UserRole + 1, NameRole };
 
-    explicit KeyedListModel(QObject* parent = nullptr);
+    explicit WindowEntryList(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
