@@ -41,6 +41,8 @@ public:
     const Entries& entries() const { return entries_; }
     bool enabled() const { return enabled_; }
     bool recordsHistory() const { return recordsHistory_; }
+    // The clock the history prunes by (the screens measure the entries' ages with it).
+    const Clock& clock() const { return clock_; }
     // For each source token, the sound time of its last write (the throttle's memory); keys are
     // always among the entries' ids.
     const std::unordered_map<Uuid, Date>& lastWrite() const { return lastWrite_; }

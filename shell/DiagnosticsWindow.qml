@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
+import QtQuick.Window
 import Tonlark.Kit
+import Tonlark.Shell
 
-// The diagnostics window's frame: the support report of the moment it opened, with Refresh and
-// Close. The full diagnostics screen replaces this content when it lands.
+// The diagnostics window's frame: the diagnostics screen with the report of the moment the window
+// was shown (each show sets `report`, which builds the screen anew), a refresh that makes a new
+// report from the model, and Done, which closes the window.
 Item {
     id: window
     objectName: "diagnosticsWindowFrame"
@@ -14,43 +15,21 @@ Item {
     required property QtObject shell
     property string report: ""
 
+    // Every show builds the screen anew, even when the report reads as it did.
+    readonly property bool showing: window.Window.visibility !== Window.Hidden
+    onShowingChanged: if (showing && content.completed) content.reload()
+
     StudioCanvasBackground { anchors.fill: parent }
 
-    ColumnLayout {
+    EmbeddedView {
+        id: content
+        objectName: "diagnosticsContent"
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 12
-
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            TextArea {
-                objectName: "reportText"
-                readOnly: true
-                text: window.report
-                font.family: "monospace"
-                color: Theme.primary
-                wrapMode: TextEdit.NoWrap
-                Accessible.role: Accessible.EditableText
-                Accessible.name: qsTr("Diagnostics report")
-            }
-        }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
-            StudioSecondaryButton {
-                objectName: "refreshButton"
-                text: qsTr("Refresh")
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
-                onClicked: window.report = window.shell.supportReport()
-            }
-            StudioPrimaryButton {
-                objectName: "closeButton"
-                text: qsTr("Close")
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
-                onClicked: Window.window.close()
-            }
-        }
+        view: "DiagnosticsView"
+        inputs: ({
+            report: window.report,
+            refresh: function() { return window.shell ? window.shell.supportReport() : ""; },
+            close: function() { window.Window.window.close(); }
+        })
     }
 }

@@ -272,6 +272,27 @@ void MenuBarController::showMixer() {
     mixerWindow_->requestActivate();
 }
 
+void MenuBarController::showSettingsWindow() {
+    if (stopped_) return;
+    pendingPanelShow_ = false;
+    closePanel();
+    if (!settingsWindow_) {
+        settingsWindow_ = makeView("SettingsWindow.qml", tr("Tonlark settings"));
+        settingsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
+        settingsWindow_->setMinimumSize(settingsSize);
+        settingsWindow_->setMaximumSize(settingsSize);
+        settingsWindow_->resize(settingsSize);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), settingsSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            settingsWindow_->setPosition(frame.topLeft());
+        }
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->requestActivate();
+}
+
 void MenuBarController::updateStatusItem() {
     const bool discovery = model_.enabled();
     const bool history = discovery && model_.history() && model_.history()->enabled();
@@ -315,6 +336,7 @@ void MenuBarController::stop() {
     }
     if (diagnosticsWindow_) diagnosticsWindow_->close();
     if (mixerWindow_) mixerWindow_->close();
+    if (settingsWindow_) settingsWindow_->close();
     model_.showMixer = [] {};
     model_.showHistory = [] {};
     model_.mixer().unregisterShortcuts();

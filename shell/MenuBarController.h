@@ -36,6 +36,7 @@ public:
     static constexpr QSize mixerMinimumSize{900, 580};
     static constexpr QSize diagnosticsSize{580, 560};
     static constexpr QSize diagnosticsMinimumSize{500, 420};
+    static constexpr QSize settingsSize{720, 640};
     static constexpr int panelGap = 4;
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
@@ -53,6 +54,8 @@ public:
     bool handlePanelKey(int key, Qt::KeyboardModifiers modifiers, const QWindow* window);
     void showDiagnostics();
     void showMixer();
+    // The settings window: the general settings page alone.
+    void showSettingsWindow();
     void updateStatusItem();
     void stop();
 
@@ -63,6 +66,7 @@ public:
     QQuickView* panelWindow() const { return panel_.get(); }
     QQuickView* mixerWindow() const { return mixerWindow_.get(); }
     QQuickView* diagnosticsWindow() const { return diagnosticsWindow_.get(); }
+    QQuickView* settingsWindow() const { return settingsWindow_.get(); }
     // Whether the monitors are installed (until stop).
     bool monitorsInstalled() const { return keyMonitorInstalled_ || outsideClickMonitor_; }
 
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<QQuickView> panel_;
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
+    std::unique_ptr<QQuickView> settingsWindow_;
     bool pendingPanelShow_ = false;
     QMetaObject::Connection outsideClickMonitor_;
     bool keyMonitorInstalled_ = false;

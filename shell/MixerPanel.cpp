@@ -9,6 +9,7 @@
 #include "model/AppModel.h"
 #include "model/MixerSection.h"
 #include "shell/MixerPanelNavigation.h"
+#include "shell/PanelDensity.h"
 #include "shell/ShellActions.h"
 #include "shell/SoundSettings.h"
 
@@ -87,7 +88,15 @@ void MixerPanel::setModelObject(QObject* model) {
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = typed;
     if (model_) {
-        compact_ = model_->loginDefaults().boolean(compactKey).value_or(false);
+        // The density is shared with the settings pages: a change there shows here at once.
+        PanelDensity& density = PanelDensity::of(*model_);
+        compact_ = density.compact();
+        connect(&density, &PanelDensity::compactChanged, this, [this, shared = &density] {
+            if (!model_ || &PanelDensity::of(*model_) != shared || shared->compact() == compact_) return;
+            compact_ = shared->compact();
+            emit compactChanged();
+            emit stateChanged();
+        });
         watchModel();
         if (PanelShortcut* shortcut = model_->panelShortcut()) {
             connect(shortcut, &PanelShortcut::failureUpdated, this, &MixerPanel::shortcutFailureChanged);
@@ -131,7 +140,7 @@ void MixerPanel::setActionsObject(QObject* actions) {
 }
 
 void MixerPanel::setCompact(bool compact) {
-    if (model_) model_->loginDefaults().setBool(compactKey, compact);
+    if (model_) PanelDensity::of(*model_).setCompact(compact);
     if (compact == compact_) return;
     compact_ = compact;
     emit compactChanged();

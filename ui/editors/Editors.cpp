@@ -27,6 +27,7 @@ void Editors::install(QQmlEngine& engine) {
     provide("DuckingEditor");
     // The sample mix is offered only while its voice ships with the program.
     if (SampleMixPlayer::isAvailableIn(SampleMixServices::current())) provide("SampleMixView");
+    provide("SceneEditor");
 }
 
 }  // namespace tonlark

@@ -26,6 +26,11 @@ void Settings::install(QQmlEngine& engine) {
     }
     EmbeddedViews::shared().provide(QStringLiteral("ShortcutKeycapView"),
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/ShortcutKeycapView.qml")));
+    // The general and automation pages, the history page and the diagnostics screen.
+    for (const char* name : {"GeneralSettingsView", "AutomationView", "AudioHistoryView", "DiagnosticsView"}) {
+        const QString view = QString::fromLatin1(name);
+        EmbeddedViews::shared().provide(view, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(view)));
+    }
 }
 
 }  // namespace tonlark

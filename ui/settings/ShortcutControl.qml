@@ -151,7 +151,7 @@ ColumnLayout {
         indicator: KitBox {
             anchors.fill: parent
             cornerRadius: -1
-            color: toggle.checked ? Theme.accent : Theme.alpha(Theme.primary, 0.16)
+            color: toggle.checked ? Theme.accent : Theme.alpha(Theme.primary, 0.2)
             KitBox {
                 width: toggle.height - 4
                 height: width
@@ -238,7 +238,9 @@ ColumnLayout {
         id: popover
         objectName: "shortcutPopover"
         parent: editButton
-        x: Math.round((editButton.width - width) / 2)
+        // Right-aligned with the keycaps, which sit near the row's trailing edge, so the popover
+        // stays inside the window; the arrow points at the keycaps' middle.
+        x: Math.min(0, editButton.width - width)
         y: editButton.height + 2
         width: 215
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -250,7 +252,7 @@ ColumnLayout {
 
         background: KitPopoverBackground {
             id: frame
-            arrowX: popover.width / 2
+            arrowX: -popover.x + editButton.width / 2
         }
 
         contentItem: ColumnLayout {

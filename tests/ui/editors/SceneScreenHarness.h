@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QVariantMap>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "platform/appearance/Appearance.h"
@@ -23,6 +24,9 @@
 #include "ui/kit/Kit.h"
 #include "ui/settings/Settings.h"
 #include "ui/window/Window.h"
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tonlark::testing {
 
@@ -51,6 +55,10 @@ public:
                              body;
         QQmlComponent component(&engine);
         component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        if (component.isError()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         object.reset(component.createWithInitialProperties(properties));
         root = qobject_cast<QQuickItem*>(object.get());
         if (!root) {
