@@ -135,7 +135,7 @@ Item {
         EmbeddedView {
             objectName: "settingsScreen"
             view: "GeneralSettingsView"
-            inputs: ({ model: detail.model, panel: detail.panel })
+            inputs: ({ model: detail.model })
         }
     }
 }
