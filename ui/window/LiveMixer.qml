@@ -31,6 +31,17 @@ Item {
     }
     Component.onCompleted: revealTimer.restart()
 
+    // The section brought into view last; the scroll follows it while the layout settles, until
+    // the user scrolls or a second has passed.
+    property Item revealTarget: null
+
+    function scrollToTarget() {
+        if (!revealTarget)
+            return
+        const top = revealTarget.mapToItem(content, 0, 0).y + content.y
+        scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
+    }
+
     // Scrolls the requested group's section to the top of the visible area, then clears the request.
     function reveal() {
         const id = liveState.groupToReveal
@@ -39,12 +50,23 @@ Item {
         for (let i = 0; i < groupRepeater.count; ++i) {
             const section = groupRepeater.itemAt(i)
             if (section && section.groupId === id) {
-                const top = section.mapToItem(content, 0, 0).y + content.y
-                scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
+                revealTarget = section
+                scrollToTarget()
+                revealHold.restart()
                 break
             }
         }
         liveState.revealHandled()
+    }
+
+    Timer {
+        id: revealHold
+        interval: 1000
+        onTriggered: mixer.revealTarget = null
+    }
+    Connections {
+        target: mixer.revealTarget
+        function onYChanged() { mixer.scrollToTarget() }
     }
 
     RowLayout {
@@ -62,6 +84,9 @@ Item {
             contentHeight: content.implicitHeight + 40
             boundsBehavior: Flickable.StopAtBounds
             T.ScrollBar.vertical: WindowScrollBar {}
+            onContentHeightChanged: mixer.scrollToTarget()
+            onHeightChanged: mixer.scrollToTarget()
+            onMovementStarted: mixer.revealTarget = null
 
             ColumnLayout {
                 id: content

@@ -182,21 +182,21 @@ TEST_F(LiveMixerTest, ARequestedGroupScrollsToTheTopEvenWhenAskedForWhileHidden)
     settle();
     model().setMixerGroupToReveal(music);  // another screen asks while the mixer is not shown
     model().setMixerSection(MixerSection::mixer);
-    QTest::qWait(80);
-    settle();
-    EXPECT_FALSE(model().mixerGroupToReveal().has_value());
     auto* scroller = item("mixerScroller");
     ASSERT_NE(scroller, nullptr);
+    auto atTop = [&](const AppGroup& g) {
+        return QTest::qWaitFor([&] {
+            settle();
+            return std::fabs(section(g)->mapToItem(scroller, QPointF(0, 0)).y()) < 1;
+        }, 3000);
+    };
+    EXPECT_TRUE(atTop(group(2)));
+    EXPECT_FALSE(model().mixerGroupToReveal().has_value());
     EXPECT_GT(scroller->property("contentY").toDouble(), 0);
-    QQuickItem* s = section(group(2));
-    const double top = s->mapToItem(scroller, QPointF(0, 0)).y();
-    EXPECT_NEAR(top, 0, 1);
 
     // While shown: the first group comes back to the top.
-    model().setMixerGroupToReveal(workspace().library().groups.front().id);
-    QTest::qWait(80);
-    settle();
-    EXPECT_NEAR(section(workspace().library().groups.front())->mapToItem(scroller, QPointF(0, 0)).y(), 0, 1);
+    model().setMixerGroupToReveal(group(0).id);
+    EXPECT_TRUE(atTop(group(0)));
     EXPECT_FALSE(model().mixerGroupToReveal().has_value());
 }
 
