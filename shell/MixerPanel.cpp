@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "library/MixerWorkspace.h"
 #include "library/PanelShortcut.h"
 #include "model/AppModel.h"
 #include "model/MixerSection.h"
@@ -81,6 +82,8 @@ void MixerPanel::openWebPage(int page) {
 }
 
 QObject* MixerPanel::modelObject() const { return model_; }
+
+QObject* MixerPanel::workspaceObject() const { return model_ ? &model_->mixer() : nullptr; }
 
 void MixerPanel::setModelObject(QObject* model) {
     auto* typed = qobject_cast<AppModel*>(model);

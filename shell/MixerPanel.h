@@ -28,6 +28,8 @@ class MixerPanel : public QObject {
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
     Q_PROPERTY(QObject* navigation READ navigationObject WRITE setNavigationObject NOTIFY navigationChanged)
     Q_PROPERTY(QObject* actions READ actionsObject WRITE setActionsObject NOTIFY actionsChanged)
+    // The model's workspace (scenes, library and listening settings), for the views that act on it.
+    Q_PROPERTY(QObject* workspace READ workspaceObject NOTIFY modelChanged)
 
     // The panel's density, stored as "compactMixerPanel" (default false).
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
@@ -82,6 +84,7 @@ public:
 
     QObject* modelObject() const;
     void setModelObject(QObject* model);
+    QObject* workspaceObject() const;
     QObject* navigationObject() const;
     void setNavigationObject(QObject* navigation);
     QObject* actionsObject() const;

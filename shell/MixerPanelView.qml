@@ -55,6 +55,13 @@ Item {
             compact: false
         }
 
+        PanelContextStrip {
+            visible: !panelState.showingSettings
+            Layout.fillWidth: true
+            model: view.model
+            workspace: panelState.workspace
+        }
+
         LatestSoundView {
             visible: !panelState.showingSettings && panelState.showsLatestSound && implicitHeight > 0
             Layout.fillWidth: true

@@ -39,6 +39,7 @@ public:
         if (!running_) return;
         running_ = false;
         render_ = nullptr;
+        device_->stoppedFailure_ = onFailure_;
         if (device_->current_ == this) device_->current_ = nullptr;
         --device_->running_;
     }
@@ -85,6 +86,15 @@ void CapturingSoundDevice::fail(const std::string& reason) {
     {
         std::lock_guard guard(lock_);
         if (current_) onFailure = current_->onFailure_;
+    }
+    if (onFailure) onFailure(reason);
+}
+
+void CapturingSoundDevice::failStopped(const std::string& reason) {
+    std::function<void(std::string)> onFailure;
+    {
+        std::lock_guard guard(lock_);
+        onFailure = stoppedFailure_;
     }
     if (onFailure) onFailure(reason);
 }

@@ -29,6 +29,9 @@ public:
     // Makes the running output report a failure, as a device that went away does (the output's
     // failure callback then runs on the calling thread).
     void fail(const std::string& reason);
+    // Reports a failure from the output stopped last, as one that arrives after its stream was
+    // already stopped (the desktop's output reports failures on a later turn of the main loop).
+    void failStopped(const std::string& reason);
 
     int running() const;   // outputs started and not stopped
     int alive() const;     // outputs not yet destroyed
@@ -44,6 +47,7 @@ private:
     mutable std::mutex lock_;
     std::string refusal_;
     Output* current_ = nullptr;  // the running output
+    std::function<void(std::string)> stoppedFailure_;  // of the output stopped last
     int running_ = 0, alive_ = 0, starts_ = 0;
     double rate_ = 0;
     std::vector<float> captured_;

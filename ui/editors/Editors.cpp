@@ -25,6 +25,7 @@ void Editors::install(QQmlEngine& engine) {
     };
     provide("EqualizerCurveView");
     provide("DuckingEditor");
+    provide("ScenePicker");
     // The sample mix is offered only while its voice ships with the program.
     if (SampleMixPlayer::isAvailableIn(SampleMixServices::current())) provide("SampleMixView");
     provide("SceneEditor");

@@ -207,17 +207,20 @@ Item {
             Platform.MenuItem {
                 objectName: "renameItem"
                 text: qsTr("Rename…")
+                icon.source: Symbol.source("pencil", Theme.primary)
                 onTriggered: card.rename()
             }
             Platform.MenuItem {
                 objectName: "overwriteItem"
                 text: qsTr("Update with current mix…")
+                icon.source: Symbol.source("arrow.triangle.2.circlepath", Theme.primary)
                 onTriggered: card.overwrite()
             }
             Platform.MenuSeparator {}
             Platform.MenuItem {
                 objectName: "deleteItem"
                 text: qsTr("Delete scene…")
+                icon.source: Symbol.source("trash", Theme.danger)
                 onTriggered: card.remove()
             }
         }

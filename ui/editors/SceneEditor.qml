@@ -244,6 +244,7 @@ Item {
             Platform.MenuItem {
                 objectName: "setUpCallsItem"
                 text: qsTr("Set up Calls…")
+                icon.source: Symbol.source("phone.fill", Theme.primary)
                 onTriggered: editor.configuringCalls = true
             }
             Instantiator {

@@ -1,9 +1,7 @@
 #include "ui/settings/ListeningSettingsView.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
-#include <QUrl>
 #include <QVariantMap>
 #include <optional>
 #include <set>
@@ -44,26 +42,6 @@ const OutputDevice* outputWithUID(const AppModel& model, const std::string& uid)
         if (device.uid == uid) return &device;
     }
     return nullptr;
-}
-
-// The symbol or picture of a row's icon text: "symbol:<name>", a picture file, else the
-// generic application symbol.
-void rowIcon(const QString& icon, QString& symbol, QString& image) {
-    symbol.clear();
-    image.clear();
-    if (icon.startsWith(QLatin1String("symbol:")) && icon.size() > 7) {
-        symbol = icon.mid(7);
-        if (!Symbol::contains(symbol)) symbol = QStringLiteral("app");
-        return;
-    }
-    const QString suffix = QFileInfo(icon).suffix().toLower();
-    if (icon.startsWith(QLatin1Char('/')) &&
-        (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("jpg")) &&
-        QFileInfo::exists(icon)) {
-        image = QUrl::fromLocalFile(icon).toString();
-        return;
-    }
-    symbol = QStringLiteral("app");
 }
 
 }  // namespace
@@ -362,13 +340,9 @@ QVariantList OutputRouting::cards() const {
     }
 
     const auto rowEntry = [&](const AppModel::RowPointer& row) {
-        QString symbol, image;
-        rowIcon(row->icon(), symbol, image);
         const bool monitorOnly = !row->canControl() || isProcessRun(row->id());
         return QVariantMap{{QStringLiteral("id"), qs(row->id())},
                            {QStringLiteral("name"), qs(row->name())},
-                           {QStringLiteral("iconSymbol"), symbol},
-                           {QStringLiteral("iconImage"), image},
                            {QStringLiteral("monitorOnly"), monitorOnly},
                            {QStringLiteral("showsRouteNote"), !monitorOnly && !row->controlling()}};
     };

@@ -162,8 +162,7 @@ class OutputRouting : public QObject {
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // One card per output device with applications, in the outputs' order, then the
     // "Output unconfirmed" card when some application plays nowhere known:
-    // {key, title, symbol, unconfirmed, rows: [{id, name, iconSymbol, iconImage, monitorOnly,
-    // showsRouteNote}]}.
+    // {key, title, symbol, unconfirmed, rows: [{id, name, monitorOnly, showsRouteNote}]}.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
 
 public:

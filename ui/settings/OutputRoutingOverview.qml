@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
+import Tonlark.Shell
 import Tonlark.Settings
 
 // Where each playing application's sound goes: one card per output device with the
@@ -89,32 +90,17 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        Item {
-                            implicitWidth: 24
-                            implicitHeight: 24
-                            Accessible.ignored: true
-                            Image {
-                                visible: entry.modelData.iconImage !== ""
-                                anchors.fill: parent
-                                source: entry.modelData.iconImage
-                                sourceSize: Qt.size(48, 48)
-                                fillMode: Image.PreserveAspectFit
-                                smooth: true
-                                mipmap: true
-                            }
-                            KitBox {
-                                visible: entry.modelData.iconSymbol !== ""
-                                anchors.fill: parent
-                                cornerRadius: 5
-                                color: Theme.alpha(Theme.primary, 0.08)
-                            }
-                            SymbolImage {
-                                visible: entry.modelData.iconSymbol !== ""
-                                anchors.centerIn: parent
-                                symbol: entry.modelData.iconSymbol !== "" ? entry.modelData.iconSymbol : "app"
-                                pointSize: 12
-                                color: Theme.secondary
-                            }
+                        AppRowState {
+                            id: rowState
+                            model: overview.model
+                            appID: entry.modelData.id
+                            appName: entry.modelData.name
+                        }
+                        AppIconGroup {
+                            appState: rowState
+                            side: 24
+                            radius: 5
+                            dotShown: false
                         }
 
                         ColumnLayout {

@@ -20,7 +20,7 @@ void Settings::install(QQmlEngine& engine) {
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
     EmbeddedViews::shared().provide(QStringLiteral("MasterVolumeSlider"),
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/MasterVolumeSlider.qml")));
-    for (const char* name : {"OutputSettingsSheet", "AppListeningControls"}) {
+    for (const char* name : {"OutputSettingsSheet", "AppListeningControls", "PinnedAppRow"}) {
         const QString view = QString::fromLatin1(name);
         EmbeddedViews::shared().provide(view, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(view)));
     }

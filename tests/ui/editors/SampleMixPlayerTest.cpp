@@ -143,9 +143,10 @@ TEST_F(PlayerTest, ThePlainMixPlaysVoiceAndMusicAtTheirLevels) {
     EXPECT_EQ(player.status(), QString());
     ASSERT_EQ(device->running(), 1);
     EXPECT_EQ(device->sampleRate(), 16000);
-    play(player, 6);
+    play(player, 14);
 
-    // The captured sound is the voice track and the melody at 0.45 × their levels.
+    // The captured sound is the voice track (repeating with its silences) and the melody (every
+    // 4 s) at 0.45 × their levels.
     const std::vector<float> out = device->captured();
     QFile file(QString::fromLatin1(Resources::sampleVoice()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -273,25 +274,80 @@ TEST_F(PlayerTest, StoppingAndDestroyingLeaveNothingRunning) {
     EXPECT_EQ(device->starts(), 2);
 }
 
-TEST_F(PlayerTest, WorkOfAnEarlierRunChangesNothing) {
-    SampleMixPlayer player(services());
-    // Start, stop, start before anything loaded: one run plays, from the beginning.
-    player.start();
-    player.stop();
-    EXPECT_FALSE(player.loading());
-    player.start();
-    scheduler.runDue();
-    EXPECT_TRUE(player.playing());
-    EXPECT_EQ(device->starts(), 1);
+// A scheduler whose work runs even when it was cancelled, as work that was already under way
+// when its run was replaced would.
+class LateScheduler final : public Scheduler {
+public:
+    std::shared_ptr<ScheduledWork> runAt(double, std::function<void()> work) override { return runSoon(std::move(work)); }
+    std::shared_ptr<ScheduledWork> runSoon(std::function<void()> work) override {
+        work_.push_back(std::move(work));
+        return std::make_shared<Handle>();
+    }
+    void recheck() override {}
+    // Runs the work waiting now (not what it schedules).
+    void runWaiting() {
+        auto waiting = std::move(work_);
+        work_.clear();
+        for (auto& w : waiting) w();
+    }
 
-    // A failure reported by the first run's output after a restart leaves the new run playing.
-    device->fail("gone");  // the running output: the current run stops with the error
-    EXPECT_FALSE(player.playing());
-    EXPECT_EQ(player.status().toStdString(), SampleMixPlayer::unavailableText);
-    player.start();
-    EXPECT_EQ(player.status(), QString());  // a new start clears the error
-    scheduler.runDue();
-    ASSERT_TRUE(player.playing());
+private:
+    struct Handle final : ScheduledWork {
+        void cancel() override { cancelled = true; }
+        bool isCancelled() const override { return cancelled; }
+        bool cancelled = false;
+    };
+    std::vector<std::function<void()>> work_;
+};
+
+TEST_F(PlayerTest, WorkOfAnEarlierRunChangesNothing) {
+    {
+        // Start, stop, start before anything loaded: one run plays, from the beginning.
+        SampleMixPlayer player(services());
+        player.start();
+        player.stop();
+        EXPECT_FALSE(player.loading());
+        player.start();
+        scheduler.runDue();
+        EXPECT_TRUE(player.playing());
+        EXPECT_EQ(device->starts(), 1);
+    }
+    {
+        // The first start's load completes after the second start: it neither starts a second
+        // output nor clears the new run.
+        LateScheduler late;
+        SampleMixServices s = services();
+        s.scheduler = &late;
+        SampleMixPlayer player(s);
+        player.start();
+        player.start();
+        late.runWaiting();
+        EXPECT_TRUE(player.playing());
+        EXPECT_EQ(device->running(), 1);
+        EXPECT_EQ(device->starts(), 2);
+        player.stop();
+    }
+    {
+        // A failure that the replaced run's output reports late leaves the new run playing.
+        SampleMixPlayer player(services());
+        player.start();
+        scheduler.runDue();
+        player.start();
+        scheduler.runDue();
+        ASSERT_TRUE(player.playing());
+        device->failStopped("gone");
+        EXPECT_TRUE(player.playing());
+        EXPECT_EQ(player.status(), QString());
+        // The running output's own failure ends the run with the error; a new start clears it.
+        device->fail("gone");
+        EXPECT_FALSE(player.playing());
+        EXPECT_EQ(player.status().toStdString(), SampleMixPlayer::unavailableText);
+        EXPECT_EQ(device->running(), 0);
+        player.start();
+        EXPECT_EQ(player.status(), QString());
+        scheduler.runDue();
+        EXPECT_TRUE(player.playing());
+    }
 }
 
 TEST_F(PlayerTest, WithoutAnOutputDeviceOrVoiceTheSampleIsUnavailable) {

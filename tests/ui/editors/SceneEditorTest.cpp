@@ -81,6 +81,12 @@ TEST_F(SceneEditorTest, RenamingTrimsRefusesAnEmptyNameAllowsATakenOneAndKeepsCh
     saveAs(QStringLiteral("Morning"));
     EXPECT_EQ(cardNames(), (std::vector<std::string>{"Morning", "Morning"}));
     EXPECT_EQ(scenes().size(), 2u);
+
+    // A scene deleted elsewhere while its dialog is open stays deleted.
+    cardAction("Morning", "renameItem");
+    mixer().deleteScene(evening);
+    saveAs(QStringLiteral("Back"));
+    EXPECT_EQ(cardNames(), (std::vector<std::string>{"Morning"}));
 }
 
 TEST_F(SceneEditorTest, UpdatingASceneCapturesTheCurrentMixAndClearsModified) {

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "OutputsFixture.h"
+#include "shell/EmbeddedViews.h"
 
 namespace tonlark::testing {
 namespace {
@@ -79,9 +80,20 @@ TEST_F(ListeningControlsTest, PinningPutsTheAppInThePanelsList) {
     const auto pinned = model().pinnedMixerApps();
     ASSERT_EQ(pinned.size(), 1u);
     EXPECT_EQ(pinned[0].id, music);
-
     flip("pinRow");
     EXPECT_TRUE(model().pinnedMixerApps().empty());
+    flip("pinRow");
+
+    // The panel's list shows each pinned application as the row this module lends it by name:
+    // the panel's application row, with its details.
+    const QUrl pinnedRow = EmbeddedViews::shared().url(QStringLiteral("PinnedAppRow"));
+    ASSERT_EQ(pinnedRow, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/PinnedAppRow.qml")));
+    show("PinnedAppRow", app(pinned[0].id.c_str(), pinned[0].name.c_str()));
+    EXPECT_EQ(root->objectName(), QStringLiteral("appRow-com.example.music"));
+    EXPECT_EQ(item("appName")->property("text").toString(), QStringLiteral("Music"));
+    EXPECT_TRUE(root->property("showsDetails").toBool());
+    EXPECT_FALSE(root->property("detailsOnly").toBool());
+    EXPECT_NE(item("rowVolumeControls"), nullptr);
 }
 
 TEST_F(ListeningControlsTest, TheRestoreSwitchEditsTheAppsOwnMembershipWhateverTheGlobalSetting) {

@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Qt.labs.platform as Platform
+import Tonlark.Kit
+import Tonlark.Shell
+import Tonlark.Editors
+
+// The scene control of the panel and of the mixer window's header bar: a menu button named after
+// the mix in effect. Its menu applies a saved scene, starts or ends the Calls mix, saves the mix
+// as a new scene and updates the applied one (after asking). Give it the workspace.
+Item {
+    id: picker
+    objectName: "scenePicker"
+
+    property QtObject workspace: null
+
+    // The view's own state: the save prompt is shown, its text, the scene the update is about.
+    property bool saving: false
+    property string name: ""
+    property string replacing: ""
+
+    readonly property ScenePickerState pickerState: sceneState
+
+    onSavingChanged: saving ? saveDialog.open() : saveDialog.close()
+    onReplacingChanged: replacing !== "" ? updateDialog.open() : updateDialog.close()
+
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight
+
+    ScenePickerState {
+        id: sceneState
+        objectName: "scenePickerState"
+        workspace: picker.workspace
+    }
+
+    AbstractButtonItem {
+        id: button
+        objectName: "scenePickerButton"
+        anchors.fill: parent
+        implicitWidth: label.implicitWidth + 20
+        implicitHeight: label.implicitHeight + 10
+        accessibleName: qsTr("Scenes")
+        helpText: qsTr("Recall saved volume and EQ, or save your current mix. Scenes do not enable control.")
+        Accessible.role: Accessible.ButtonMenu
+        Accessible.description: sceneState.accessibleValue
+        onActivated: picker.openMenu()
+
+        TonlarkSurfaceModifier { anchors.fill: parent; elevated: true; cornerRadius: 8 }
+        KitBox {
+            anchors.fill: parent
+            cornerRadius: 8
+            color: Theme.alpha(Theme.primary, button.pressed ? 0.08 : button.hovered ? 0.04 : 0)
+        }
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 5
+            SymbolImage {
+                objectName: "scenePickerSymbol"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: sceneState.labelSymbol
+                pointSize: 11
+                color: Theme.primary
+            }
+            Text {
+                objectName: "scenePickerLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: sceneState.labelText
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                font: Theme.font(Theme.Body)
+                color: Theme.primary
+            }
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "chevron.up.chevron.down"
+                pointSize: 8
+                color: Theme.secondary
+            }
+        }
+    }
+
+    // ---- The menu: made on first use (a platform menu needs the widgets' application object,
+    // which only the program and the tests that open menus make) ----
+    property QtObject menu: null
+
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(picker)
+        menu.open(button)
+    }
+
+    function beginSave() {
+        name = ""
+        saving = true
+    }
+    function beginUpdate() {
+        replacing = sceneState.appliedID
+    }
+
+    Component {
+        id: menuComponent
+        Platform.Menu {
+            id: sceneMenu
+            objectName: "sceneMenu"
+
+            Instantiator {
+                model: sceneState.scenes
+                delegate: Platform.MenuItem {
+                    required property var modelData
+                    objectName: "scene-" + modelData.name
+                    text: modelData.name
+                    checkable: true
+                    checked: modelData.applied
+                    // The scene is applied by its id, as the library holds it when chosen.
+                    onTriggered: sceneState.applyScene(modelData.id)
+                }
+                onObjectAdded: (index, object) => sceneMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => sceneMenu.removeItem(object)
+            }
+            Platform.MenuSeparator {
+                objectName: "scenesSeparator"
+                visible: sceneState.scenes.length > 0
+            }
+            Platform.MenuItem {
+                objectName: "endCallMix"
+                visible: sceneState.callsEntry === ScenePickerState.EndCallEntry
+                text: qsTr("End call mix")
+                onTriggered: sceneState.endCallMix()
+            }
+            Platform.MenuItem {
+                objectName: "callsSessionLine"
+                visible: sceneState.callsEntry === ScenePickerState.EndCallEntry && sceneState.callsLine !== ""
+                enabled: false
+                text: sceneState.callsLine
+            }
+            Platform.MenuItem {
+                objectName: "startCallMix"
+                visible: sceneState.callsEntry === ScenePickerState.StartCallEntry
+                text: qsTr("Start call mix")
+                onTriggered: sceneState.startCallMix()
+            }
+            Platform.MenuItem {
+                objectName: "saveAsNewScene"
+                text: qsTr("Save as new scene…")
+                onTriggered: picker.beginSave()
+            }
+            Platform.MenuItem {
+                objectName: "updateCurrentScene"
+                visible: sceneState.showsUpdate
+                enabled: sceneState.updateEnabled
+                text: qsTr("Update current scene…")
+                onTriggered: picker.beginUpdate()
+            }
+        }
+    }
+
+    // ---- The save prompt and the update confirmation ----
+    component PickerDialog: T.Popup {
+        id: dialog
+        property string title
+        property string message
+        default property alias content: body.data
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(300, parent ? parent.width - 24 : 300)
+        modal: true
+        focus: true
+        padding: 16
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        closePolicy: T.Popup.CloseOnEscape
+        T.Overlay.modal: Rectangle { color: Theme.alpha("black", Theme.dark ? 0.4 : 0.2) }
+        background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 12 }
+        contentItem: ColumnLayout {
+            id: body
+            // The dialog's name, on the item that shows it.
+            objectName: dialog.objectName
+            spacing: 10
+            Accessible.role: Accessible.Dialog
+            Accessible.name: dialog.title
+            Text {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: dialog.title
+                font: Theme.font(Theme.Headline)
+                color: Theme.primary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                objectName: "dialogMessage"
+                visible: dialog.message !== ""
+                Layout.fillWidth: true
+                text: dialog.message
+                font: Theme.font(Theme.Caption)
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    component DialogButton: StudioSecondaryButton {
+        compact: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: if (enabled) clicked()
+    }
+
+    PickerDialog {
+        id: saveDialog
+        objectName: "saveSceneDialog"
+        title: qsTr("Save mix as scene")
+        message: qsTr("Saves app and group volumes, mute, and EQ. Output routing and control stay unchanged.")
+        onClosed: picker.saving = false
+        onAboutToShow: nameField.text = picker.name
+        onOpened: nameField.forceActiveFocus()
+
+        T.TextField {
+            id: nameField
+            objectName: "sceneNameField"
+            Layout.fillWidth: true
+            implicitHeight: 26
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: TextInput.AlignVCenter
+            onTextChanged: picker.name = text
+            placeholderText: qsTr("Scene name")
+            placeholderTextColor: Theme.tertiary
+            font: Theme.font(Theme.Body)
+            color: Theme.primary
+            selectionColor: Theme.alpha(Theme.accent, 0.35)
+            selectedTextColor: Theme.primary
+            Accessible.role: Accessible.EditableText
+            Accessible.name: qsTr("Scene name")
+            background: KitBox {
+                cornerRadius: 6
+                color: Theme.alpha(Theme.primary, 0.05)
+                borderColor: nameField.activeFocus ? Theme.alpha(Theme.accent, 0.8) : Theme.alpha(Theme.primary, 0.18)
+                borderWidth: 1
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            DialogButton {
+                objectName: "saveCancelButton"
+                text: qsTr("Cancel")
+                onClicked: picker.saving = false
+            }
+            DialogButton {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                tintColor: Theme.accent
+                enabled: sceneState.canSave(picker.name)
+                onClicked: {
+                    sceneState.saveScene(picker.name)
+                    picker.saving = false
+                }
+            }
+        }
+    }
+
+    PickerDialog {
+        id: updateDialog
+        objectName: "updateSceneDialog"
+        title: qsTr("Update this scene with the current volume and EQ?")
+        onClosed: picker.replacing = ""
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            DialogButton {
+                objectName: "updateSceneButton"
+                text: qsTr("Update scene")
+                tintColor: Theme.accent
+                onClicked: {
+                    // The scene the dialog was opened for, even if another one was applied since.
+                    sceneState.updateScene(picker.replacing)
+                    picker.replacing = ""
+                }
+            }
+            DialogButton {
+                objectName: "updateCancelButton"
+                text: qsTr("Cancel")
+                onClicked: picker.replacing = ""
+            }
+        }
+    }
+}
