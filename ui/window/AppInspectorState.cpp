@@ -1,7 +1,9 @@
 #include "ui/window/AppInspectorState.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "core/AppIdentity.h"
@@ -144,15 +146,6 @@ void AppInspectorState::chooseGroup(int index) {
 
 // ---- EqualizerState ----
 
-EqualizerState::Gains EqualizerState::presetGains(int preset) {
-    switch (preset) {
-        case 1: return {-2.5, 2.5, 1.5};
-        case 2: return {3, -0.5, -1.5};
-        case 3: return {-1, 1, 3};
-        default: return {0, 0, 0};
-    }
-}
-
 EqualizerState::EqualizerState(QObject* parent) : QObject(parent) {}
 
 QString EqualizerState::gainText(double dB) {
@@ -194,17 +187,21 @@ QVariantMap EqualizerState::settings() const {
 }
 
 int EqualizerState::selectedPreset() const {
-    const EqualizerSettings current(low(), mid(), high());
-    for (int p = 0; p < presetCount; ++p) {
-        const Gains g = presetGains(p);
-        if (EqualizerSettings(g.low, g.mid, g.high) == current) return p;
-    }
-    return -1;
+    const auto preset = EqualizerPresets::matching(EqualizerSettings(low(), mid(), high()));
+    if (!preset) return -1;
+    const auto& all = EqualizerPresets::allCases;
+    return static_cast<int>(std::find(all.begin(), all.end(), *preset) - all.begin());
 }
 
 bool EqualizerState::resetDisabled() const { return EqualizerSettings(low(), mid(), high()).isFlat(); }
 
-QStringList EqualizerState::presetTitles() const { return {tr("Flat"), tr("Voice"), tr("Warm"), tr("Clarity")}; }
+QStringList EqualizerState::presetTitles() const {
+    QStringList titles;
+    for (EqualizerPreset preset : EqualizerPresets::allCases) {
+        titles << QCoreApplication::translate("EqualizerPreset", EqualizerPresets::title(preset));
+    }
+    return titles;
+}
 
 void EqualizerState::store(double low, double mid, double high) {
     if (!model_) return;
@@ -215,8 +212,8 @@ void EqualizerState::store(double low, double mid, double high) {
 
 void EqualizerState::applyPreset(int preset) {
     if (preset < 0 || preset >= presetCount) return;
-    const Gains g = presetGains(preset);
-    store(g.low, g.mid, g.high);
+    const EqualizerSettings gains = EqualizerPresets::settings(EqualizerPresets::allCases[static_cast<std::size_t>(preset)]);
+    store(gains.low, gains.mid, gains.high);
 }
 
 void EqualizerState::setBand(int band, double dB) {

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/EqualizerPreset.h"
 #include "ui/window/ModelWatch.h"
 
 namespace tonlark {
@@ -99,12 +100,7 @@ class EqualizerState : public QObject {
     Q_PROPERTY(QStringList presetTitles READ presetTitles CONSTANT)
 
 public:
-    struct Gains {
-        double low, mid, high;
-    };
-    // The presets in their order: flat, voice, warm, clarity.
-    static Gains presetGains(int preset);
-    static constexpr int presetCount = 4;
+    static constexpr int presetCount = static_cast<int>(EqualizerPresets::allCases.size());
 
     explicit EqualizerState(QObject* parent = nullptr);
 
