@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <numbers>
 
@@ -382,6 +383,44 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         levelModulation += levelRe * levelRe + levelIm * levelIm;
     }
     out.modulation = envelopeMean > 0 ? 2 * std::sqrt(modulation) / double(n) / envelopeMean : 0;
+
+    // The same level modulation in each band: a voice over music may stand out only in its
+    // formant bands, where its syllables come and go.
+    {
+        std::array<double, kBands> top, mean{}, bandSlope{}, depth{};
+        top.fill(-200);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t b = 0; b < kBands; ++b) top[b] = std::max<double>(top[b], frame(i).bands[b]);
+        auto level = [&](std::size_t i, std::size_t b) {
+            return std::max<double>(frame(i).bands[b], top[b] - 50);
+        };
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t b = 0; b < kBands; ++b) mean[b] += level(i, b);
+        for (double& m : mean) m /= double(n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t b = 0; b < kBands; ++b) bandSlope[b] += (double(i) - centre) * (level(i, b) - mean[b]);
+        for (double& v : bandSlope) v /= spread;
+        for (int hz = 2; hz <= 8; ++hz) {
+            std::array<double, kBands> re{}, im{};
+            for (std::size_t i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * hz * (double(i) * kHop / kAnalysisRate);
+                const double c = std::cos(angle), sn = std::sin(angle);
+                for (std::size_t b = 0; b < kBands; ++b) {
+                    const double l = level(i, b) - mean[b] - bandSlope[b] * (double(i) - centre);
+                    re[b] += l * c;
+                    im[b] -= l * sn;
+                }
+            }
+            for (std::size_t b = 0; b < kBands; ++b) depth[b] += re[b] * re[b] + im[b] * im[b];
+        }
+        for (double& d : depth) d = 2 * std::sqrt(d) / double(n);
+        std::array<double, kBands> ordered = depth;
+        std::sort(ordered.begin(), ordered.end(), std::greater<>());
+        double all = 0;
+        for (double d : depth) all += d;
+        out.bandModulation = (ordered[0] + ordered[1] + ordered[2]) / 3;
+        out.bandModulationSpread = ordered[0] - all / kBands;
+    }
     out.levelModulation = 2 * std::sqrt(levelModulation) / double(n);
 
     // Syllables: peaks of the smoothed level that stand 6 dB over the dips around them.
@@ -592,7 +631,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
-            secondPeriodicity, secondGliding, secondSteady, eitherGliding};
+            secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

@@ -18,7 +18,8 @@ namespace tonlark {
 // tilt and a coarse log spectrum. Every `hop` a window of the last `window` seconds is described
 // by what sets speech apart:
 //   - syllables: the level rises and falls at 2 to 8 Hz, with short voiced stretches between
-//     unvoiced sounds and gaps;
+//     unvoiced sounds and gaps; also band by band, since a voice over music may stand out only
+//     in its formant bands;
 //   - the pitch glides within voiced stretches and across them, where instruments hold a note,
 //     singing holds it with a regular vibrato and a drum's pitch only falls;
 //   - the spectral envelope keeps moving (formants, vowels against fricatives);
@@ -29,7 +30,7 @@ namespace tonlark {
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 32;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 34;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -69,6 +70,8 @@ public:
         double secondGliding = 0;       // frames whose second pitch moved a little from a pitch of the frame before, per second
         double secondSteady = 0;        // of frames with a second pitch after one with one: it held
         double eitherGliding = 0;       // frames where either pitch moved a little from a pitch of the frame before, per second
+        double bandModulation = 0;      // 2-8 Hz modulation of the level in dB, mean of the three bands where it is deepest
+        double bandModulationSpread = 0;  // the deepest band's modulation against the mean of all bands
 
         // The network's view of the window.
         std::array<double, kInputs> inputs() const;

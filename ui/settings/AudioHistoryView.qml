@@ -271,6 +271,7 @@ Item {
         T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
         background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 13 }
         contentItem: ColumnLayout {
+            objectName: "clearConfirmationContent"
             spacing: 10
             Text {
                 objectName: "confirmationTitle"

@@ -33,6 +33,32 @@ Item {
             view.close();
     }
 
+    // A secondary button with a symbol before its title.
+    component SymbolButton: StudioSecondaryButton {
+        id: button
+        property string symbol
+        compact: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        contentItem: Row {
+            spacing: 4
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: button.symbol
+                pointSize: 10
+                color: button.background.labelColor
+            }
+            Text {
+                objectName: "label"
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: button.background.labelColor
+            }
+        }
+    }
+
     Shortcut {
         objectName: "doneShortcut"
         sequence: "Escape"
@@ -157,22 +183,16 @@ Item {
             objectName: "actions"
             Layout.fillWidth: true
             spacing: 8
-            StudioSecondaryButton {
+            SymbolButton {
                 objectName: "refreshButton"
-                compact: true
+                symbol: Symbol.name("arrow.clockwise")
                 text: qsTr("Refresh")
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: view.refreshReport()
             }
-            StudioSecondaryButton {
+            SymbolButton {
                 objectName: "copyButton"
-                compact: true
+                symbol: Symbol.name("doc.on.doc")
                 text: qsTr("Copy report")
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: state.copy()
             }
             StatusBadge {

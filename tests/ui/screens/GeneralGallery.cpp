@@ -81,6 +81,9 @@ GALLERY_PAGES("general", [](Gallery& gallery) {
         DuckingSettings ducking = model.mixer().ducking();
         ducking.enabled = true;
         ducking.sourceID = "com.example.calls";
+        for (const AppGroup& group : model.mixer().library().groups) {
+            if (group.name == "Music") ducking.targetGroups.insert(group.id);
+        }
         model.mixer().setDucking(ducking);
         ok = gallery.draw(QStringLiteral("general-automation-ducking"), QUrl(settingsModule + "AutomationView.qml"),
                           {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}},

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "OutputsFixture.h"
+#include "platform/audio/AudioScenarioLoader.h"
 
 namespace tonlark::testing {
 namespace {
@@ -192,6 +193,43 @@ TEST_F(OutputSettingsTest, TheRestorationSwitchesDecideWhichAppsAreTakenUnderCon
 
     click("chooseAppsButton");
     EXPECT_EQ(model().mixerSection(), MixerSection::mixer);
+}
+
+
+// No output device is connected when the model starts: no device's mix is current.
+class NoActiveDeviceTest : public OutputSettingsTest {
+public:
+    NoActiveDeviceTest() {
+        for (const char* uid : {"speakers", "display", "headphones"}) world.audio.unplugDevice(device(uid));
+        world.makeModel();
+    }
+    // The headphones are plugged in and become the system's output.
+    void plugHeadphones() {
+        const auto spec = parseAudioScenario(R"({"devices": [{"uid": "headphones", "name": "Headphones"}]})");
+        world.audio.setDefaultOutput(world.audio.addDevice(spec.devices.front()));
+        model().refreshOutputs();
+        settle();
+    }
+};
+
+TEST_F(NoActiveDeviceTest, OnlyTheSwitchRowShowsUntilAnOutputBecomesCurrent) {
+    show("DeviceProfileControls");
+    ASSERT_FALSE(mixer().activeDeviceUID().has_value());
+    EXPECT_NE(item("deviceProfilesRow"), nullptr);
+    EXPECT_EQ(item("deviceDivider"), nullptr);
+    EXPECT_EQ(item("activeDevice"), nullptr);
+    flip("deviceProfilesRow");
+    EXPECT_TRUE(mixer().listening().deviceProfiles);
+    EXPECT_TRUE(mixer().listening().profiles.empty());  // no device to save a mix for
+
+    // Two scenes of the same name are both offered, each for itself, once a device is current.
+    mixer().saveScene("Night");
+    mixer().saveScene("Night");
+    plugHeadphones();
+    ASSERT_NE(item("activeDevice"), nullptr);
+    EXPECT_EQ(entries(item("deviceScenePicker")), (std::vector<std::string>{"None", "Night", "Night"}));
+    choose(item("deviceScenePicker"), "Night");
+    EXPECT_EQ(mixer().listening().deviceScenes.at("headphones"), mixer().library().scenes.front().id);
 }
 
 }  // namespace

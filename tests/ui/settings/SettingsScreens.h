@@ -94,6 +94,8 @@ public:
         root->setSize(QSizeF(size));
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         settle();
         return root;
     }
@@ -123,6 +125,19 @@ public:
             QQuickItem* next = queue.front();
             queue.erase(queue.begin());
             if (next->objectName() == wanted) return next;
+            for (QQuickItem* c : next->childItems()) queue.push_back(c);
+        }
+        return nullptr;
+    }
+    // The item of that name that is shown now (of several, as the entries of menus), or null.
+    QQuickItem* shownItem(const char* name) {
+        settle();
+        const QString wanted = QString::fromLatin1(name);
+        std::vector<QQuickItem*> queue{window.contentItem()};
+        while (!queue.empty()) {
+            QQuickItem* next = queue.back();
+            queue.pop_back();
+            if (next->objectName() == wanted && shown(next)) return next;
             for (QQuickItem* c : next->childItems()) queue.push_back(c);
         }
         return nullptr;
