@@ -410,6 +410,57 @@ void AttenuationState::reveal() {
     if (const auto reason = model_->attenuationReason(id)) model_->revealAttenuationControl(reason->control, id);
 }
 
+// ---- TimedMuteTarget ----
+
+TimedMuteTarget::TimedMuteTarget(QObject* parent) : QObject(parent) {}
+
+QObject* TimedMuteTarget::modelObject() const { return model_; }
+
+void TimedMuteTarget::setModelObject(QObject* model) {
+    auto* typed = qobject_cast<AppModel*>(model);
+    if (typed == model_) return;
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = typed;
+    if (model_) connect(model_, &AppModel::timedMutesUpdated, this, &TimedMuteTarget::changed);
+    emit changed();
+}
+
+void TimedMuteTarget::setAppID(const QString& id) {
+    if (id == appID_) return;
+    appID_ = id;
+    emit changed();
+}
+
+void TimedMuteTarget::setGroupID(const QString& id) {
+    if (id == groupID_) return;
+    groupID_ = id;
+    emit changed();
+}
+
+std::optional<AppModel::MuteTarget> TimedMuteTarget::target() const {
+    if (!groupID_.isEmpty()) {
+        if (const auto group = Uuid::parse(groupID_.toStdString())) return AppModel::MuteTarget::group(*group);
+        return std::nullopt;
+    }
+    if (appID_.isEmpty()) return std::nullopt;
+    return AppModel::MuteTarget::app(appID_.toStdString());
+}
+
+bool TimedMuteTarget::hasTimedMute() const {
+    const auto key = target();
+    return model_ && key && model_->timedMutes().contains(*key);
+}
+
+void TimedMuteTarget::mute(double seconds) {
+    if (const auto key = target(); model_ && key && std::isfinite(seconds) && seconds > 0) {
+        model_->setTimedMute(*key, seconds);
+    }
+}
+
+void TimedMuteTarget::end() {
+    if (const auto key = target(); model_ && key) model_->setTimedMute(*key, std::nullopt);
+}
+
 // ---- LatestSoundState ----
 
 LatestSoundState::LatestSoundState(QObject* parent) : QObject(parent) {}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AppModel.h"
 #include "model/SourceRow.h"
 
 namespace tonlark {
@@ -311,6 +312,45 @@ private:
     QPointer<AppModel> model_;
     QString appID_;
     QString text_;
+};
+
+// The key of a timed mute and its actions, for the menus that offer "End timed mute", "Mute for
+// 15 minutes" and "Mute for 1 hour" (see TimedMuteActions): an application by `appID`, or a
+// group by `groupID` (a UUID's text) when that is set.
+class TimedMuteTarget : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY changed)
+    Q_PROPERTY(QString appID READ appID WRITE setAppID NOTIFY changed)
+    Q_PROPERTY(QString groupID READ groupID WRITE setGroupID NOTIFY changed)
+    // Whether a timed mute of the target is listed (also one whose end has passed).
+    Q_PROPERTY(bool hasTimedMute READ hasTimedMute NOTIFY changed)
+
+public:
+    explicit TimedMuteTarget(QObject* parent = nullptr);
+
+    QObject* modelObject() const;
+    void setModelObject(QObject* model);
+    QString appID() const { return appID_; }
+    void setAppID(const QString& id);
+    QString groupID() const { return groupID_; }
+    void setGroupID(const QString& id);
+    bool hasTimedMute() const;
+
+    // Mutes the target for that many seconds from now, replacing a timed mute it has.
+    Q_INVOKABLE void mute(double seconds);
+    Q_INVOKABLE void end();
+
+signals:
+    void changed();
+
+private:
+    std::optional<AppModel::MuteTarget> target() const;
+
+    QPointer<AppModel> model_;
+    QString appID_;
+    QString groupID_;
 };
 
 // The line that names the application that has just started to sound: "just now" for 2 s

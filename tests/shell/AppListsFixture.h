@@ -8,6 +8,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -51,6 +52,10 @@ public:
         window = std::make_unique<QQuickWindow>();
         QQmlComponent component(&engine);
         component.setData(("import QtQuick\nimport Tonlark.Shell\n" + source).toUtf8(), QUrl());
+        if (!component.isReady()) {  // creating from a component in error does not return
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         view.reset(component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&model())}}));
         auto* root = qobject_cast<QQuickItem*>(view.get());
         if (!root) {
@@ -163,7 +168,14 @@ public:
     // Triggers the item of that name of a platform menu that is a child of `owner`.
     void choose(QObject* owner, const char* menuItem) {
         ASSERT_NE(owner, nullptr);
-        QObject* found = owner->findChild<QObject*>(QString::fromUtf8(menuItem));
+        const QString name = QString::fromUtf8(menuItem);
+        QObject* found = owner->findChild<QObject*>(name);
+        if (!found && owner->property("items").isValid()) {
+            QQmlListReference list(owner, "items");
+            for (qsizetype i = 0; i < list.count() && !found; ++i) {
+                if (list.at(i)->objectName() == name) found = list.at(i);
+            }
+        }
         ASSERT_NE(found, nullptr) << menuItem;
         ASSERT_TRUE(found->property("visible").toBool()) << menuItem;
         ASSERT_TRUE(found->property("enabled").toBool()) << menuItem;

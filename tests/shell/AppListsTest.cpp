@@ -250,6 +250,37 @@ TEST_F(AppLists, TheMuteButtonOffersTimedMutesOnlyUnderControl) {
     EXPECT_TRUE(model().timedMutes().empty());
 }
 
+TEST_F(AppLists, TheTimedMuteItemsWorkForAGroupInAHostsMenu) {
+    mixer().createGroup("Games");
+    AppGroup games = mixer().library().groups.back();
+    games.members = {playerID};
+    mixer().updateGroup(games);
+    control(playerID);
+    QQuickItem* root = load(QStringLiteral(R"(import Qt.labs.platform as Platform
+    Item {
+        id: page
+        property QtObject model
+        property QtObject menu: hostMenu
+        Platform.Menu {
+            id: hostMenu
+            Platform.MenuItem { text: "Group settings" }
+            Platform.MenuSeparator { }
+        }
+        TimedMuteActions { menu: hostMenu; at: 2; mixerModel: page.model; groupID: "%1" }
+    })").arg(QString::fromStdString(games.id.text())));
+    ASSERT_NE(root, nullptr);
+    QObject* menu = qvariant_cast<QObject*>(root->property("menu"));
+    EXPECT_EQ(menuTexts(menu), (std::vector<std::string>{"Group settings", "-", "Mute for 15 minutes", "Mute for 1 hour"}));
+    choose(menu, "mute15Item");
+    const auto key = AppModel::MuteTarget::group(games.id);
+    ASSERT_TRUE(model().timedMutes().contains(key));
+    EXPECT_EQ(w.renderGain(playerID), 0);
+    EXPECT_EQ(menuTexts(menu)[2], "End timed mute");
+    choose(menu, "endTimedMuteItem");
+    EXPECT_FALSE(model().timedMutes().contains(key));
+    EXPECT_EQ(w.renderGain(playerID), 1);
+}
+
 TEST_F(AppLists, TheAttenuationNoticeNamesItsReasonAndLeadsToItsControl) {
     control(playerID);
     control(radioID);

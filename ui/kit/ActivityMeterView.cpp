@@ -29,6 +29,21 @@ bool ActivityMeterView::isLit(int i, int n, double fraction, bool highPeak) {
     return i == n - 1 && highPeak;
 }
 
+int ActivityMeterView::litSegments(int n, double fraction) {
+    int lit = 0;
+    for (int i = 0; i < n; ++i) lit += isLit(i, n, fraction, false) ? 1 : 0;
+    return lit;
+}
+
+void ActivityMeterView::setFraction(double f) {
+    if (f == fraction_ || (std::isnan(f) && std::isnan(fraction_))) return;
+    const int n = geometry(compact_).segments;
+    const bool redraw = litSegments(n, f) != litSegments(n, fraction_);
+    fraction_ = f;
+    if (redraw) repaint();
+    emit changed();
+}
+
 Rgba ActivityMeterView::segmentColor(const AppearanceFlags& a, int i, int n, double fraction, bool highPeak,
                                      bool dimmed) {
     if (!isLit(i, n, fraction, highPeak)) {

@@ -36,6 +36,8 @@ public:
 
     // Whether segment i of n is lit.
     static bool isLit(int i, int n, double fraction, bool highPeak);
+    // How many of n segments the fraction lights (the high-peak segment aside).
+    static int litSegments(int n, double fraction);
     // The colour of segment i of n, lit or not.
     static Rgba segmentColor(const AppearanceFlags& a, int i, int n, double fraction, bool highPeak, bool dimmed);
     struct WellStyle {
@@ -52,7 +54,9 @@ public:
     explicit ActivityMeterView(QQuickItem* parent = nullptr);
 
     double fraction() const { return fraction_; }
-    void setFraction(double f) { if (assign(fraction_, f)) emit changed(); }
+    // Repaints only when the lit segments change (a level that moves within a segment redraws
+    // nothing); the accessibility value follows every change.
+    void setFraction(double f);
     bool highPeak() const { return highPeak_; }
     void setHighPeak(bool on) { if (assign(highPeak_, on)) emit changed(); }
     bool dimmed() const { return dimmed_; }

@@ -5,8 +5,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 
 #include "platform/audio/pipewire/HeadlessAudioStack.h"
+#include "platform/audio/pipewire/SinkMonitor.h"
 #include "platform/sound/QtSoundOutput.h"
 
 namespace tonlark {
@@ -26,6 +28,7 @@ TEST(QtSoundOutput, PullsFromTheRenderOnItsOwnThreadUntilStopped) {
     std::atomic<std::size_t> frames{0};
     std::atomic<bool> onMainThread{false};
     std::atomic<bool> failed{false};
+    std::size_t phase = 0;  // the render's own
     const auto main = std::this_thread::get_id();
     QtSoundOutput output;
     std::string error;
@@ -33,7 +36,8 @@ TEST(QtSoundOutput, PullsFromTheRenderOnItsOwnThreadUntilStopped) {
         16000,
         [&](float* out, std::size_t n) {
             if (std::this_thread::get_id() == main) onMainThread = true;
-            for (std::size_t i = 0; i < n; ++i) out[i] = 0.1f;
+            // A 500 Hz tone at 0.3.
+            for (std::size_t i = 0; i < n; ++i) out[i] = 0.3f * float(std::sin(2 * M_PI * 500 * double(phase++) / 16000));
             frames += n;
         },
         [&](std::string) { failed = true; }, error);
@@ -43,7 +47,11 @@ TEST(QtSoundOutput, PullsFromTheRenderOnItsOwnThreadUntilStopped) {
     waitFor([&] { return frames.load() >= 8000; }, 5000);
     EXPECT_GE(frames.load(), 8000u);
     EXPECT_FALSE(onMainThread.load());
+    // What it renders is what the default output plays.
+    testing::SinkMonitor speakers(testing::HeadlessAudioStack::speakers);
+    EXPECT_GE(speakers.waitForPeak(0.1f, false, 3.0), 0) << "the sound never reached the speakers";
     output.stop();
+    EXPECT_GE(speakers.waitForPeak(0.001f, true, 3.0), 0) << "the speakers still play after the stop";
     EXPECT_FALSE(output.running());
     const std::size_t atStop = frames.load();
     waitFor([] { return false; }, 300);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQuickView>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,36 @@ TEST(GeneralSettingsPage, TheSupportButtonsReachTheOpenersOfTheMomentOfTheClick)
     EXPECT_EQ(privacy, 1);
     EXPECT_EQ(diagnostics, 1);
     EXPECT_EQ(keyboard, 1);
+}
+
+}  // namespace
+}  // namespace tonlark::testing
+
+namespace tonlark::testing {
+namespace {
+
+TEST(SettingsWindow, ShowsTheGeneralPageAloneAt720By640) {
+    ShellWorld shell;
+    installUpperScreens(shell.engine);
+    MenuBarController& controller = shell.start();
+    controller.showSettingsWindow();
+    QQuickView* window = controller.settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ShellWorld::settle();
+    EXPECT_EQ(window->size(), MenuBarController::settingsSize);
+    EXPECT_EQ(MenuBarController::settingsSize, QSize(720, 640));
+    QQuickItem* page = findIn(*window, QStringLiteral("generalSettingsView"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSizeF(720, 640));
+    // The page is taller than the window and scrolls.
+    EXPECT_GT(page->property("contentHeight").toReal(), 640);
+    QQuickItem* column = findIn(*window, QStringLiteral("pageColumn"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 680);
+
+    controller.stop();
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace
