@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
+import Tonlark.Shell
 
-// The mixer window's frame; the mixer's own screens fill it as they land. Control+0 opens its
-// Mixer section and Control+comma its Settings section.
+// The mixer window's frame around the mixer's content (provided by the window module as
+// "MixerWorkspaceView"). Control+0 opens its Mixer section and Control+comma its Settings section.
 Item {
     id: window
     objectName: "mixerWindowFrame"
@@ -13,6 +14,14 @@ Item {
     required property QtObject shell
 
     StudioCanvasBackground { anchors.fill: parent }
+
+    EmbeddedView {
+        id: content
+        objectName: "mixerWindowContent"
+        anchors.fill: parent
+        view: "MixerWorkspaceView"
+        inputs: ({ model: window.model, navigation: window.navigation, shell: window.shell })
+    }
 
     Shortcut {
         objectName: "openMixerShortcut"
@@ -27,8 +36,10 @@ Item {
         onActivated: window.shell.openMixerSection(4)
     }
 
+    // Until the window module provides the content: the current section's title.
     Text {
         objectName: "sectionTitle"
+        visible: !content.provided
         anchors.centerIn: parent
         text: window.shell.mixerSectionTitle
         font: Theme.font(Theme.LargeTitle)

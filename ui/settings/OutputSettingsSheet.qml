@@ -154,6 +154,8 @@ Item {
             T.ScrollBar.vertical: T.ScrollBar {
                 id: scrollBar
                 policy: scroller.contentHeight > scroller.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+                // The template leaves showing to the style: shown only while the content scrolls.
+                visible: policy === T.ScrollBar.AlwaysOn
                 width: 7
                 contentItem: KitBox {
                     implicitWidth: 5

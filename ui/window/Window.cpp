@@ -1,6 +1,7 @@
 #include "ui/window/Window.h"
 
 #include <QQmlEngine>
+#include <QUrl>
 
 #include "shell/EmbeddedViews.h"
 
@@ -16,8 +17,9 @@ void Window::install(QQmlEngine& engine) {
     }();
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    // The views this module lends to the screens below it, by name:
-    // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Window/Name.qml")));
+    // The views this module lends to the screens below it, by name.
+    EmbeddedViews::shared().provide(QStringLiteral("MixerWorkspaceView"),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Window/MixerWorkspaceView.qml")));
 }
 
 }  // namespace tonlark
