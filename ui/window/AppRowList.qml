@@ -13,9 +13,6 @@ Item {
     property string selectedAppId: ""
     property bool elevated: false
 
-    // A row's "App details…".
-    signal detailsRequested(string appId)
-
     implicitHeight: column.implicitHeight
 
     TonlarkSurfaceModifier {
@@ -50,7 +47,6 @@ Item {
                     appId: entry.key
                     appName: entry.name
                     selected: list.selectedAppId === entry.key
-                    onShowDetails: list.detailsRequested(entry.key)
                 }
             }
         }

@@ -203,7 +203,6 @@ Item {
                         model: mixer.model
                         groupId: key
                         selectedAppId: liveState.selectedAppId
-                        onDetailsRequested: (appId) => liveState.selectApp(appId)
                     }
                 }
 
@@ -224,7 +223,6 @@ Item {
                         model: mixer.model
                         apps: liveState.ungrouped
                         selectedAppId: liveState.selectedAppId
-                        onDetailsRequested: (appId) => liveState.selectApp(appId)
                     }
                 }
             }

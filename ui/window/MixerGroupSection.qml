@@ -18,8 +18,6 @@ Item {
     // View-local: starts expanded, forgotten when the section goes.
     property bool collapsed: false
 
-    signal detailsRequested(string appId)
-
     implicitHeight: column.implicitHeight
 
     GroupSectionState {
@@ -287,7 +285,6 @@ Item {
             model: section.model
             apps: groupState.members
             selectedAppId: section.selectedAppId
-            onDetailsRequested: (appId) => section.detailsRequested(appId)
         }
         Text {
             objectName: "groupEmptyText"

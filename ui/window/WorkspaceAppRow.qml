@@ -15,8 +15,6 @@ Item {
     required property string appName
     property bool selected: false
 
-    signal showDetails()
-
     implicitWidth: hover.implicitWidth + 8
     implicitHeight: hover.implicitHeight + 8
 
@@ -29,37 +27,15 @@ Item {
         showsAccentBar: true
         leftPadding: 12
         rightPadding: 12
-        topPadding: 8
-        bottomPadding: 8
+        topPadding: 0
+        bottomPadding: 0
 
-        contentItem: RowLayout {
-            spacing: 10
-            SymbolImage {
-                symbol: "app"
-                pointSize: 16
-                color: Theme.secondary
-                Accessible.ignored: true
-            }
-            Text {
-                objectName: "appRowName"
-                Layout.fillWidth: true
-                text: root.appName
-                textFormat: Text.PlainText
-                font: Theme.font(Theme.Body, Font.Medium)
-                color: Theme.primary
-                elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            StudioSecondaryButton {
-                objectName: "appDetailsButton"
-                compact: true
-                text: qsTr("App details…")
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("App details for %1").arg(root.appName)
-                Accessible.onPressAction: clicked()
-                onClicked: root.showDetails()
-            }
+        contentItem: MixerAppRow {
+            objectName: "workspaceMixerAppRow"
+            model: root.model
+            app: ({ id: root.appId, name: root.appName })
+            showsDetails: false
+            detailsOnly: false
         }
     }
 }

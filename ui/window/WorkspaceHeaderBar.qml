@@ -57,14 +57,13 @@ Item {
             Layout.column: bar.singleRow ? 1 : 3
             Layout.alignment: Qt.AlignVCenter
         }
-        Item {
+        SceneInlineActions {
             id: sceneActions
             objectName: "headerSceneActions"
+            workspace: bar.state.workspace
             Layout.row: bar.singleRow ? 0 : 1
             Layout.column: bar.singleRow ? 2 : 0
             Layout.alignment: Qt.AlignVCenter
-            implicitWidth: 0
-            implicitHeight: 0
         }
         Item {
             Layout.row: bar.singleRow ? 0 : 1
@@ -80,11 +79,10 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             spacing: bar.singleRow ? 8 : 6
 
-            Item {
-                objectName: "quickMixPlace"
+            QuickMixControls {
+                objectName: "headerQuickMix"
                 visible: bar.state.showsQuickMix
-                implicitWidth: 0
-                implicitHeight: 0
+                model: bar.model
             }
             StudioPrimaryButton {
                 id: enableButton
