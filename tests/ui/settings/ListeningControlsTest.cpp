@@ -5,7 +5,6 @@
 #include <QLocale>
 
 #include "OutputsFixture.h"
-#include "shell/EmbeddedViews.h"
 
 namespace tonlark::testing {
 namespace {
@@ -84,16 +83,16 @@ TEST_F(ListeningControlsTest, PinningPutsTheAppInThePanelsList) {
     EXPECT_TRUE(model().pinnedMixerApps().empty());
     flip("pinRow");
 
-    // The panel's list shows each pinned application as the row this module lends it by name:
-    // the panel's application row, with its details.
-    const QUrl pinnedRow = EmbeddedViews::shared().url(QStringLiteral("PinnedAppRow"));
-    ASSERT_EQ(pinnedRow, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/PinnedAppRow.qml")));
-    show("PinnedAppRow", app(pinned[0].id.c_str(), pinned[0].name.c_str()));
-    EXPECT_EQ(root->objectName(), QStringLiteral("appRow-com.example.music"));
-    EXPECT_EQ(item("appName")->property("text").toString(), QStringLiteral("Music"));
-    EXPECT_TRUE(root->property("showsDetails").toBool());
-    EXPECT_FALSE(root->property("detailsOnly").toBool());
-    EXPECT_NE(item("rowVolumeControls"), nullptr);
+    // The panel's pinned list shows it as the row this module lends the panel by name: the
+    // panel's application row, with its details.
+    show(QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Shell/PinnedAppsSection.qml")), {});
+    QQuickItem* pinnedRow = item("appRow-com.example.music");
+    ASSERT_NE(pinnedRow, nullptr);
+    EXPECT_EQ(pinnedRow->parentItem()->property("view").toString(), QStringLiteral("PinnedAppRow"));
+    EXPECT_EQ(item("appName", pinnedRow)->property("text").toString(), QStringLiteral("Music"));
+    EXPECT_TRUE(pinnedRow->property("showsDetails").toBool());
+    EXPECT_FALSE(pinnedRow->property("detailsOnly").toBool());
+    EXPECT_NE(item("rowVolumeControls", pinnedRow), nullptr);
 }
 
 TEST_F(ListeningControlsTest, TheRestoreSwitchEditsTheAppsOwnMembershipWhateverTheGlobalSetting) {

@@ -67,9 +67,13 @@ public:
     // Makes the model (over what the test stored), then the view `name` of the settings module
     // with the model and `properties`.
     QQuickItem* show(const char* name, QVariantMap properties = {}) {
+        return show(QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(QLatin1String(name))),
+                    std::move(properties));
+    }
+    QQuickItem* show(const QUrl& url, QVariantMap properties) {
         if (!world.model) world.makeModel();
         properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(world.model.get()));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/%1.qml").arg(name)));
+        QQmlComponent component(&engine, url);
         closeView();
         view.reset(component.createWithInitialProperties(properties));
         root = qobject_cast<QQuickItem*>(view.get());
