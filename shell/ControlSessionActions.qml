@@ -15,6 +15,8 @@ RowLayout {
     property bool hideDisabledPause: false
     // True while the reset confirmation is up.
     property bool confirmingReset: false
+    // True opens the menu below the controls (a bar at the top of a window), else above them.
+    property bool menuBelow: false
 
     readonly property int firstControl: hideDisabledPause ? panel.sessionControlHidingPause : panel.sessionControl
 
@@ -64,12 +66,12 @@ RowLayout {
         }
     }
 
-    // Opens upwards: the footer is the panel's last line.
+    // Opens upwards by default: the footer is the panel's last line.
     T.Menu {
         id: sessionMenu
         objectName: "sessionMenu"
-        x: 0
-        y: -height - 4
+        x: actions.menuBelow ? actions.width - width : 0
+        y: actions.menuBelow ? actions.height + 4 : -height - 4
         padding: 4
         implicitWidth: 320
         implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding

@@ -103,6 +103,7 @@ Item {
                 id: sessionActions
                 panel: bar.panel
                 hideDisabledPause: true
+                menuBelow: true
             }
         }
     }

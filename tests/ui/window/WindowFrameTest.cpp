@@ -221,3 +221,21 @@ TEST_F(ReviewTest, NoRatingIsAskedForOverTheSheetAnErrorOrAnInactiveWindow) {
 
 }  // namespace
 }  // namespace tonlark::testing
+
+namespace tonlark::testing {
+namespace {
+
+TEST_F(WindowTest, TheSessionMenuOpensInsideTheWindowAndItsResetAsksFirst) {
+    startDiscovery();
+    control(playerID);
+    click("sessionMenuButton");
+    QQuickItem* reset = item("resetMenuItem");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_GE(reset->mapToScene(QPointF(0, 0)).y(), 0);
+    click(reset);
+    ASSERT_TRUE(shown("headerResetConfirmation"));
+    EXPECT_TRUE(row(playerID)->controlling());
+}
+
+}  // namespace
+}  // namespace tonlark::testing
