@@ -88,7 +88,10 @@ QObject* MixerPanel::workspaceObject() const { return model_ ? &model_->mixer() 
 void MixerPanel::setModelObject(QObject* model) {
     auto* typed = qobject_cast<AppModel*>(model);
     if (typed == model_) return;
-    if (model_) disconnect(model_, nullptr, this, nullptr);
+    if (model_) {
+        disconnect(model_, nullptr, this, nullptr);
+        disconnect(&model_->mixer(), nullptr, this, nullptr);
+    }
     model_ = typed;
     if (model_) {
         // The density is shared with the settings pages: a change there shows here at once.
@@ -117,6 +120,9 @@ void MixerPanel::watchModel() {
                         &AppModel::playingUpdated, &AppModel::recentUpdated, &AppModel::waitingUpdated}) {
         connect(model_, signal, this, &MixerPanel::stateChanged);
     }
+    // The pinned applications follow the listening settings and the library.
+    connect(&model_->mixer(), &MixerWorkspace::listeningUpdated, this, &MixerPanel::stateChanged);
+    connect(&model_->mixer(), &MixerWorkspace::libraryUpdated, this, &MixerPanel::stateChanged);
 }
 
 QObject* MixerPanel::navigationObject() const { return navigation_; }

@@ -181,6 +181,19 @@ Item {
                 visible: panelState.pinnedCount > 0
                 Layout.fillWidth: true
                 implicitHeight: panelState.pinnedListHeight
+                Flickable {
+                    id: pinnedScroll
+                    anchors.fill: parent
+                    clip: true
+                    contentWidth: width
+                    contentHeight: pinnedSection.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    PinnedAppsSection {
+                        id: pinnedSection
+                        width: pinnedScroll.width
+                        model: view.model
+                    }
+                }
             }
         }
     }

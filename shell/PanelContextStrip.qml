@@ -27,5 +27,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: 4
     }
-    // The quick-mix controls take their place here.
+    QuickMixControls {
+        model: strip.model
+    }
 }

@@ -61,6 +61,20 @@ TEST_F(AppLists, APinnedApplicationIsListedOnceAndEachSectionCountsWhatItLists) 
     (void)root;
 }
 
+TEST_F(AppLists, ThePanelListsPinnedApplicationsUnderTheIntroductionWhileDiscoveryIsOff) {
+    loadPanel();
+    model().stopMonitoring();
+    pin(playerID);
+    QQuickItem* pinned = item("pinnedList");
+    ASSERT_TRUE(shown(pinned));
+    QQuickItem* player = item(QString::fromStdString(std::string("appRow-") + playerID), pinned);
+    ASSERT_TRUE(shown(player));
+    AppRowState* state = qvariant_cast<AppRowState*>(player->property("appState"));
+    EXPECT_FALSE(state->hasSource());
+    EXPECT_EQ(state->badgeText(), QStringLiteral("Saved"));
+    EXPECT_EQ(state->helpText(), QStringLiteral("Discovery is off. Volume edits are saved for when control is enabled."));
+}
+
 TEST_F(AppLists, TheEmptyStateSaysWhyAndTheListKeepsItsBounds) {
     QQuickItem* root = load("AudioSections { }");
     const double twoRows = root->height();

@@ -135,6 +135,8 @@ TEST_F(AppRow, TheControlButtonStartsAControlledSessionAndARefusalShowsTheReason
     EXPECT_EQ(stateOf(playerID)->badgeText(), QStringLiteral("Live"));
     EXPECT_FALSE(shown(inRow(playerID, "enable-control-com.example.player")));
     EXPECT_EQ(text(item("hintText")), QStringLiteral("Drag or scroll Player\u2019s fader to hear live balance."));
+    // The scene strip now carries the quick-mix buttons.
+    EXPECT_TRUE(shown(item("quickMuteButton", item("panelContextStrip"))));
 
     w.audio.failOperation(AudioOperation::createProcessTap, 1852797029, FaultRepeat::once);
     click(inRow(radioID, "enable-control-com.example.radio"));
