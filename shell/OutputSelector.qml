@@ -176,7 +176,8 @@ Item {
                     required property var modelData
                     objectName: modelData.placeholder ? "outputPlaceholder" : "output-" + modelData.text
                     text: modelData.text
-                    checkable: true
+                    // Only the current output carries a mark.
+                    checkable: modelData.current
                     checked: modelData.current
                     enabled: !modelData.placeholder
                     // The id is read when chosen: the current outputs decide, not a copy.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "library/PanelShortcut.h"
 #include "model/MixerSection.h"
 #include "shell/PanelFixture.h"
 
@@ -272,6 +273,37 @@ TEST_F(PanelTest, TheSettingsPageRowsReachTheirTargets) {
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/support/")));
     EXPECT_TRUE(opened[1].endsWith(QStringLiteral("/privacy/")));
     EXPECT_FALSE(shown("shortcutWarning"));  // the panel shortcut is registered
+}
+
+TEST_F(PanelTest, AFailedPanelShortcutShowsItsFailureAndRetryRegistersAgain) {
+    PanelShortcut& shortcut = *model().panelShortcut();
+    ASSERT_TRUE(shortcut.registered());
+    const ShortcutChord chord = shortcut.chord();
+    // Another application takes the chord while the shortcut is off; switching it on fails.
+    shortcut.setEnabled(false);
+    shell.world.hotKeys.holdElsewhere(chord.keyCode, chord.modifiers);
+    shortcut.setEnabled(true);
+    ASSERT_TRUE(shortcut.failure().has_value());
+
+    controller->panelNavigation().setShowingSettings(true);
+    ASSERT_TRUE(shown("shortcutWarning"));
+    QObject* tip = root()->findChild<QObject*>(QStringLiteral("shortcutFailureTip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("text").toString(), PanelShortcut::unavailableText());
+    EXPECT_EQ(tip->property("text").toString(), QString::fromStdString(*shortcut.failure()));  // unchanged
+
+    // Retry while the chord is still taken: the warning stays.
+    click("retryShortcutRow");
+    EXPECT_FALSE(shortcut.registered());
+    EXPECT_TRUE(shown("shortcutWarning"));
+
+    // The chord is free again: Retry registers it and the warning goes.
+    shell.world.hotKeys.releaseElsewhere(chord.keyCode, chord.modifiers);
+    click("retryShortcutRow");
+    EXPECT_TRUE(shortcut.registered());
+    EXPECT_TRUE(shortcut.enabled());
+    EXPECT_FALSE(shown("shortcutWarning"));
+    EXPECT_TRUE(shell.world.hotKeys.press(chord.keyCode, chord.modifiers));  // the panel's hot key works
 }
 
 TEST(MixerPanelRules, PinnedListHeightAndVersionText) {

@@ -112,7 +112,8 @@ Item {
                     required property var modelData
                     objectName: "scene-" + modelData.name
                     text: modelData.name
-                    checkable: true
+                    // Only the applied scene carries a mark; the others are text alone.
+                    checkable: modelData.applied
                     checked: modelData.applied
                     // The scene is applied by its id, as the library holds it when chosen.
                     onTriggered: sceneState.applyScene(modelData.id)
@@ -239,6 +240,16 @@ Item {
             selectedTextColor: Theme.primary
             Accessible.role: Accessible.EditableText
             Accessible.name: qsTr("Scene name")
+            Text {
+                objectName: "sceneNamePlaceholder"
+                visible: nameField.text === ""
+                x: nameField.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                text: nameField.placeholderText
+                font: nameField.font
+                color: Theme.tertiary
+                Accessible.ignored: true
+            }
             background: KitBox {
                 cornerRadius: 6
                 color: Theme.alpha(Theme.primary, 0.05)

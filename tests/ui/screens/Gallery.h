@@ -36,6 +36,8 @@ public:
 
     QQmlEngine& engine() { return engine_; }
     Appearance& appearance() { return appearance_; }
+    // The folder the pictures go to.
+    const QString& out() const { return out_; }
 
     // Makes the QML file `url` with `properties`, calls `prepare` on its root item, and draws it
     // in every appearance as "<screen>-<appearance>.png": at `size` when it is given, else at the
