@@ -72,11 +72,11 @@ Item {
                         color: list.enabled ? Theme.accent : Theme.secondary
                     }
                 }
-                SwitchRow {
+                SettingSwitchRow {
                     objectName: "savingRow"
                     title: qsTr("Save recent history on this computer")
                     caption: qsTr("Local only · No audio recorded · Informational, never starts control.")
-                    infoMessage: qsTr("Stores up to 100 entries from the last 24 hours locally on this computer (names, process details, and last-heard times). No audio is saved or uploaded. Turning this off clears saved entries.")
+                    info: qsTr("Stores up to 100 entries from the last 24 hours locally on this computer (names, process details, and last-heard times). No audio is saved or uploaded. Turning this off clears saved entries.")
                     infoLabel: qsTr("About history privacy")
                     on: list.enabled
                     onSwitched: on => list.setEnabled(on)

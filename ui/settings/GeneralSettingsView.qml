@@ -27,7 +27,7 @@ SettingsPage {
         title: qsTr("General")
         icon: Symbol.name("gearshape")
 
-        SwitchRow {
+        SettingSwitchRow {
             objectName: "launchRow"
             visible: settings.supportsLaunchAtLogin
             title: qsTr("Launch at login")

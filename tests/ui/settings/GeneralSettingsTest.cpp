@@ -41,7 +41,7 @@ public:
     QQuickItem* showPage(AppModel& model) {
         return show("GeneralSettingsView.qml", {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
     }
-    QQuickItem* launchSwitch() { return child(item("launchRow"), "rowSwitch"); }
+    QQuickItem* launchSwitch() { return child(item("launchRow"), "switch"); }
     bool launchSwitchOn() { return launchSwitch() && launchSwitch()->property("on").toBool(); }
 
     TemporaryFolder config;

@@ -127,7 +127,7 @@ TEST(AudioHistoryPage, TheSavingSwitchStopsRecordingAndForgetsWhatWasKeptWithout
     AudioHistory& history = page.start();
     page.record(history, "Player", "com.example.player", 30);
     page.showPage(history);
-    QQuickItem* saving = page.child(page.item("savingRow"), "rowSwitch");
+    QQuickItem* saving = page.child(page.item("savingRow"), "switch");
     ASSERT_TRUE(saving->property("on").toBool());
 
     page.click(saving);
