@@ -19,6 +19,8 @@ Item {
     property bool saving: false
     property string name: ""
     property string replacing: ""
+    // The widest the label may grow before a name is cut short.
+    property real maximumLabelWidth: 190
 
     readonly property ScenePickerState pickerState: sceneState
 
@@ -70,6 +72,9 @@ Item {
                 text: sceneState.labelText
                 textFormat: Text.PlainText
                 maximumLineCount: 1
+                // A long scene name is cut short, so the strip keeps the panel's width.
+                width: Math.min(implicitWidth, picker.maximumLabelWidth)
+                elide: Text.ElideRight
                 font: Theme.font(Theme.Body)
                 color: Theme.primary
             }

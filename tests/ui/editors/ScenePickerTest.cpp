@@ -100,6 +100,17 @@ TEST_F(ScenePickerTest, SavingNeedsANameAndMakesTheNewSceneTheAppliedOne) {
     EXPECT_EQ(workspace->library().scenes.size(), 1u);
 }
 
+TEST_F(ScenePickerTest, ALongSceneNameIsCutShortAndTheButtonKeepsItsWidth) {
+    show();
+    saveAs("Evening");
+    const double usual = screen.item("scenePickerButton")->implicitWidth();
+    saveAs("A very long scene name for the late evening when everyone has gone to sleep");
+    auto* label = screen.item("scenePickerLabel");
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_LE(label->width(), 190);
+    EXPECT_LT(screen.item("scenePickerButton")->implicitWidth(), usual + 190);
+}
+
 TEST_F(ScenePickerTest, ADriftedSceneCanBeUpdatedAfterConfirmation) {
     show();
     saveAs("Evening");
