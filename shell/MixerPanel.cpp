@@ -13,6 +13,7 @@
 #include "shell/PanelDensity.h"
 #include "shell/ShellActions.h"
 #include "shell/SoundSettings.h"
+#include "shell/ModelBinding.h"
 
 namespace tonlark {
 
@@ -86,13 +87,7 @@ QObject* MixerPanel::modelObject() const { return model_; }
 QObject* MixerPanel::workspaceObject() const { return model_ ? &model_->mixer() : nullptr; }
 
 void MixerPanel::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         // The density is shared with the settings pages: a change there shows here at once.
         PanelDensity& density = PanelDensity::of(*model_);

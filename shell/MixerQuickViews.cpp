@@ -9,6 +9,7 @@
 #include "model/SourceRow.h"
 #include "platform/scheduler/Scheduler.h"
 #include "shell/MixerAppRowView.h"
+#include "shell/ModelBinding.h"
 
 namespace tonlark {
 
@@ -45,13 +46,7 @@ SourceRowList::SourceRowList(QObject* parent) : KeyedListModel(parent) {}
 QObject* SourceRowList::modelObject() const { return model_; }
 
 void SourceRowList::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         for (auto signal : {&AppModel::playingUpdated, &AppModel::recentUpdated, &AppModel::waitingUpdated}) {
             connect(model_, signal, this, &SourceRowList::refresh);
@@ -145,13 +140,7 @@ AppEntryList::AppEntryList(QObject* parent) : KeyedListModel(parent) {}
 QObject* AppEntryList::modelObject() const { return model_; }
 
 void AppEntryList::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         for (auto signal : {&AppModel::playingUpdated, &AppModel::recentUpdated, &AppModel::waitingUpdated}) {
             connect(model_, signal, this, &AppEntryList::refresh);
@@ -358,13 +347,7 @@ AttenuationState::AttenuationState(QObject* parent) : QObject(parent) {}
 QObject* AttenuationState::modelObject() const { return model_; }
 
 void AttenuationState::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     rewire();
     emit inputsChanged();
 }

@@ -5,6 +5,7 @@
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "ui/kit/Symbol.h"
+#include "shell/ModelBinding.h"
 
 namespace tonlark {
 
@@ -13,13 +14,7 @@ OutputChoices::OutputChoices(QObject* parent) : QObject(parent) {}
 QObject* OutputChoices::modelObject() const { return model_; }
 
 void OutputChoices::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         connect(model_, &AppModel::outputsUpdated, this, &OutputChoices::changed);
         connect(model_, &AppModel::selectedOutputUpdated, this, &OutputChoices::changed);

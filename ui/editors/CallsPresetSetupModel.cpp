@@ -6,6 +6,7 @@
 
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
+#include "shell/ModelBinding.h"
 
 namespace tonlark {
 
@@ -14,13 +15,7 @@ CallsPresetSetupModel::CallsPresetSetupModel(QObject* parent) : QObject(parent) 
 QObject* CallsPresetSetupModel::modelObject() const { return model_; }
 
 void CallsPresetSetupModel::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         connect(&model_->mixer(), &MixerWorkspace::libraryUpdated, this, &CallsPresetSetupModel::bump);
         for (auto signal : {&AppModel::enabledUpdated, &AppModel::controlPausedUpdated}) {

@@ -5,6 +5,7 @@
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "ui/kit/FaderInteraction.h"
+#include "shell/ModelBinding.h"
 
 namespace tonlark {
 
@@ -17,13 +18,7 @@ MasterVolumeSliderState::MasterVolumeSliderState(QObject* parent) : QObject(pare
 QObject* MasterVolumeSliderState::modelObject() const { return model_; }
 
 void MasterVolumeSliderState::setModelObject(QObject* model) {
-    auto* typed = qobject_cast<AppModel*>(model);
-    if (typed == model_) return;
-    if (model_) {
-        disconnect(model_, nullptr, this, nullptr);
-        disconnect(&model_->mixer(), nullptr, this, nullptr);
-    }
-    model_ = typed;
+    if (!rebindAppModel(*this, model_, model)) return;
     if (model_) {
         connect(model_, &AppModel::enabledUpdated, this, &MasterVolumeSliderState::changed);
         connect(model_, &AppModel::masterStatusUpdated, this, &MasterVolumeSliderState::changed);
