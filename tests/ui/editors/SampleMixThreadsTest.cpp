@@ -29,8 +29,12 @@ TEST(SampleMixThreads, TheOutputThreadRendersWhileTheMainThreadStepsAndStops) {
 
     std::atomic<bool> done{false};
     std::atomic<std::size_t> rendered{0};
+    std::atomic<std::size_t> pulls{0};
     std::thread output([&] {
-        while (!done.load()) rendered += device->pull(256);
+        while (!done.load()) {
+            rendered += device->pull(256);
+            ++pulls;
+        }
     });
     {
         SampleMixPlayer player(services);
@@ -51,6 +55,10 @@ TEST(SampleMixThreads, TheOutputThreadRendersWhileTheMainThreadStepsAndStops) {
         scheduler.runDue();
     }  // destroyed while the output thread pulls
     EXPECT_EQ(device->running(), 0);
+    // A pull that began before the stop may still finish its block: once two more pulls have
+    // ended, every later one began after the stop.
+    const std::size_t seen = pulls.load();
+    while (pulls.load() < seen + 2) std::this_thread::yield();
     const std::size_t afterStop = rendered.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     done = true;
