@@ -14,16 +14,20 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"/{tune,eval}/{speech,music,singing,percussion,clapping}
 sox -n -r 16000 -c 1 -b 16 "$work/gap.wav" trim 0 2.6
 
-# Joins the sentence files given into one file with a pause after each sentence.
+# Joins the sentence files given into one file with a pause after each sentence. The converted
+# copies go to the scratch folder: the sources may be system files, and a copy left beside them
+# would be picked up as a source of its own by the next run.
 join() {
     local target=$1
     shift
-    local parts=()
+    local parts=() n=0
     for f in "$@"; do
-        sox -q "$f" -r 16000 -c 1 -b 16 "$f.16k.wav" norm -3
-        parts+=("$f.16k.wav" "$work/gap.wav")
+        n=$((n + 1))
+        local copy="$work/part-$n.wav"
+        sox -q -D "$f" -r 16000 -c 1 -b 16 "$copy" norm -3
+        parts+=("$copy" "$work/gap.wav")
     done
-    sox -q "${parts[@]}" "$target"
+    sox -q -D "${parts[@]}" "$target"
 }
 
 # speak <part> <name> <engine> <voice> <speed> <text file: one sentence a line>
@@ -84,6 +88,6 @@ for midi in "$work"/midi/*.mid; do
     category=${rest%%__*}
     name=${rest#*__}
     fluidsynth -ni -q -g 0.5 -r 48000 -F "$work/render.wav" "$font" "$midi" > /dev/null 2>&1
-    sox -q "$work/render.wav" -r 16000 -c 1 -b 16 "$out/$part/$category/$name.wav" norm -3
+    sox -q -D "$work/render.wav" -r 16000 -c 1 -b 16 "$out/$part/$category/$name.wav" norm -3
 done
 touch "$out/complete"
