@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QQmlListReference>
-
 #include "shell/OutputChoices.h"
 #include "shell/PanelFixture.h"
+#include "support/PlatformMenus.h"
 
 namespace tonlark::testing {
 namespace {
@@ -13,30 +12,15 @@ public:
     // Opens the picker's menu with a click and answers its items, by their titles.
     QList<QObject*> openMenu() {
         click("outputPicker");
-        QObject* menu = root()->findChild<QObject*>(QStringLiteral("outputMenu"));
-        EXPECT_NE(menu, nullptr);
-        QList<QObject*> items;
-        if (!menu) return items;
-        QQmlListReference list(menu, "items");
-        for (qsizetype i = 0; i < list.count(); ++i) items.append(list.at(i));
-        QMetaObject::invokeMethod(menu, "close");
-        return items;
+        return test::platformMenuItems(root()->findChild<QObject*>(QStringLiteral("outputMenu")));
     }
-    static std::vector<std::string> titles(const QList<QObject*>& items) {
-        std::vector<std::string> out;
-        for (QObject* i : items) out.push_back(i->property("text").toString().toStdString());
-        return out;
-    }
+    static std::vector<std::string> titles(const QList<QObject*>& items) { return test::menuTitles(items); }
     static QObject* titled(const QList<QObject*>& items, const char* title) {
-        for (QObject* i : items) {
-            if (i->property("text").toString() == QString::fromUtf8(title)) return i;
-        }
-        ADD_FAILURE() << "no menu item " << title;
-        return nullptr;
+        return test::menuItemTitled(items, title);
     }
     void choose(QObject* menuItem) {
         ASSERT_NE(menuItem, nullptr);
-        QMetaObject::invokeMethod(menuItem, "triggered");
+        test::triggerMenuItem(menuItem);
         ShellWorld::settle();
     }
 };

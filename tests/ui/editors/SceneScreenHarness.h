@@ -24,6 +24,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/settings/Settings.h"
 #include "ui/window/Window.h"
+#include "support/PlatformMenus.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -153,33 +154,16 @@ public:
     QList<QObject*> menuItems(const char* menuName) {
         QObject* menu = nullptr;
         for (QObject* candidate : object->findChildren<QObject*>(QString::fromUtf8(menuName))) menu = candidate;
-        QList<QObject*> items;
-        if (!menu) {
-            ADD_FAILURE() << "no menu " << menuName;
-            return items;
-        }
-        QQmlListReference list(menu, "items");
-        for (qsizetype i = 0; i < list.count(); ++i) items.append(list.at(i));
-        QMetaObject::invokeMethod(menu, "close");
-        return items;
+        if (!menu) ADD_FAILURE() << "no menu " << menuName;
+        return menu ? test::platformMenuItems(menu) : QList<QObject*>();
     }
-    static std::vector<std::string> titles(const QList<QObject*>& items) {
-        std::vector<std::string> out;
-        for (QObject* i : items) {
-            if (!i->property("separator").toBool()) out.push_back(i->property("text").toString().toStdString());
-        }
-        return out;
-    }
+    static std::vector<std::string> titles(const QList<QObject*>& items) { return test::menuTitles(items); }
     static QObject* titled(const QList<QObject*>& items, const char* title) {
-        for (QObject* i : items) {
-            if (i->property("text").toString() == QString::fromUtf8(title)) return i;
-        }
-        ADD_FAILURE() << "no menu item " << title;
-        return nullptr;
+        return test::menuItemTitled(items, title);
     }
     void choose(QObject* menuItem) {
         ASSERT_NE(menuItem, nullptr);
-        QMetaObject::invokeMethod(menuItem, "triggered");
+        test::triggerMenuItem(menuItem);
         settle();
     }
 
