@@ -12,7 +12,7 @@ font=/usr/share/sounds/sf2/FluidR3_GM.sf2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"/{tune,eval}/{speech,music,singing,percussion,clapping}
-sox -n -r 16000 -c 1 -b 16 "$work/gap.wav" trim 0 2.6
+sox -D -n -r 16000 -c 1 -b 16 "$work/gap.wav" trim 0 2.6
 
 # Joins the sentence files given into one file with a pause after each sentence. The converted
 # copies go to the scratch folder: the sources may be system files, and a copy left beside them
