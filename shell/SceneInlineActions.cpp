@@ -4,13 +4,20 @@
 
 namespace tonlark {
 
-void watchSceneState(MixerWorkspace& workspace, QObject* receiver, const std::function<void()>& onChange) {
+bool followSceneState(QPointer<MixerWorkspace>& current, QObject* given, QObject& receiver,
+                      const std::function<void()>& onChange) {
+    auto* typed = qobject_cast<MixerWorkspace*>(given);
+    if (typed == current) return false;
+    if (current) QObject::disconnect(current, nullptr, &receiver, nullptr);
+    current = typed;
+    if (!current) return true;
     for (auto signal : {&MixerWorkspace::libraryUpdated, &MixerWorkspace::appliedSceneIDUpdated,
                         &MixerWorkspace::callsSceneIDUpdated, &MixerWorkspace::callSettingsUpdated,
                         &MixerWorkspace::sceneUndoUpdated, &MixerWorkspace::settingsRevisionUpdated,
                         &MixerWorkspace::equalizerRevisionUpdated}) {
-        QObject::connect(&workspace, signal, receiver, onChange);
+        QObject::connect(current, signal, &receiver, onChange);
     }
+    return true;
 }
 
 SceneInlineActionsState::SceneInlineActionsState(QObject* parent) : QObject(parent) {}
@@ -18,11 +25,7 @@ SceneInlineActionsState::SceneInlineActionsState(QObject* parent) : QObject(pare
 QObject* SceneInlineActionsState::workspaceObject() const { return workspace_; }
 
 void SceneInlineActionsState::setWorkspaceObject(QObject* workspace) {
-    auto* typed = qobject_cast<MixerWorkspace*>(workspace);
-    if (typed == workspace_) return;
-    if (workspace_) disconnect(workspace_, nullptr, this, nullptr);
-    workspace_ = typed;
-    if (workspace_) watchSceneState(*workspace_, this, [this] { emit changed(); });
+    if (!followSceneState(workspace_, workspace, *this, [this] { emit changed(); })) return;
     emit workspaceChanged();
     emit changed();
 }

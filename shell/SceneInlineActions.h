@@ -60,8 +60,12 @@ private:
     QPointer<MixerWorkspace> workspace_;
 };
 
-// Calls `onChange` (while `receiver` lives) whenever something a scene control shows may have
-// changed: the library, the applied scene, the Calls mix, the undo entry or any setting a scene holds.
-void watchSceneState(MixerWorkspace& workspace, QObject* receiver, const std::function<void()>& onChange);
+// Points `current` at the workspace `given` names (null when it names none), dropping `receiver`'s
+// connections to the previous one, and from then on calls `onChange` (while `receiver` lives)
+// whenever something a scene control shows may have changed: the library, the applied scene, the
+// Calls mix, the undo entry or any setting a scene holds. False, changing nothing, when `given` is
+// the workspace already.
+bool followSceneState(QPointer<MixerWorkspace>& current, QObject* given, QObject& receiver,
+                      const std::function<void()>& onChange);
 
 }  // namespace tonlark

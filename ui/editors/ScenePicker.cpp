@@ -18,11 +18,7 @@ ScenePickerState::ScenePickerState(QObject* parent) : QObject(parent) {}
 QObject* ScenePickerState::workspaceObject() const { return workspace_; }
 
 void ScenePickerState::setWorkspaceObject(QObject* workspace) {
-    auto* typed = qobject_cast<MixerWorkspace*>(workspace);
-    if (typed == workspace_) return;
-    if (workspace_) disconnect(workspace_, nullptr, this, nullptr);
-    workspace_ = typed;
-    if (workspace_) watchSceneState(*workspace_, this, [this] { emit changed(); });
+    if (!followSceneState(workspace_, workspace, *this, [this] { emit changed(); })) return;
     emit workspaceChanged();
     emit changed();
 }

@@ -205,8 +205,8 @@ public:
     }
     // The headphones are plugged in and become the system's output.
     void plugHeadphones() {
-        const auto spec = parseAudioScenario(R"({"devices": [{"uid": "headphones", "name": "Headphones"}]})");
-        world.audio.setDefaultOutput(world.audio.addDevice(spec.devices.front()));
+        const auto headphones = parseAudioScenario(R"({"devices": [{"uid": "headphones", "name": "Headphones"}]})");
+        world.audio.setDefaultOutput(world.audio.addDevice(headphones.devices.front()));
         model().refreshOutputs();
         settle();
     }
