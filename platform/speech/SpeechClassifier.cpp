@@ -19,6 +19,10 @@ constexpr double kTiny = 1e-12;
 constexpr double kBandLow = 300, kBandHigh = 3'400;  // everything is measured in the telephone band
 
 #include "platform/speech/SpeechModel.inc"
+#include "platform/speech/SpeechFrameModel.inc"
+
+constexpr float kFrameFloor = -4;      // band levels (dB / 10) are floored here: silence is no pattern
+constexpr float kBandMeanRate = 0.01f;  // the running mean of a band follows its level over about a second
 
 double dB(double power) { return 10 * std::log10(power + kTiny); }
 
@@ -84,6 +88,18 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
         const auto last = std::max(first + 1, static_cast<std::size_t>(hi * kFft / kAnalysisRate));
         bandBins_.emplace_back(first, last);
     }
+    // Mel-spaced bands across the telephone band for the frame network.
+    auto mel = [](double hz) { return 2595 * std::log10(1 + hz / 700); };
+    auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
+    for (std::size_t b = 0; b < kFrameBands; ++b) {
+        const double lo = hz(mel(kBandLow) + (mel(kBandHigh) - mel(kBandLow)) * double(b) / kFrameBands);
+        const double hi = hz(mel(kBandLow) + (mel(kBandHigh) - mel(kBandLow)) * double(b + 1) / kFrameBands);
+        const auto first = static_cast<std::size_t>(std::lround(lo * kFft / kAnalysisRate));
+        const auto last = std::max(first + 1, static_cast<std::size_t>(std::lround(hi * kFft / kAnalysisRate)));
+        melBins_.emplace_back(first, last);
+    }
+    frameFeatures_.resize(kFrameRing);
+    posteriors_.assign(framesPerWindow_, 0.0f);
     re_.resize(kFft);
     im_.resize(kFft);
     power_.resize(kFft / 2 + 1);
@@ -111,6 +127,8 @@ void SpeechClassifier::reset() {
     filled_ = 0;
     frames_.assign(framesPerWindow_, Frame{});
     frameCount_ = 0;
+    bandMean_.fill(0);
+    std::fill(posteriors_.begin(), posteriors_.end(), 0.0f);
     sourceFrames_ = 0;
     nextWindowEnd_ = windowFrames_;
 }
@@ -218,6 +236,16 @@ void SpeechClassifier::analyseFrame() {
     }
     f.rawEnergy = raw;
     f.rawFlatness = std::exp(rawLog / double(hi - lo)) / (raw / double(hi - lo) + kTiny);
+    // The frame network's bands: levels of the whole (raw) spectrum, each against its running mean.
+    auto& features = frameFeatures_[frameCount_ % kFrameRing];
+    for (std::size_t b = 0; b < kFrameBands; ++b) {
+        double sum = 0;
+        for (std::size_t k = melBins_[b].first; k < melBins_[b].second; ++k) sum += power[k];
+        const float level = std::max(kFrameFloor, static_cast<float>(dB(sum / double(melBins_[b].second - melBins_[b].first)) / 10));
+        if (frameCount_ == 0) bandMean_[b] = level;
+        bandMean_[b] += kBandMeanRate * (level - bandMean_[b]);
+        features[b] = level - bandMean_[b];
+    }
     for (std::size_t k = lo; k < hi; ++k) {
         if (frameCount_ == 0) {
             smoothed_[k] = floor_[k] = power[k];
@@ -290,8 +318,42 @@ void SpeechClassifier::analyseFrame() {
             }
         }
     }
+    features[kFrameBands] = static_cast<float>(f.periodicity);
+    features[kFrameBands + 1] = static_cast<float>(f.periodicity2);
+    if (frameSink_) frameSink_->insert(frameSink_->end(), features.begin(), features.end());
     frames_[frameCount_ % framesPerWindow_] = f;
+    judgeFrame();
     ++frameCount_;
+}
+
+void SpeechClassifier::judgeFrame() {
+    // The frame `kFrameDelay` back, now that the frames after it are in; before the stream's
+    // start its first frame stands in.
+    if (frameCount_ < kFrameDelay) return;
+    const std::size_t judged = frameCount_ - kFrameDelay;
+    float* in = frameInput_.data();
+    for (std::size_t p = 0; p < 2 * kFrameContext + 1; ++p) {
+        const std::size_t at = judged + p * kFrameStride >= kFrameDelay ? judged + p * kFrameStride - kFrameDelay : 0;
+        const auto& features = frameFeatures_[at % kFrameRing];
+        for (std::size_t k = 0; k < kFrameFeatures; ++k) {
+            in[p * kFrameFeatures + k] = (features[k] - kFrameMean[k]) * kFrameScale[k];
+        }
+    }
+    float hidden[kFrameHidden], hidden2[kFrameHidden2];
+    for (std::size_t u = 0; u < kFrameHidden; ++u) {
+        const float* w = kFrameWeights1[u];
+        float a = 0;
+        for (std::size_t k = 0; k < kFrameInputs; ++k) a += w[k] * in[k];
+        hidden[u] = std::tanh(a + kFrameBias1[u]);
+    }
+    float z = kFrameBias3;
+    for (std::size_t u = 0; u < kFrameHidden2; ++u) {
+        float a = kFrameBias2[u];
+        for (std::size_t k = 0; k < kFrameHidden; ++k) a += kFrameWeights2[u][k] * hidden[k];
+        hidden2[u] = std::tanh(a);
+        z += kFrameWeights3[u] * hidden2[u];
+    }
+    posteriors_[judged % framesPerWindow_] = static_cast<float>(logistic(z));
 }
 
 SpeechClassifier::Features SpeechClassifier::judge() {
@@ -611,6 +673,24 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         out.secondSteady = secondPairs ? double(secondHolds) / double(secondPairs) : 0;
         out.eitherGliding = double(eitherGlides) / seconds;
     }
+    // The frame network's posteriors of the window's frames, `kFrameDelay` frames late.
+    if (frameCount_ > kFrameDelay) {
+        const std::size_t m = std::min(n, frameCount_ - kFrameDelay);
+        sorted_.resize(m);
+        double sum = 0;
+        std::size_t speech = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            const float p = posteriors_[(frameCount_ - kFrameDelay - m + i) % framesPerWindow_];
+            sorted_[i] = p;
+            sum += p;
+            speech += p > 0.5f;
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+        out.frameSpeech = sum / double(m);
+        out.frameSpeechShare = double(speech) / double(m);
+        out.frameSpeechHigh = sorted_[(m - 1) * 9 / 10];
+        out.frameSpeechLow = sorted_[(m - 1) / 4];
+    }
     out.voicedRuns = runs ? double(voicedCount) / double(runs) : 0;
     out.longestRun = double(longest) / double(n);
     out.longRuns = voicedCount ? double(inLongRuns) / double(voicedCount) : 0;
@@ -631,7 +711,8 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
-            secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread};
+            secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread,
+            frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

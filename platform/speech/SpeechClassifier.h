@@ -24,15 +24,30 @@ namespace tonlark {
 //     singing holds it with a regular vibrato and a drum's pitch only falls;
 //   - the spectral envelope keeps moving (formants, vowels against fricatives);
 //   - a second periodicity in the same frame, unrelated to the first, is tracked too: a voice
-//     that glides over a melody holding its notes.
+//     that glides over a melody holding its notes;
+//   - a small frame network reads a coarse log spectrum (mel bands of the telephone band, each
+//     against its own slow running mean, so that level and channel colour drop out) and the
+//     periodicity of about 330 ms of frames around each frame, and gives each frame a speech
+//     posterior; the window is described by how those posteriors lie.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 34;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 38;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
+
+    // The frame network: per frame `kFrameFeatures` values (the mel bands, then the periodicity and
+    // the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
+    // on the judged frame, two tanh layers and a logistic output. A frame is judged once the
+    // frames `kFrameDelay` after it are in.
+    static constexpr std::size_t kFrameBands = 20;
+    static constexpr std::size_t kFrameFeatures = kFrameBands + 2;
+    static constexpr std::size_t kFrameContext = 8, kFrameStride = 2;
+    static constexpr std::size_t kFrameDelay = kFrameContext * kFrameStride;
+    static constexpr std::size_t kFrameInputs = (2 * kFrameContext + 1) * kFrameFeatures;
+    static constexpr std::size_t kFrameHidden = 48, kFrameHidden2 = 24;
 
     struct Features {
         double levelDB = -200;          // loudest frame of the window, dBFS
@@ -72,6 +87,11 @@ public:
         double eitherGliding = 0;       // frames where either pitch moved a little from a pitch of the frame before, per second
         double bandModulation = 0;      // 2-8 Hz modulation of the level in dB, mean of the three bands where it is deepest
         double bandModulationSpread = 0;  // the deepest band's modulation against the mean of all bands
+        // The frame network's speech posteriors over the window (delayed by `kFrameDelay` frames).
+        double frameSpeech = 0;         // their mean
+        double frameSpeechShare = 0;    // frames judged speech (posterior over 0.5)
+        double frameSpeechHigh = 0;     // their 90th percentile
+        double frameSpeechLow = 0;      // their 25th percentile
 
         // The network's view of the window.
         std::array<double, kInputs> inputs() const;
@@ -94,6 +114,10 @@ public:
 
     static double confidence(const Features& features);
 
+    // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
+    // what the frame network is fitted on.
+    void recordFrames(std::vector<float>* sink) { frameSink_ = sink; }
+
     double sampleRate() const { return rate_; }
 
 private:
@@ -115,6 +139,7 @@ private:
     void pushResampled(float sample);
     void analyseFrame();
     void transform();
+    void judgeFrame();
     Features judge();
 
     double rate_;
@@ -146,6 +171,14 @@ private:
     std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
     std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
     std::vector<char> active_, voiced_;
+    // The frame network's state.
+    static constexpr std::size_t kFrameRing = 64;  // > 2 * kFrameDelay
+    std::vector<std::pair<std::size_t, std::size_t>> melBins_;
+    std::array<float, kFrameBands> bandMean_{};              // slow running mean of each mel band's level
+    std::vector<std::array<float, kFrameFeatures>> frameFeatures_;  // ring of the last frames' values
+    std::vector<float> posteriors_;                          // ring, by frame, as `frames_`
+    std::array<float, kFrameInputs> frameInput_{};
+    std::vector<float>* frameSink_ = nullptr;
 };
 
 }  // namespace tonlark

@@ -5,7 +5,8 @@
 //
 //   speech_eval midi <folder>                 writes the General MIDI pieces make_corpus.sh renders
 //   speech_eval report <corpus> [tune|eval]   the table of found speech and false alarms
-//   speech_eval train <corpus> <model.inc>    fits the model on the tune part and writes it
+//   speech_eval frames <corpus> <model.inc>   fits the frame network on the tune part and writes it
+//   speech_eval train <corpus> <model.inc>    fits the window networks on the tune part and writes them
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/speech/SpeechClassifier.h"
@@ -309,6 +311,8 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
 }
 
 int report(const fs::path& corpus, const std::string& part) {
+    // SPEECH_EVAL_FRAMES=1: the frame network's mean posterior alone decides.
+    const bool frameOnly = std::getenv("SPEECH_EVAL_FRAMES") != nullptr;
     const auto start = std::chrono::steady_clock::now();
     const auto judged = build(corpus, part, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -317,7 +321,7 @@ int report(const fs::path& corpus, const std::string& part) {
     for (const auto& j : judged) {
         if (!table.count(j.row)) order.push_back(j.row);
         auto& [called, total] = table[j.row];
-        called += j.confidence >= 0.5;
+        called += (frameOnly ? j.features.frameSpeech : j.confidence) >= 0.5;
         ++total;
     }
     std::printf("Part \"%s\" (%zu windows of 1 s, speech called at confidence >= 0.5)\n\n", part.c_str(), judged.size());
@@ -332,7 +336,7 @@ int report(const fs::path& corpus, const std::string& part) {
         std::map<std::string, std::pair<std::size_t, std::size_t>> wrong;  // row / source: (wrong, windows)
         for (const auto& j : judged) {
             auto& [bad, total] = wrong[j.row + " / " + j.source];
-            bad += (j.confidence >= 0.5) != j.speech;
+            bad += ((frameOnly ? j.features.frameSpeech : j.confidence) >= 0.5) != j.speech;
             ++total;
         }
         for (const auto& [name, counts] : wrong) {
@@ -497,6 +501,295 @@ int train(const fs::path& corpus, const fs::path& target) {
     return 0;
 }
 
+// The frame network: fitted on every frame of the tune part's sounds, speech frames labelled by the
+// clean source's activity, with more music under the voices at random levels and offsets.
+struct FrameStream {
+    std::vector<float> features;  // kFrameFeatures per frame
+    const std::vector<char>* label = nullptr;
+    float speechWeight = 1, otherWeight = 1;
+};
+
+struct FrameNetwork {
+    static constexpr std::size_t F = SpeechClassifier::kFrameFeatures, I = SpeechClassifier::kFrameInputs,
+                                 H = SpeechClassifier::kFrameHidden, H2 = SpeechClassifier::kFrameHidden2;
+    static constexpr std::size_t P = H * I + H + H2 * H + H2 + H2 + 1;
+    std::vector<float> params = std::vector<float>(P);
+    float* w1() { return params.data(); }
+    float* b1() { return w1() + H * I; }
+    float* w2() { return b1() + H; }
+    float* b2() { return w2() + H2 * H; }
+    float* w3() { return b2() + H2; }
+    float& b3() { return params[P - 1]; }
+};
+
+int frames(const fs::path& corpus, const fs::path& target) {
+    constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2,
+                          P = FrameNetwork::P;
+    constexpr std::size_t C = SpeechClassifier::kFrameContext, S = SpeechClassifier::kFrameStride,
+                          D = SpeechClassifier::kFrameDelay;
+    const fs::path root = corpus / "tune";
+    const auto speech = folder(root, "speech");
+    std::vector<Clip> others;
+    for (const char* category : {"music", "singing", "percussion", "clapping"}) {
+        for (auto& c : folder(root, category)) others.push_back(std::move(c));
+    }
+    for (auto& c : madeHere("tune")) others.push_back(std::move(c));
+    std::vector<const Clip*> music;
+    for (const auto& c : others) if (c.category == "music") music.push_back(&c);
+    const Samples noise = pink(kRate, 37, 7);
+
+    // What to render: each job makes one stream. The random choices are made here, in order.
+    struct Job {
+        std::function<Samples()> make;
+        const std::vector<char>* label;
+        float speechWeight, otherWeight;
+    };
+    std::vector<Job> jobs;
+    std::mt19937 random(2718);
+    constexpr float kMusicWeight = 3, kHardWeight = 2;
+    for (const auto& c : speech) {
+        const Clip* clip = &c;
+        jobs.push_back({[clip] { return clip->samples; }, &c.label, 1, 1});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, &c.label, 1, 1});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, &c.label, 1, 1});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, &c.label, 1, 1});
+        for (int k = 0; k < 12; ++k) {
+            const Clip* m = music[std::uniform_int_distribution<std::size_t>(0, music.size() - 1)(random)];
+            const double below = std::uniform_real_distribution<double>(-3, 10)(random);
+            const std::size_t offset = random() % m->samples.size();
+            const bool tel = k % 2 == 1, room = k % 4 == 3;
+            jobs.push_back({[clip, m, below, offset, tel, room] {
+                                Samples s = mixUnder(clip->samples, clip->label, m->samples, below, offset);
+                                if (tel) s = telephone(s, kRate);
+                                return room ? reverb(s, kRate) : s;
+                            },
+                            &c.label, 1, kMusicWeight});
+        }
+        for (double below : {0.0, 6.0}) {
+            const std::size_t offset = random() % noise.size();
+            const bool tel = below > 0;
+            jobs.push_back({[clip, &noise, below, offset, tel] {
+                                Samples s = mixUnder(clip->samples, clip->label, noise, below, offset);
+                                return tel ? telephone(s, kRate) : s;
+                            },
+                            &c.label, 1, 1});
+        }
+    }
+    for (const auto& c : others) {
+        const Clip* clip = &c;
+        const float w = c.category == "music" ? kMusicWeight
+                        : c.category == "singing" || c.category == "percussion" ? kHardWeight : 1;
+        jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w});
+    }
+
+    // The frames of every stream, four at a time.
+    std::vector<FrameStream> streams(jobs.size());
+    constexpr unsigned kThreads = 4;
+    {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < kThreads; ++t) {
+            workers.emplace_back([&, t] {
+                for (std::size_t j = t; j < jobs.size(); j += kThreads) {
+                    const Samples s = jobs[j].make();
+                    SpeechClassifier classifier(kRate);
+                    classifier.recordFrames(&streams[j].features);
+                    for (std::size_t at = 0; at < s.size(); at += 1600) classifier.append(s.data() + at, std::min<std::size_t>(1600, s.size() - at), {});
+                    streams[j].label = jobs[j].label;
+                    streams[j].speechWeight = jobs[j].speechWeight;
+                    streams[j].otherWeight = jobs[j].otherWeight;
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+    }
+
+    // Samples: (stream, frame) for every frame whose later context is in.
+    struct Sample {
+        std::uint32_t stream, frame;
+        float target, weight;
+    };
+    std::vector<Sample> samples;
+    double speechTotal = 0, otherTotal = 0;
+    for (std::size_t j = 0; j < streams.size(); ++j) {
+        const std::size_t count = streams[j].features.size() / F;
+        for (std::size_t t = 0; t + D < count; ++t) {
+            const bool isSpeech = streams[j].label && t < streams[j].label->size() && (*streams[j].label)[t];
+            const float w = isSpeech ? streams[j].speechWeight : streams[j].otherWeight;
+            samples.push_back({std::uint32_t(j), std::uint32_t(t), isSpeech ? 1.0f : 0.0f, w});
+            (isSpeech ? speechTotal : otherTotal) += w;
+        }
+    }
+    // Speech and the rest weigh the same in all.
+    for (auto& s : samples) s.weight *= float(s.target > 0 ? 0.5 * double(samples.size()) / speechTotal
+                                                             : 0.5 * double(samples.size()) / otherTotal);
+    std::fprintf(stderr, "%zu streams, %zu frames (%.0f %% speech by weight before balancing)\n", streams.size(),
+                 samples.size(), 100 * speechTotal / (speechTotal + otherTotal));
+
+    // Standardisation of each feature over all frames.
+    std::array<double, F> mean{}, scale{};
+    {
+        std::array<double, F> squares{};
+        std::size_t count = 0;
+        for (const auto& s : streams) {
+            for (std::size_t i = 0; i < s.features.size(); ++i) {
+                mean[i % F] += s.features[i];
+                squares[i % F] += double(s.features[i]) * s.features[i];
+            }
+            count += s.features.size() / F;
+        }
+        for (std::size_t k = 0; k < F; ++k) {
+            mean[k] /= double(count);
+            scale[k] = 1 / std::sqrt(std::max(1e-12, squares[k] / double(count) - mean[k] * mean[k]));
+        }
+        for (auto& s : streams) {
+            for (std::size_t i = 0; i < s.features.size(); ++i) s.features[i] = float((s.features[i] - mean[i % F]) * scale[i % F]);
+        }
+    }
+    auto gather = [&](const Sample& s, float* x) {
+        const float* f = streams[s.stream].features.data();
+        for (std::size_t p = 0; p < 2 * C + 1; ++p) {
+            const std::size_t at = s.frame + p * S >= D ? s.frame + p * S - D : 0;
+            std::copy(f + at * F, f + at * F + F, x + p * F);
+        }
+    };
+
+    FrameNetwork net;
+    std::normal_distribution<float> normal(0, 1);
+    for (std::size_t i = 0; i < H * I; ++i) net.w1()[i] = normal(random) / std::sqrt(float(I));
+    for (std::size_t i = 0; i < H2 * H; ++i) net.w2()[i] = normal(random) / std::sqrt(float(H));
+    for (std::size_t i = 0; i < H2; ++i) net.w3()[i] = normal(random) / std::sqrt(float(H2));
+
+    // Adam on the weighted cross-entropy in mini-batches, each split over the threads; the
+    // gradients are summed in a fixed order, so the fit is repeatable.
+    constexpr std::size_t kBatch = 512;
+    constexpr int kEpochs = 8;
+    const float decay = 1e-4f;
+    std::vector<float> m(P), v(P);
+    std::vector<std::vector<float>> grads(kThreads, std::vector<float>(P));
+    std::vector<double> losses(kThreads);
+    std::vector<std::uint32_t> order(samples.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::uint32_t(i);
+    std::size_t step = 0;
+    for (int epoch = 0; epoch < kEpochs; ++epoch) {
+        std::shuffle(order.begin(), order.end(), random);
+        const float rate = epoch < kEpochs - 3 ? 1e-3f : epoch < kEpochs - 1 ? 3e-4f : 1e-4f;
+        double loss = 0, total = 0;
+        for (std::size_t first = 0; first < order.size(); first += kBatch) {
+            const std::size_t last = std::min(order.size(), first + kBatch);
+            auto work = [&](unsigned t) {
+                std::vector<float>& g = grads[t];
+                std::fill(g.begin(), g.end(), 0.0f);
+                losses[t] = 0;
+                float x[I], h[H], h2[H2], d2[H2], d1[H];
+                FrameNetwork& n = net;
+                float* gw1 = g.data();
+                float* gb1 = gw1 + H * I;
+                float* gw2 = gb1 + H;
+                float* gb2 = gw2 + H2 * H;
+                float* gw3 = gb2 + H2;
+                for (std::size_t b = first + t; b < last; b += kThreads) {
+                    const Sample& s = samples[order[b]];
+                    gather(s, x);
+                    for (std::size_t u = 0; u < H; ++u) {
+                        const float* w = n.w1() + u * I;
+                        float a = n.b1()[u];
+                        for (std::size_t k = 0; k < I; ++k) a += w[k] * x[k];
+                        h[u] = std::tanh(a);
+                    }
+                    float z = n.b3();
+                    for (std::size_t u = 0; u < H2; ++u) {
+                        const float* w = n.w2() + u * H;
+                        float a = n.b2()[u];
+                        for (std::size_t k = 0; k < H; ++k) a += w[k] * h[k];
+                        h2[u] = std::tanh(a);
+                        z += n.w3()[u] * h2[u];
+                    }
+                    const float p = 1 / (1 + std::exp(-z));
+                    losses[t] -= s.weight * (s.target * std::log(p + 1e-7f) + (1 - s.target) * std::log(1 - p + 1e-7f));
+                    const float dz = s.weight * (p - s.target);
+                    g[P - 1] += dz;
+                    std::fill(d1, d1 + H, 0.0f);
+                    for (std::size_t u = 0; u < H2; ++u) {
+                        gw3[u] += dz * h2[u];
+                        d2[u] = dz * n.w3()[u] * (1 - h2[u] * h2[u]);
+                        gb2[u] += d2[u];
+                        const float* w = n.w2() + u * H;
+                        float* gw = gw2 + u * H;
+                        for (std::size_t k = 0; k < H; ++k) {
+                            gw[k] += d2[u] * h[k];
+                            d1[k] += d2[u] * w[k];
+                        }
+                    }
+                    for (std::size_t u = 0; u < H; ++u) {
+                        const float d = d1[u] * (1 - h[u] * h[u]);
+                        gb1[u] += d;
+                        float* gw = gw1 + u * I;
+                        for (std::size_t k = 0; k < I; ++k) gw[k] += d * x[k];
+                    }
+                }
+            };
+            std::vector<std::thread> workers;
+            for (unsigned t = 1; t < kThreads; ++t) workers.emplace_back(work, t);
+            work(0);
+            for (auto& w : workers) w.join();
+            double batchWeight = 0;
+            for (std::size_t b = first; b < last; ++b) batchWeight += samples[order[b]].weight;
+            for (unsigned t = 0; t < kThreads; ++t) loss += losses[t];
+            total += batchWeight;
+            ++step;
+            const float c1 = 1 - std::pow(0.9f, float(step)), c2 = 1 - std::pow(0.999f, float(step));
+            for (std::size_t i = 0; i < P; ++i) {
+                float grad = 0;
+                for (unsigned t = 0; t < kThreads; ++t) grad += grads[t][i];
+                grad = grad / float(batchWeight) + decay * net.params[i];
+                m[i] = 0.9f * m[i] + 0.1f * grad;
+                v[i] = 0.999f * v[i] + 0.001f * grad * grad;
+                net.params[i] -= rate * (m[i] / c1) / (std::sqrt(v[i] / c2) + 1e-8f);
+            }
+        }
+        std::fprintf(stderr, "frame network, epoch %d: loss %.4f\n", epoch, loss / total);
+    }
+
+    std::ofstream out(target);
+    out.precision(9);
+    out << "// Fitted by tools/speech-eval (speech_eval frames) on the tune part of the evaluation set.\n";
+    out << "// Frame values are standardised (x - mean) * scale, then two tanh layers and a logistic output.\n";
+    auto list = [&](const auto* values, std::size_t count) {
+        out << "{";
+        for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
+        out << "}";
+    };
+    auto matrix = [&](const char* name, const float* values, std::size_t rows, std::size_t columns) {
+        out << "constexpr float " << name << "[" << rows << "][" << columns << "] = {\n";
+        for (std::size_t r = 0; r < rows; ++r) {
+            out << "    ";
+            list(values + r * columns, columns);
+            out << ",\n";
+        }
+        out << "};\n";
+    };
+    out << "constexpr float kFrameMean[" << F << "] = ";
+    list(mean.data(), F);
+    out << ";\nconstexpr float kFrameScale[" << F << "] = ";
+    list(scale.data(), F);
+    out << ";\n";
+    matrix("kFrameWeights1", net.w1(), H, I);
+    out << "constexpr float kFrameBias1[" << H << "] = ";
+    list(net.b1(), H);
+    out << ";\n";
+    matrix("kFrameWeights2", net.w2(), H2, H);
+    out << "constexpr float kFrameBias2[" << H2 << "] = ";
+    list(net.b2(), H2);
+    out << ";\nconstexpr float kFrameWeights3[" << H2 << "] = ";
+    list(net.w3(), H2);
+    out << ";\nconstexpr float kFrameBias3 = " << net.b3() << ";\n";
+    std::fprintf(stderr, "wrote %s\n", target.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -508,6 +801,8 @@ int main(int argc, char** argv) {
     }
     if (command == "report" && (argc == 3 || argc == 4)) return report(argv[2], argc == 4 ? argv[3] : "eval");
     if (command == "train" && argc == 4) return train(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: speech_eval midi <folder> | report <corpus> [tune|eval] | train <corpus> <model.inc>\n");
+    if (command == "frames" && argc == 4) return frames(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: speech_eval midi <folder> | report <corpus> [tune|eval] | frames <corpus> <frames.inc> | "
+                         "train <corpus> <model.inc>\n");
     return 2;
 }
