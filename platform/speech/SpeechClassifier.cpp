@@ -339,21 +339,26 @@ void SpeechClassifier::judgeFrame() {
             in[p * kFrameFeatures + k] = (features[k] - kFrameMean[k]) * kFrameScale[k];
         }
     }
-    float hidden[kFrameHidden], hidden2[kFrameHidden2];
-    for (std::size_t u = 0; u < kFrameHidden; ++u) {
-        const float* w = kFrameWeights1[u];
-        float a = 0;
-        for (std::size_t k = 0; k < kFrameInputs; ++k) a += w[k] * in[k];
-        hidden[u] = std::tanh(a + kFrameBias1[u]);
+    float posterior = 0, networks = 0;
+    for (std::size_t e = 0; e < kFrameNetworks; ++e) {
+        if (frameNetwork_ >= 0 && std::size_t(frameNetwork_) != e) continue;
+        float hidden[kFrameHidden];
+        for (std::size_t u = 0; u < kFrameHidden; ++u) {
+            const float* w = kFrameWeights1[e][u];
+            float a = 0;
+            for (std::size_t k = 0; k < kFrameInputs; ++k) a += w[k] * in[k];
+            hidden[u] = std::tanh(a + kFrameBias1[e][u]);
+        }
+        float z = kFrameBias3[e];
+        for (std::size_t u = 0; u < kFrameHidden2; ++u) {
+            float a = kFrameBias2[e][u];
+            for (std::size_t k = 0; k < kFrameHidden; ++k) a += kFrameWeights2[e][u][k] * hidden[k];
+            z += kFrameWeights3[e][u] * std::tanh(a);
+        }
+        posterior += static_cast<float>(logistic(z));
+        networks += 1;
     }
-    float z = kFrameBias3;
-    for (std::size_t u = 0; u < kFrameHidden2; ++u) {
-        float a = kFrameBias2[u];
-        for (std::size_t k = 0; k < kFrameHidden; ++k) a += kFrameWeights2[u][k] * hidden[k];
-        hidden2[u] = std::tanh(a);
-        z += kFrameWeights3[u] * hidden2[u];
-    }
-    posteriors_[judged % framesPerWindow_] = static_cast<float>(logistic(z));
+    posteriors_[judged % framesPerWindow_] = posterior / networks;
 }
 
 SpeechClassifier::Features SpeechClassifier::judge() {

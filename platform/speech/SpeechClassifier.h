@@ -41,7 +41,9 @@ public:
     // The frame network: per frame `kFrameFeatures` values (the mel bands, then the periodicity and
     // the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
     // on the judged frame, two tanh layers and a logistic output. A frame is judged once the
-    // frames `kFrameDelay` after it are in.
+    // frames `kFrameDelay` after it are in. `kFrameNetworks` of them, each fitted on its own
+    // half of the sounds, are averaged.
+    static constexpr std::size_t kFrameNetworks = 2;
     static constexpr std::size_t kFrameBands = 20;
     static constexpr std::size_t kFrameFeatures = kFrameBands + 2;
     static constexpr std::size_t kFrameContext = 8, kFrameStride = 2;
@@ -117,6 +119,9 @@ public:
     // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
     // what the frame network is fitted on.
     void recordFrames(std::vector<float>* sink) { frameSink_ = sink; }
+    // Only frame network `which` judges the frames (-1, the default: all of them, averaged); a
+    // window network is fitted on the judgement of the frame network that has not heard the sound.
+    void useFrameNetwork(int which) { frameNetwork_ = which; }
 
     double sampleRate() const { return rate_; }
 
@@ -179,6 +184,7 @@ private:
     std::vector<float> posteriors_;                          // ring, by frame, as `frames_`
     std::array<float, kFrameInputs> frameInput_{};
     std::vector<float>* frameSink_ = nullptr;
+    int frameNetwork_ = -1;
 };
 
 }  // namespace tonlark

@@ -152,10 +152,16 @@ struct Judged {
 };
 
 std::string current;  // the source of the windows being judged
+int frameNetwork = -1;  // the frame network that judges them (-1: all, as in use)
+
+// The frame networks are fitted on two halves of the tune part: the even and the odd sources of each
+// category (and pieces of music under a voice from its own half).
+std::size_t half(std::size_t indexInCategory) { return indexInCategory % SpeechClassifier::kFrameNetworks; }
 
 void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
            std::vector<Judged>& out) {
     SpeechClassifier classifier(kRate);
+    classifier.useFrameNetwork(frameNetwork);
     const std::size_t block = 1600;
     for (std::size_t at = 0; at < s.size(); at += block) {
         classifier.append(s.data() + at, std::min(block, s.size() - at), [&](const SpeechClassifier::Window& w) {
@@ -250,7 +256,8 @@ std::vector<Clip> madeHere(const std::string& part) {
     return out;
 }
 
-std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose) {
+// `fitting`: every sound of the tune part is judged by the frame network fitted on the other half.
+std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false) {
     const fs::path root = corpus / part;
     std::vector<Judged> out;
     const auto speech = folder(root, "speech");
@@ -267,12 +274,20 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     for (const auto& c : speech) {
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
+        frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         judge(c.samples, &c.label, "clean speech, wideband", "pauses", out);
         judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
         judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
         judge(reverb(tel, kRate), &c.label, "clean speech, telephone, reverberant", "pauses", out);
-        const Clip& m = *music[n % music.size()];
-        const Clip& m2 = *music[(n + 3) % music.size()];
+        // In the tune part the pieces under a voice are from its own half, for the frame networks' sake.
+        auto piece = [&](std::size_t shift) -> const Clip& {
+            if (part != "tune") return *music[(n + shift) % music.size()];
+            std::vector<const Clip*> own;
+            for (std::size_t i = 0; i < music.size(); ++i) if (half(i) == half(n)) own.push_back(music[i]);
+            return *own[(n / SpeechClassifier::kFrameNetworks + shift) % own.size()];
+        };
+        const Clip& m = piece(0);
+        const Clip& m2 = piece(3);
         for (double below : {6.0, 0.0}) {
             const std::string level = below > 0 ? " 6 dB below" : " at equal level";
             const auto withMusic = mixUnder(c.samples, c.label, m.samples, below, n * 7919);
@@ -285,8 +300,8 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         }
         if (part == "tune") {
             // More music under the voices to fit on: other pieces, and a level in between.
-            const Clip& m3 = *music[(n + 5) % music.size()];
-            const Clip& m4 = *music[(n + 8) % music.size()];
+            const Clip& m3 = piece(5);
+            const Clip& m4 = piece(8);
             judge(mixUnder(c.samples, c.label, m3.samples, 3, n * 1013), &c.label, "speech, music 3 dB below",
                   "music between sentences", out);
             judge(telephone(mixUnder(c.samples, c.label, m4.samples, 0, n * 2027), kRate), &c.label,
@@ -297,9 +312,11 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     }
     const std::map<std::string, std::string> rows = {{"music", "instrumental music"}, {"noise", "noise"},
         {"tones", "tones"}, {"clapping", "clapping"}, {"singing", "singing"}, {"percussion", "pitched percussion"}};
+    std::map<std::string, std::size_t> inCategory;
     for (const auto& c : others) {
         const std::string& row = rows.at(c.category);
         current = c.name;
+        frameNetwork = fitting ? int((half(inCategory[c.category]++) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         const auto tel = telephone(c.samples, kRate);
         judge(c.samples, nullptr, "", row, out);
         judge(tel, nullptr, "", row, out);
@@ -354,7 +371,7 @@ struct Network {
 };
 
 int train(const fs::path& corpus, const fs::path& target) {
-    const auto judged = build(corpus, "tune", true);
+    const auto judged = build(corpus, "tune", true, true);
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     std::vector<std::array<double, I>> x;
     std::vector<double> y, weight;
@@ -507,6 +524,7 @@ struct FrameStream {
     std::vector<float> features;  // kFrameFeatures per frame
     const std::vector<char>* label = nullptr;
     float speechWeight = 1, otherWeight = 1;
+    std::size_t half = 0;  // the frame network it is fitted into
 };
 
 struct FrameNetwork {
@@ -543,18 +561,23 @@ int frames(const fs::path& corpus, const fs::path& target) {
         std::function<Samples()> make;
         const std::vector<char>* label;
         float speechWeight, otherWeight;
+        std::size_t half;
     };
     std::vector<Job> jobs;
     std::mt19937 random(2718);
     constexpr float kMusicWeight = 3, kHardWeight = 2;
-    for (const auto& c : speech) {
-        const Clip* clip = &c;
-        jobs.push_back({[clip] { return clip->samples; }, &c.label, 1, 1});
-        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, &c.label, 1, 1});
-        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, &c.label, 1, 1});
-        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, &c.label, 1, 1});
+    for (std::size_t n = 0; n < speech.size(); ++n) {
+        const Clip* clip = &speech[n];
+        const auto* label = &clip->label;
+        const std::size_t h = half(n);
+        std::vector<const Clip*> own;
+        for (std::size_t i = 0; i < music.size(); ++i) if (half(i) == h) own.push_back(music[i]);
+        jobs.push_back({[clip] { return clip->samples; }, label, 1, 1, h});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, label, 1, 1, h});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, label, 1, 1, h});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, label, 1, 1, h});
         for (int k = 0; k < 12; ++k) {
-            const Clip* m = music[std::uniform_int_distribution<std::size_t>(0, music.size() - 1)(random)];
+            const Clip* m = own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(random)];
             const double below = std::uniform_real_distribution<double>(-3, 10)(random);
             const std::size_t offset = random() % m->samples.size();
             const bool tel = k % 2 == 1, room = k % 4 == 3;
@@ -563,7 +586,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
                                 if (tel) s = telephone(s, kRate);
                                 return room ? reverb(s, kRate) : s;
                             },
-                            &c.label, 1, kMusicWeight});
+                            label, 1, kMusicWeight, h});
         }
         for (double below : {0.0, 6.0}) {
             const std::size_t offset = random() % noise.size();
@@ -572,17 +595,19 @@ int frames(const fs::path& corpus, const fs::path& target) {
                                 Samples s = mixUnder(clip->samples, clip->label, noise, below, offset);
                                 return tel ? telephone(s, kRate) : s;
                             },
-                            &c.label, 1, 1});
+                            label, 1, 1, h});
         }
     }
+    std::map<std::string, std::size_t> inCategory;
     for (const auto& c : others) {
         const Clip* clip = &c;
         const float w = c.category == "music" ? kMusicWeight
                         : c.category == "singing" || c.category == "percussion" ? kHardWeight : 1;
-        jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w});
-        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w});
-        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w});
-        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w});
+        const std::size_t h = half(inCategory[c.category]++);
+        jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w, h});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w, h});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w, h});
     }
 
     // The frames of every stream, four at a time.
@@ -600,6 +625,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
                     streams[j].label = jobs[j].label;
                     streams[j].speechWeight = jobs[j].speechWeight;
                     streams[j].otherWeight = jobs[j].otherWeight;
+                    streams[j].half = jobs[j].half;
                 }
             });
         }
@@ -611,22 +637,27 @@ int frames(const fs::path& corpus, const fs::path& target) {
         std::uint32_t stream, frame;
         float target, weight;
     };
-    std::vector<Sample> samples;
-    double speechTotal = 0, otherTotal = 0;
-    for (std::size_t j = 0; j < streams.size(); ++j) {
-        const std::size_t count = streams[j].features.size() / F;
-        for (std::size_t t = 0; t + D < count; ++t) {
-            const bool isSpeech = streams[j].label && t < streams[j].label->size() && (*streams[j].label)[t];
-            const float w = isSpeech ? streams[j].speechWeight : streams[j].otherWeight;
-            samples.push_back({std::uint32_t(j), std::uint32_t(t), isSpeech ? 1.0f : 0.0f, w});
-            (isSpeech ? speechTotal : otherTotal) += w;
+    // Each half's frames; speech and the rest weigh the same in each.
+    constexpr std::size_t E = SpeechClassifier::kFrameNetworks;
+    std::vector<std::vector<Sample>> halves(E);
+    for (std::size_t e = 0; e < E; ++e) {
+        std::vector<Sample>& samples = halves[e];
+        double speechTotal = 0, otherTotal = 0;
+        for (std::size_t j = 0; j < streams.size(); ++j) {
+            if (streams[j].half != e) continue;
+            const std::size_t count = streams[j].features.size() / F;
+            for (std::size_t t = 0; t + D < count; ++t) {
+                const bool isSpeech = streams[j].label && t < streams[j].label->size() && (*streams[j].label)[t];
+                const float w = isSpeech ? streams[j].speechWeight : streams[j].otherWeight;
+                samples.push_back({std::uint32_t(j), std::uint32_t(t), isSpeech ? 1.0f : 0.0f, w});
+                (isSpeech ? speechTotal : otherTotal) += w;
+            }
         }
+        for (auto& s : samples) s.weight *= float(s.target > 0 ? 0.5 * double(samples.size()) / speechTotal
+                                                                 : 0.5 * double(samples.size()) / otherTotal);
+        std::fprintf(stderr, "half %zu: %zu frames (%.0f %% speech by weight before balancing)\n", e, samples.size(),
+                     100 * speechTotal / (speechTotal + otherTotal));
     }
-    // Speech and the rest weigh the same in all.
-    for (auto& s : samples) s.weight *= float(s.target > 0 ? 0.5 * double(samples.size()) / speechTotal
-                                                             : 0.5 * double(samples.size()) / otherTotal);
-    std::fprintf(stderr, "%zu streams, %zu frames (%.0f %% speech by weight before balancing)\n", streams.size(),
-                 samples.size(), 100 * speechTotal / (speechTotal + otherTotal));
 
     // Standardisation of each feature over all frames.
     std::array<double, F> mean{}, scale{};
@@ -656,7 +687,11 @@ int frames(const fs::path& corpus, const fs::path& target) {
         }
     };
 
-    FrameNetwork net;
+    std::vector<FrameNetwork> nets(E);
+    for (std::size_t e = 0; e < E; ++e) {
+    FrameNetwork& net = nets[e];
+    const std::vector<Sample>& samples = halves[e];
+    std::mt19937 random(static_cast<unsigned>(31 + e));
     std::normal_distribution<float> normal(0, 1);
     for (std::size_t i = 0; i < H * I; ++i) net.w1()[i] = normal(random) / std::sqrt(float(I));
     for (std::size_t i = 0; i < H2 * H; ++i) net.w2()[i] = normal(random) / std::sqrt(float(H));
@@ -750,7 +785,8 @@ int frames(const fs::path& corpus, const fs::path& target) {
                 net.params[i] -= rate * (m[i] / c1) / (std::sqrt(v[i] / c2) + 1e-8f);
             }
         }
-        std::fprintf(stderr, "frame network, epoch %d: loss %.4f\n", epoch, loss / total);
+        std::fprintf(stderr, "frame network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
+    }
     }
 
     std::ofstream out(target);
@@ -762,30 +798,44 @@ int frames(const fs::path& corpus, const fs::path& target) {
         for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
         out << "}";
     };
-    auto matrix = [&](const char* name, const float* values, std::size_t rows, std::size_t columns) {
-        out << "constexpr float " << name << "[" << rows << "][" << columns << "] = {\n";
-        for (std::size_t r = 0; r < rows; ++r) {
-            out << "    ";
-            list(values + r * columns, columns);
-            out << ",\n";
-        }
-        out << "};\n";
-    };
     out << "constexpr float kFrameMean[" << F << "] = ";
     list(mean.data(), F);
     out << ";\nconstexpr float kFrameScale[" << F << "] = ";
     list(scale.data(), F);
     out << ";\n";
-    matrix("kFrameWeights1", net.w1(), H, I);
-    out << "constexpr float kFrameBias1[" << H << "] = ";
-    list(net.b1(), H);
+    // Per network: {E}[rows][columns] and {E}[count].
+    auto matrices = [&](const char* name, float* (FrameNetwork::*of)(), std::size_t rows, std::size_t columns) {
+        out << "constexpr float " << name << "[" << E << "][" << rows << "][" << columns << "] = {\n";
+        for (auto& net : nets) {
+            out << "  {\n";
+            for (std::size_t r = 0; r < rows; ++r) {
+                out << "    ";
+                list((net.*of)() + r * columns, columns);
+                out << ",\n";
+            }
+            out << "  },\n";
+        }
+        out << "};\n";
+    };
+    auto vectors = [&](const char* name, float* (FrameNetwork::*of)(), std::size_t count) {
+        out << "constexpr float " << name << "[" << E << "][" << count << "] = {\n";
+        for (auto& net : nets) {
+            out << "    ";
+            list((net.*of)(), count);
+            out << ",\n";
+        }
+        out << "};\n";
+    };
+    matrices("kFrameWeights1", &FrameNetwork::w1, H, I);
+    vectors("kFrameBias1", &FrameNetwork::b1, H);
+    matrices("kFrameWeights2", &FrameNetwork::w2, H2, H);
+    vectors("kFrameBias2", &FrameNetwork::b2, H2);
+    vectors("kFrameWeights3", &FrameNetwork::w3, H2);
+    out << "constexpr float kFrameBias3[" << E << "] = ";
+    std::vector<float> b3;
+    for (auto& net : nets) b3.push_back(net.b3());
+    list(b3.data(), E);
     out << ";\n";
-    matrix("kFrameWeights2", net.w2(), H2, H);
-    out << "constexpr float kFrameBias2[" << H2 << "] = ";
-    list(net.b2(), H2);
-    out << ";\nconstexpr float kFrameWeights3[" << H2 << "] = ";
-    list(net.w3(), H2);
-    out << ";\nconstexpr float kFrameBias3 = " << net.b3() << ";\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
     return 0;
 }
