@@ -260,6 +260,13 @@ void SpeechClassifier::analyseFrame() {
         for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) sum += power[k];
         f.bands[b] = static_cast<float>(dB(sum));
     }
+    // And what stands over the background in the same bands, against the same means.
+    for (std::size_t b = 0; b < kFrameBands; ++b) {
+        double sum = 0;
+        for (std::size_t k = melBins_[b].first; k < melBins_[b].second; ++k) sum += power[k];
+        const float level = std::max(kFrameFloor, static_cast<float>(dB(sum / double(melBins_[b].second - melBins_[b].first)) / 10));
+        features[kFrameBands + b] = level - bandMean_[b];
+    }
     double logSum = 0, lower = 0, upper = 0;
     for (std::size_t k = lo; k < hi; ++k) {
         logSum += std::log(power[k] + kTiny);
@@ -318,8 +325,8 @@ void SpeechClassifier::analyseFrame() {
             }
         }
     }
-    features[kFrameBands] = static_cast<float>(f.periodicity);
-    features[kFrameBands + 1] = static_cast<float>(f.periodicity2);
+    features[2 * kFrameBands] = static_cast<float>(f.periodicity);
+    features[2 * kFrameBands + 1] = static_cast<float>(f.periodicity2);
     if (frameSink_) frameSink_->insert(frameSink_->end(), features.begin(), features.end());
     frames_[frameCount_ % framesPerWindow_] = f;
     judgeFrame();

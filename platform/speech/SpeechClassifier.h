@@ -27,7 +27,7 @@ namespace tonlark {
 //     that glides over a melody holding its notes;
 //   - a small frame network reads a coarse log spectrum (mel bands of the telephone band, each
 //     against its own slow running mean, so that level and channel colour drop out) and the
-//     periodicity of about 330 ms of frames around each frame, and gives each frame a speech
+//     periodicity of about 300 ms of frames around each frame, and gives each frame a speech
 //     posterior; the window is described by how those posteriors lie.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
@@ -38,15 +38,15 @@ public:
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
-    // The frame network: per frame `kFrameFeatures` values (the mel bands, then the periodicity and
-    // the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
+    // The frame network: per frame `kFrameFeatures` values (the mel bands, the same bands of what
+    // stands over the background, then the periodicity and the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
     // on the judged frame, two tanh layers and a logistic output. A frame is judged once the
     // frames `kFrameDelay` after it are in. `kFrameNetworks` of them, each fitted on its own
     // half of the sounds, are averaged.
     static constexpr std::size_t kFrameNetworks = 2;
     static constexpr std::size_t kFrameBands = 20;
-    static constexpr std::size_t kFrameFeatures = kFrameBands + 2;
-    static constexpr std::size_t kFrameContext = 8, kFrameStride = 2;
+    static constexpr std::size_t kFrameFeatures = 2 * kFrameBands + 2;
+    static constexpr std::size_t kFrameContext = 5, kFrameStride = 3;
     static constexpr std::size_t kFrameDelay = kFrameContext * kFrameStride;
     static constexpr std::size_t kFrameInputs = (2 * kFrameContext + 1) * kFrameFeatures;
     static constexpr std::size_t kFrameHidden = 48, kFrameHidden2 = 24;

@@ -243,6 +243,28 @@ TEST(SpeechClassifier, WindowsAreOneSecondEveryHalfSecond) {
     EXPECT_EQ(windows[0].startFrame, 0);
 }
 
+// The frame network reads each band against its running mean and the frames around it: after a reset
+// nothing of the stream before may show, so a stream judges the same as in a fresh classifier.
+TEST(SpeechClassifier, ResetForgetsTheFramesBefore) {
+    const auto voice = fixture("heldout-us-16k");
+    const auto loudMusic = test::mix(test::chords(voice.rate, 4), test::drums(voice.rate, 4));
+    std::vector<SpeechClassifier::Window> fresh, reused;
+    SpeechClassifier first(voice.rate), second(voice.rate);
+    first.append(voice.samples.data(), voice.samples.size(), [&](const auto& w) { fresh.push_back(w); });
+    second.append(loudMusic.data(), loudMusic.size(), {});
+    second.reset();
+    second.append(voice.samples.data(), voice.samples.size(), [&](const auto& w) { reused.push_back(w); });
+    ASSERT_EQ(fresh.size(), reused.size());
+    ASSERT_FALSE(fresh.empty());
+    double frameSpeech = 0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(fresh[i].confidence, reused[i].confidence) << "window " << i;
+        EXPECT_EQ(fresh[i].features.frameSpeech, reused[i].features.frameSpeech) << "window " << i;
+        frameSpeech += fresh[i].features.frameSpeech;
+    }
+    EXPECT_GT(frameSpeech / double(fresh.size()), 0.5);  // and the frames of a clear voice are speech
+}
+
 TEST(SpeechClassifier, SilenceAndNonFiniteSamplesScoreZero) {
     std::vector<float> bad(48'000 * 2, std::numeric_limits<float>::quiet_NaN());
     for (const auto& w : classify(bad, 48'000)) EXPECT_EQ(w.confidence, 0.0);
