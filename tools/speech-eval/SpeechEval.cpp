@@ -384,7 +384,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
         double w = 1000 / rowCount[j.row];
         if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : j.row.find("music") != std::string::npos ? 12 : 4;
-        if (j.row.find("equal") != std::string::npos) w *= 1.5;
+        if (j.row.find("equal") != std::string::npos) w *= 3;
         weight.push_back(w);
     }
     if (std::getenv("SPEECH_EVAL_QUANTILES")) {
