@@ -209,6 +209,8 @@ TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {
         {"telephone band in a room", sounds::reverb(sounds::telephone(voice, rate), rate, 0.3), 0.75, 1},
         {"pink noise at equal level", under(voice, sounds::pink(rate, 37, 3), 0), 0.75, 1},
         {"music 6 dB below", under(voice, song, 6), 0.75, 1},
+        {"music at equal level", under(voice, song, 0), 0.75, 1},
+        {"music at equal level, telephone band", sounds::telephone(under(other, song, 0), rate), 0.75, 1},
         {"singing with vibrato", sounds::singing(rate, 20, 7, 294, 0.6, 0.5), 0, 0.1},
         {"singing, low and slow", sounds::singing(rate, 20, 8, 131, 0.4, 0.8), 0, 0.1},
         {"toms gliding down", sounds::toms(rate, 20, 9), 0, 0.1},
