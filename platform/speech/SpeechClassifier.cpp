@@ -26,6 +26,23 @@ constexpr float kBandMeanRate = 0.01f;  // the running mean of a band follows it
 
 double dB(double power) { return 10 * std::log10(power + kTiny); }
 
+// The frame networks' first layers, input by input: [network][input * units + unit].
+const std::array<std::vector<float>, SpeechClassifier::kFrameNetworks>& frameWeights1() {
+    static const auto weights = [] {
+        std::array<std::vector<float>, SpeechClassifier::kFrameNetworks> out;
+        for (std::size_t e = 0; e < SpeechClassifier::kFrameNetworks; ++e) {
+            out[e].resize(SpeechClassifier::kFrameInputs * SpeechClassifier::kFrameHidden);
+            for (std::size_t u = 0; u < SpeechClassifier::kFrameHidden; ++u) {
+                for (std::size_t k = 0; k < SpeechClassifier::kFrameInputs; ++k) {
+                    out[e][k * SpeechClassifier::kFrameHidden + u] = kFrameWeights1[e][u][k];
+                }
+            }
+        }
+        return out;
+    }();
+    return weights;
+}
+
 double logistic(double x) { return 1 / (1 + std::exp(-x)); }
 
 }  // namespace
@@ -349,13 +366,15 @@ void SpeechClassifier::judgeFrame() {
     float posterior = 0, networks = 0;
     for (std::size_t e = 0; e < kFrameNetworks; ++e) {
         if (frameNetwork_ >= 0 && std::size_t(frameNetwork_) != e) continue;
-        float hidden[kFrameHidden];
-        for (std::size_t u = 0; u < kFrameHidden; ++u) {
-            const float* w = kFrameWeights1[e][u];
-            float a = 0;
-            for (std::size_t k = 0; k < kFrameInputs; ++k) a += w[k] * in[k];
-            hidden[u] = std::tanh(a + kFrameBias1[e][u]);
+        // Input by input over all units at once (the weights are held transposed), which keeps
+        // each unit's sum in the same order while the units run side by side.
+        float hidden[kFrameHidden] = {};
+        const float* w = frameWeights1()[e].data();
+        for (std::size_t k = 0; k < kFrameInputs; ++k, w += kFrameHidden) {
+            const float x = in[k];
+            for (std::size_t u = 0; u < kFrameHidden; ++u) hidden[u] += w[u] * x;
         }
+        for (std::size_t u = 0; u < kFrameHidden; ++u) hidden[u] = std::tanh(hidden[u] + kFrameBias1[e][u]);
         float z = kFrameBias3[e];
         for (std::size_t u = 0; u < kFrameHidden2; ++u) {
             float a = kFrameBias2[e][u];
