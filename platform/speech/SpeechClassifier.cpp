@@ -113,6 +113,7 @@ void SpeechClassifier::reset() {
     frameCount_ = 0;
     sourceFrames_ = 0;
     nextWindowEnd_ = windowFrames_;
+    heard_ = 0;
 }
 
 void SpeechClassifier::append(const float* samples, std::size_t count,
@@ -149,6 +150,7 @@ void SpeechClassifier::append(const float* samples, std::size_t count,
             w.startFrame = nextWindowEnd_ - windowFrames_;
             w.frameCount = windowFrames_;
             w.features = judge();
+            setAgainstPast(w.features);
             w.confidence = confidence(w.features);
             nextWindowEnd_ += hopFrames_;
             if (onWindow) onWindow(w);
@@ -339,7 +341,18 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     out.periodicity = activeCount ? periodicity / double(activeCount) : 0;
     out.stronglyVoiced = activeCount ? double(strong) / double(activeCount) : 0;
     out.flatness = voicedCount ? flatness / double(voicedCount) : 1.0;
+    windowLevel_ = 0;
+    windowProfile_.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!active_[i]) continue;
+        windowLevel_ += levels_[i];
+        for (std::size_t b = 0; b < kBands; ++b) windowProfile_[b] += frame(i).bands[b];
+    }
     if (activeCount) {
+        windowLevel_ /= double(activeCount);
+        double all = 0;
+        for (double& p : windowProfile_) all += p /= double(activeCount);
+        for (double& p : windowProfile_) p -= all / kBands;
         out.rawFlatness = rawFlatness / double(activeCount);
         out.foreground = foreground / double(activeCount);
         out.tilt = tiltSum / double(activeCount);
@@ -626,12 +639,49 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     return out;
 }
 
+void SpeechClassifier::setAgainstPast(Features& f) {
+    if (f.levelDB < -60) return;  // silence neither tells nor changes the background
+    const std::array<double, kTracked> tracked = {f.levelModulation, f.bandModulation, f.modulation, f.eitherGliding,
+        f.gliding, f.secondGliding, f.voicingChanges, f.syllables, f.flux, f.tiltSpread, f.levelRange,
+        -f.pitchSteady, -f.secondSteady, -f.longRuns};
+    const std::array<double, kRecalled> recalled = {f.levelModulation, f.bandModulation, f.eitherGliding,
+        f.voicingChanges, f.pitchSteady, f.flux};
+    if (heard_ == 0) {
+        floors_ = tracked;
+        levelFloor_ = windowLevel_;
+        meanProfile_ = windowProfile_;
+        recalled_ = recalled;
+    }
+    // The floors fall at once and rise with a time constant of about 8 s; the mean profile
+    // follows with about 8 s too.
+    const double hopSeconds = double(hopFrames_) / rate_;
+    const double rise = std::min(1.0, hopSeconds / 8), fall = 0.5;
+    f.history = double(std::min<std::size_t>(heard_, 10)) / 10;
+    for (std::size_t k = 0; k < kTracked; ++k) f.overFloor[k] = tracked[k] - floors_[k];
+    f.levelOverFloor = windowLevel_ - levelFloor_;
+    double change = 0;
+    for (std::size_t b = 0; b < kBands; ++b) change += (windowProfile_[b] - meanProfile_[b]) * (windowProfile_[b] - meanProfile_[b]);
+    f.shapeChange = std::sqrt(change / kBands);
+    f.before = recalled_;
+
+    auto follow = [&](double& floor, double value) { floor += (value < floor ? fall : rise) * (value - floor); };
+    for (std::size_t k = 0; k < kTracked; ++k) follow(floors_[k], tracked[k]);
+    follow(levelFloor_, windowLevel_);
+    for (std::size_t b = 0; b < kBands; ++b) meanProfile_[b] += rise * (windowProfile_[b] - meanProfile_[b]);
+    recalled_ = recalled;
+    ++heard_;
+}
+
 std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs() const {
     return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
-            secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread};
+            secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread,
+            history, levelOverFloor, shapeChange,
+            overFloor[0], overFloor[1], overFloor[2], overFloor[3], overFloor[4], overFloor[5], overFloor[6],
+            overFloor[7], overFloor[8], overFloor[9], overFloor[10], overFloor[11], overFloor[12], overFloor[13],
+            before[0], before[1], before[2], before[3], before[4], before[5]};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

@@ -25,12 +25,22 @@ namespace tonlark {
 //   - the spectral envelope keeps moving (formants, vowels against fricatives);
 //   - a second periodicity in the same frame, unrelated to the first, is tracked too: a voice
 //     that glides over a melody holding its notes.
+// A window is also set against the stream's recent past: music that plays under a voice is
+// usually there before, between and after its sentences, so what marks the voice is how the
+// window stands out from the stream's background. Each of a set of cues keeps a slow floor (it
+// falls at once to a lower value and rises over several seconds), so the pauses of a talker pull
+// it down to the background and a long sentence cannot lift it far; the window's cues over their
+// floors, the previous window's cues and the window's level and spectral shape against the
+// stream's go to the networks too. The first window of a stream has no past: its context is
+// neutral (the window against itself).
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 34;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kTracked = 14;  // cues set against their slow floor, see `Features::overFloor`
+    static constexpr std::size_t kRecalled = 6;  // cues of the window before, see `Features::before`
+    static constexpr std::size_t kInputs = 34 + 3 + kTracked + kRecalled;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -72,6 +82,17 @@ public:
         double eitherGliding = 0;       // frames where either pitch moved a little from a pitch of the frame before, per second
         double bandModulation = 0;      // 2-8 Hz modulation of the level in dB, mean of the three bands where it is deepest
         double bandModulationSpread = 0;  // the deepest band's modulation against the mean of all bands
+        // Against the stream's past (all 0 for the first window of a stream).
+        double history = 0;             // sounding windows heard before this one, up to 10, as a share of 10
+        double levelOverFloor = 0;      // mean level of the active frames over the stream's slow level floor, dB
+        double shapeChange = 0;         // band profile against the stream's slow mean profile, dB (rms over the bands)
+        // Over their slow floors, each turned so that a voice raises it: level, band and envelope
+        // modulation, either/first/second pitch gliding, voicing changes, syllables, flux, tilt
+        // spread, level range; pitch held, second pitch held and long runs (negated).
+        std::array<double, kTracked> overFloor{};
+        // The window before (half of it is this one's): level and band modulation, either pitch
+        // gliding, voicing changes, pitch held, flux. For the first window, this window's own.
+        std::array<double, kRecalled> before{};
 
         // The network's view of the window.
         std::array<double, kInputs> inputs() const;
@@ -113,6 +134,7 @@ private:
     };
 
     void pushResampled(float sample);
+    void setAgainstPast(Features& features);
     void analyseFrame();
     void transform();
     Features judge();
@@ -146,6 +168,15 @@ private:
     std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
     std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
     std::vector<char> active_, voiced_;
+    // The stream's past, for `setAgainstPast`; `judge` leaves the window's mean level and band
+    // profile here.
+    double windowLevel_ = 0;
+    std::array<double, kBands> windowProfile_{};
+    std::size_t heard_ = 0;  // sounding windows so far
+    double levelFloor_ = 0;
+    std::array<double, kBands> meanProfile_{};
+    std::array<double, kTracked> floors_{};
+    std::array<double, kRecalled> recalled_{};
 };
 
 }  // namespace tonlark
