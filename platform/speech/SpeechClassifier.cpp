@@ -97,6 +97,7 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
     pitches_.reserve(2 * framesPerWindow_);
     active_.reserve(framesPerWindow_);
     voiced_.reserve(framesPerWindow_);
+    excessMean_.reserve(framesPerWindow_);
 }
 
 void SpeechClassifier::reset() {
@@ -111,6 +112,7 @@ void SpeechClassifier::reset() {
     filled_ = 0;
     frames_.assign(framesPerWindow_, Frame{});
     frameCount_ = 0;
+    bandBackground_.fill(0);
     sourceFrames_ = 0;
     nextWindowEnd_ = windowFrames_;
     heard_ = 0;
@@ -219,6 +221,19 @@ void SpeechClassifier::analyseFrame() {
         raw += power[k];
     }
     f.rawEnergy = raw;
+    // Each band's level against a slow background: it rises by 1 dB a second while the band is
+    // over it and falls by 4 dB a second while under, so it settles at about the 20th percentile
+    // of the last several seconds; a talker's syllables over music stand out of it, and the
+    // talker's pauses keep it down.
+    for (std::size_t b = 0; b < kBands; ++b) {
+        double sum = 0;
+        for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) sum += power[k];
+        const double level = std::max(dB(sum), -100.0);
+        double& background = bandBackground_[b];
+        if (frameCount_ == 0) background = level;
+        f.excess[b] = static_cast<float>(std::clamp(level - background, -30.0, 40.0));
+        background += level > background ? 0.01 : -0.04;
+    }
     f.rawFlatness = std::exp(rawLog / double(hi - lo)) / (raw / double(hi - lo) + kTiny);
     for (std::size_t k = lo; k < hi; ++k) {
         if (frameCount_ == 0) {
@@ -435,6 +450,63 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         out.bandModulationSpread = ordered[0] - all / kBands;
     }
     out.levelModulation = 2 * std::sqrt(levelModulation) / double(n);
+
+    // The excess over each band's slow background: how much, how it comes and goes at syllable
+    // rate, and whether the bands rise and fall together.
+    {
+        std::vector<double>& mean = excessMean_;
+        mean.assign(n, 0.0);
+        double total = 0, meanOfMean = 0;
+        std::size_t broad = 0, counted = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t over = 0;
+            for (std::size_t b = 0; b < kBands; ++b) {
+                mean[i] += std::max(0.0f, frame(i).excess[b]);
+                over += frame(i).excess[b] >= 6;
+            }
+            mean[i] /= kBands;
+            meanOfMean += mean[i];
+            if (!active_[i]) continue;
+            ++counted;
+            total += mean[i];
+            broad += over * 3 >= kBands;
+        }
+        meanOfMean /= double(n);
+        out.excess = counted ? total / double(counted) : 0;
+        out.excessBroad = counted ? double(broad) / double(counted) : 0;
+        double excessSlope = 0;
+        for (std::size_t i = 0; i < n; ++i) excessSlope += (double(i) - centre) * (mean[i] - meanOfMean);
+        excessSlope /= spread;
+        double depth = 0;
+        for (int hz = 2; hz <= 8; ++hz) {
+            double re = 0, im = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * hz * (double(i) * kHop / kAnalysisRate);
+                const double e = mean[i] - meanOfMean - excessSlope * (double(i) - centre);
+                re += e * std::cos(angle);
+                im -= e * std::sin(angle);
+            }
+            depth += re * re + im * im;
+        }
+        out.excessModulation = 2 * std::sqrt(depth) / double(n);
+        // Correlation of each band's excess with the mean over the bands, averaged over the bands.
+        double meanSquares = 0;
+        for (std::size_t i = 0; i < n; ++i) meanSquares += (mean[i] - meanOfMean) * (mean[i] - meanOfMean);
+        double correlation = 0;
+        for (std::size_t b = 0; b < kBands; ++b) {
+            double bandMean = 0;
+            for (std::size_t i = 0; i < n; ++i) bandMean += std::max(0.0f, frame(i).excess[b]);
+            bandMean /= double(n);
+            double cross = 0, squares = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = std::max(0.0f, frame(i).excess[b]) - bandMean;
+                cross += e * (mean[i] - meanOfMean);
+                squares += e * e;
+            }
+            correlation += squares > 1e-9 && meanSquares > 1e-9 ? cross / std::sqrt(squares * meanSquares) : 0;
+        }
+        out.comodulation = correlation / kBands;
+    }
 
     // Syllables: peaks of the smoothed level that stand 6 dB over the dips around them.
     {
@@ -678,6 +750,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
             secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread,
+            excess, excessModulation, comodulation, excessBroad,
             history, levelOverFloor, shapeChange,
             overFloor[0], overFloor[1], overFloor[2], overFloor[3], overFloor[4], overFloor[5], overFloor[6],
             overFloor[7], overFloor[8], overFloor[9], overFloor[10], overFloor[11], overFloor[12], overFloor[13],

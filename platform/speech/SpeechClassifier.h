@@ -40,7 +40,7 @@ class SpeechClassifier final {
 public:
     static constexpr std::size_t kTracked = 14;  // cues set against their slow floor, see `Features::overFloor`
     static constexpr std::size_t kRecalled = 6;  // cues of the window before, see `Features::before`
-    static constexpr std::size_t kInputs = 34 + 3 + kTracked + kRecalled;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 34 + 3 + 4 + kTracked + kRecalled;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -82,6 +82,12 @@ public:
         double eitherGliding = 0;       // frames where either pitch moved a little from a pitch of the frame before, per second
         double bandModulation = 0;      // 2-8 Hz modulation of the level in dB, mean of the three bands where it is deepest
         double bandModulationSpread = 0;  // the deepest band's modulation against the mean of all bands
+        // Each band's level against a slow background level of that band (a low percentile of the
+        // stream's last seconds): what a voice adds over music that keeps playing.
+        double excess = 0;              // mean excess of the active frames over the background, dB (mean over the bands, positive part)
+        double excessModulation = 0;    // 2-8 Hz modulation of the frames' excess, dB
+        double comodulation = 0;        // correlation of the bands' excess with their mean: syllables raise the bands together
+        double excessBroad = 0;         // frames where a third of the bands stand 6 dB over their background
         // Against the stream's past (all 0 for the first window of a stream).
         double history = 0;             // sounding windows heard before this one, up to 10, as a share of 10
         double levelOverFloor = 0;      // mean level of the active frames over the stream's slow level floor, dB
@@ -131,6 +137,7 @@ private:
         double rawEnergy = 0;    // band power before the background is taken out
         double rawFlatness = 1;
         std::array<float, kBands> bands{};  // log energies, dB
+        std::array<float, kBands> excess{};  // band levels before the floor is taken out, over their slow background, dB
     };
 
     void pushResampled(float sample);
@@ -166,8 +173,10 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;
     std::vector<double> re_, im_, power_;  // transform scratch
     std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
+    std::array<double, kBands> bandBackground_{};  // per band: a low percentile of the level, dB
     std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
     std::vector<char> active_, voiced_;
+    std::vector<double> excessMean_;  // window scratch: each frame's excess, mean over the bands
     // The stream's past, for `setAgainstPast`; `judge` leaves the window's mean level and band
     // profile here.
     double windowLevel_ = 0;
