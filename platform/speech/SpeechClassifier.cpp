@@ -477,29 +477,42 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         double excessSlope = 0;
         for (std::size_t i = 0; i < n; ++i) excessSlope += (double(i) - centre) * (mean[i] - meanOfMean);
         excessSlope /= spread;
+        // The same modulation band by band (the bands' excess, positive part, less its mean).
+        std::array<double, kBands> bandMean{}, bandDepth{};
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t b = 0; b < kBands; ++b) bandMean[b] += std::max(0.0f, frame(i).excess[b]);
+        for (double& m : bandMean) m /= double(n);
         double depth = 0;
         for (int hz = 2; hz <= 8; ++hz) {
             double re = 0, im = 0;
+            std::array<double, kBands> bandRe{}, bandIm{};
             for (std::size_t i = 0; i < n; ++i) {
                 const double angle = 2 * std::numbers::pi * hz * (double(i) * kHop / kAnalysisRate);
+                const double c = std::cos(angle), sn = std::sin(angle);
                 const double e = mean[i] - meanOfMean - excessSlope * (double(i) - centre);
-                re += e * std::cos(angle);
-                im -= e * std::sin(angle);
+                re += e * c;
+                im -= e * sn;
+                for (std::size_t b = 0; b < kBands; ++b) {
+                    const double be = std::max(0.0f, frame(i).excess[b]) - bandMean[b];
+                    bandRe[b] += be * c;
+                    bandIm[b] -= be * sn;
+                }
             }
             depth += re * re + im * im;
+            for (std::size_t b = 0; b < kBands; ++b) bandDepth[b] += bandRe[b] * bandRe[b] + bandIm[b] * bandIm[b];
         }
         out.excessModulation = 2 * std::sqrt(depth) / double(n);
+        for (double& d : bandDepth) d = 2 * std::sqrt(d) / double(n);
+        std::partial_sort(bandDepth.begin(), bandDepth.begin() + 3, bandDepth.end(), std::greater<>());
+        out.excessBandModulation = (bandDepth[0] + bandDepth[1] + bandDepth[2]) / 3;
         // Correlation of each band's excess with the mean over the bands, averaged over the bands.
         double meanSquares = 0;
         for (std::size_t i = 0; i < n; ++i) meanSquares += (mean[i] - meanOfMean) * (mean[i] - meanOfMean);
         double correlation = 0;
         for (std::size_t b = 0; b < kBands; ++b) {
-            double bandMean = 0;
-            for (std::size_t i = 0; i < n; ++i) bandMean += std::max(0.0f, frame(i).excess[b]);
-            bandMean /= double(n);
             double cross = 0, squares = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                const double e = std::max(0.0f, frame(i).excess[b]) - bandMean;
+                const double e = std::max(0.0f, frame(i).excess[b]) - bandMean[b];
                 cross += e * (mean[i] - meanOfMean);
                 squares += e * e;
             }
@@ -715,9 +728,9 @@ void SpeechClassifier::setAgainstPast(Features& f) {
     if (f.levelDB < -60) return;  // silence neither tells nor changes the background
     const std::array<double, kTracked> tracked = {f.levelModulation, f.bandModulation, f.modulation, f.eitherGliding,
         f.gliding, f.secondGliding, f.voicingChanges, f.syllables, f.flux, f.tiltSpread, f.levelRange,
-        -f.pitchSteady, -f.secondSteady, -f.longRuns};
+        f.excessModulation, f.comodulation, -f.pitchSteady, -f.secondSteady, -f.longRuns};
     const std::array<double, kRecalled> recalled = {f.levelModulation, f.bandModulation, f.eitherGliding,
-        f.voicingChanges, f.pitchSteady, f.flux};
+        f.voicingChanges, f.pitchSteady, f.flux, f.excessModulation, f.comodulation};
     if (heard_ == 0) {
         floors_ = tracked;
         levelFloor_ = windowLevel_;
@@ -750,11 +763,12 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
             secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread,
-            excess, excessModulation, comodulation, excessBroad,
-            history, levelOverFloor, shapeChange,
+            excess, excessModulation, comodulation, excessBroad, history, levelOverFloor, shapeChange,
             overFloor[0], overFloor[1], overFloor[2], overFloor[3], overFloor[4], overFloor[5], overFloor[6],
             overFloor[7], overFloor[8], overFloor[9], overFloor[10], overFloor[11], overFloor[12], overFloor[13],
-            before[0], before[1], before[2], before[3], before[4], before[5]};
+            overFloor[14], overFloor[15],
+            before[0], before[1], before[2], before[3], before[4], before[5], before[6], before[7],
+            excessBandModulation};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

@@ -38,9 +38,9 @@ namespace tonlark {
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kTracked = 14;  // cues set against their slow floor, see `Features::overFloor`
-    static constexpr std::size_t kRecalled = 6;  // cues of the window before, see `Features::before`
-    static constexpr std::size_t kInputs = 34 + 3 + 4 + kTracked + kRecalled;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
+    static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
+    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
 
@@ -88,16 +88,19 @@ public:
         double excessModulation = 0;    // 2-8 Hz modulation of the frames' excess, dB
         double comodulation = 0;        // correlation of the bands' excess with their mean: syllables raise the bands together
         double excessBroad = 0;         // frames where a third of the bands stand 6 dB over their background
+        double excessBandModulation = 0;  // 2-8 Hz modulation of the excess band by band, mean of the three deepest bands, dB
         // Against the stream's past (all 0 for the first window of a stream).
         double history = 0;             // sounding windows heard before this one, up to 10, as a share of 10
         double levelOverFloor = 0;      // mean level of the active frames over the stream's slow level floor, dB
         double shapeChange = 0;         // band profile against the stream's slow mean profile, dB (rms over the bands)
         // Over their slow floors, each turned so that a voice raises it: level, band and envelope
         // modulation, either/first/second pitch gliding, voicing changes, syllables, flux, tilt
-        // spread, level range; pitch held, second pitch held and long runs (negated).
+        // spread, level range, excess modulation, comodulation; pitch held, second pitch held and
+        // long runs (negated).
         std::array<double, kTracked> overFloor{};
         // The window before (half of it is this one's): level and band modulation, either pitch
-        // gliding, voicing changes, pitch held, flux. For the first window, this window's own.
+        // gliding, voicing changes, pitch held, flux, excess modulation, comodulation. For the
+        // first window, this window's own.
         std::array<double, kRecalled> before{};
 
         // The network's view of the window.
