@@ -27,7 +27,10 @@ namespace tonlark {
 //     that glides over a melody holding its notes.
 // A window is also set against the stream's recent past: music that plays under a voice is
 // usually there before, between and after its sentences, so what marks the voice is how the
-// window stands out from the stream's background. Each of a set of cues keeps a slow floor (it
+// window stands out from the stream's background. Frame by frame, each band's level is set
+// against a low percentile of that band over the last seconds: what a voice adds over the music,
+// how it comes and goes at syllable rate and whether the bands rise together. Window by window,
+// each of a set of cues keeps a slow floor (it
 // falls at once to a lower value and rises over several seconds), so the pauses of a talker pull
 // it down to the background and a long sentence cannot lift it far; the window's cues over their
 // floors, the previous window's cues and the window's level and spectral shape against the
@@ -89,7 +92,8 @@ public:
         double comodulation = 0;        // correlation of the bands' excess with their mean: syllables raise the bands together
         double excessBroad = 0;         // frames where a third of the bands stand 6 dB over their background
         double excessBandModulation = 0;  // 2-8 Hz modulation of the excess band by band, mean of the three deepest bands, dB
-        // Against the stream's past (all 0 for the first window of a stream).
+        // Against the stream's past, set by the classifier as it goes (0 for the first sounding
+        // window of a stream, and for silence).
         double history = 0;             // sounding windows heard before this one, up to 10, as a share of 10
         double levelOverFloor = 0;      // mean level of the active frames over the stream's slow level floor, dB
         double shapeChange = 0;         // band profile against the stream's slow mean profile, dB (rms over the bands)

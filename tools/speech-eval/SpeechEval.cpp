@@ -388,7 +388,32 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
 
 // Fits the networks on `judged`; the first network's mean and scale standardise the inputs of all.
 // `drop` ("first-last,...") leaves inputs out, to compare cues.
-std::vector<Network> fit(const std::vector<Judged>& judged, const char* drop) {
+struct FitSettings {
+    std::string drop;       // inputs left out, "first-last,..."
+    double decay = 1e-3;    // weight decay
+    double equal = 1.5;     // extra weight of the equal-level rows
+};
+
+// "drop=34-40,45 decay=0.003 equal=2" (any of them, in any order).
+FitSettings settingsFrom(const std::string& spec) {
+    FitSettings s;
+    std::size_t from = 0;
+    while (from < spec.size()) {
+        const std::size_t to = std::min(spec.find(' ', from), spec.size());
+        const std::string item = spec.substr(from, to - from);
+        const auto eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "drop") s.drop = value;
+        else if (key == "decay") s.decay = std::stod(value);
+        else if (key == "equal") s.equal = std::stod(value);
+        else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
+        from = to + 1;
+    }
+    return s;
+}
+
+std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& settings) {
+    const char* drop = settings.drop.empty() ? nullptr : settings.drop.c_str();
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     std::vector<std::array<double, I>> x;
     std::vector<double> y, weight;
@@ -401,7 +426,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const char* drop) {
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
         double w = 1000 / rowCount[j.row];
         if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : j.row.find("music") != std::string::npos ? 12 : 4;
-        if (j.row.find("equal") != std::string::npos) w *= 1.5;
+        if (j.row.find("equal") != std::string::npos) w *= settings.equal;
         weight.push_back(w);
     }
     constexpr std::size_t E = SpeechClassifier::kNetworks;
@@ -415,7 +440,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const char* drop) {
         net0.mean[k] = m;
         net0.scale[k] = 1 / std::sqrt(v / double(x.size()) + 1e-12);
     }
-    // SPEECH_EVAL_DROP="first-last,..." leaves inputs out (held at their mean), to compare cues.
+    // Inputs left out are held at their mean.
     std::vector<char> dropped(I, 0);
     if (drop) {
         for (const char* p = drop; *p;) {
@@ -449,7 +474,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const char* drop) {
     };
     std::vector<std::size_t> index(x.size());
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
-    const double rate = 0.003, decay = 1e-3;
+    const double rate = 0.003, decay = settings.decay;
     std::size_t step = 0;
     for (int epoch = 0; epoch < 200; ++epoch) {
         std::shuffle(index.begin(), index.end(), random);
@@ -522,13 +547,13 @@ int train(const fs::path& corpus, const fs::path& target) {
     }
     }
     // With SPEECH_EVAL_HOLDOUT, every third speech clip and other sound is left out of a fit and
-    // judged by it, in three folds: changes can be compared without the eval part. Several
-    // SPEECH_EVAL_DROP settings may be given, separated by ';'.
+    // judged by it, in three folds: changes can be compared without the eval part.
+    // SPEECH_EVAL_FITS may give several fit settings (see `settingsFrom`), separated by ';'.
     if (std::getenv("SPEECH_EVAL_HOLDOUT")) {
-        std::string drops = std::getenv("SPEECH_EVAL_DROP") ? std::getenv("SPEECH_EVAL_DROP") : "";
+        std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
         for (std::size_t from = 0;;) {
-            const std::size_t to = std::min(drops.find(';', from), drops.size());
-            const std::string drop = drops.substr(from, to - from);
+            const std::size_t to = std::min(fits.find(';', from), fits.size());
+            const std::string fitting = fits.substr(from, to - from);
             std::map<std::string, std::pair<std::size_t, std::size_t>> table;
             for (int fold = 0; fold < 3; ++fold) {
                 auto held = [&](int i) { return i >= 0 && i % 3 == fold; };
@@ -537,24 +562,24 @@ int train(const fs::path& corpus, const fs::path& target) {
                     if (!held(j.clip) && !held(j.piece)) kept.push_back(j);
                     else if ((j.clip < 0 || held(j.clip)) && (j.piece < 0 || held(j.piece))) heldOut.push_back(j);
                 }
-                const auto nets = fit(kept, drop.c_str());
+                const auto nets = fit(kept, settingsFrom(fitting));
                 for (const auto& j : heldOut) {
                     auto& [called, total] = table[j.row];
                     called += confidenceOf(nets, j.features) >= 0.5;
                     ++total;
                 }
             }
-            std::printf("held out, dropping \"%s\":\n", drop.c_str());
+            std::printf("held out, fitted with \"%s\":\n", fitting.c_str());
             for (const auto& [row, counts] : table)
                 std::printf("| %-38s | %8zu / %-9zu | %6.1f%% |\n", row.c_str(), counts.first, counts.second,
                             100.0 * double(counts.first) / double(counts.second));
             std::fflush(stdout);
-            if (to >= drops.size()) break;
+            if (to >= fits.size()) break;
             from = to + 1;
         }
         return 0;
     }
-    const auto nets = fit(judged, std::getenv("SPEECH_EVAL_DROP"));
+    const auto nets = fit(judged, FitSettings{});
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);

@@ -254,7 +254,11 @@ TEST(SpeechClassifier, KeepsFindingALongTalkOverMusicAndLetsGoWhenItStops) {
         if (!f) continue;
         ++f->windows;
         f->speech += w.confidence >= 0.5;
+        f->mean += w.confidence;
+        f->lowest = std::min(f->lowest, w.confidence);
+        f->highest = std::max(f->highest, w.confidence);
     }
+    for (Figures* f : {&early, &late, &after}) f->mean /= double(std::max<std::size_t>(f->windows, 1));
     print("first third of the talk", early);
     print("last third of the talk", late);
     print("the music after it", after);
