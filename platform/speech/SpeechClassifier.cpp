@@ -130,6 +130,7 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
     pitches_.reserve(2 * framesPerWindow_);
     active_.reserve(framesPerWindow_);
     voiced_.reserve(framesPerWindow_);
+    excessMean_.reserve(framesPerWindow_);
 }
 
 void SpeechClassifier::reset() {
@@ -146,8 +147,10 @@ void SpeechClassifier::reset() {
     frameCount_ = 0;
     bandMean_.fill(0);
     std::fill(posteriors_.begin(), posteriors_.end(), 0.0f);
+    bandBackground_.fill(0);
     sourceFrames_ = 0;
     nextWindowEnd_ = windowFrames_;
+    heard_ = 0;
 }
 
 void SpeechClassifier::append(const float* samples, std::size_t count,
@@ -184,6 +187,7 @@ void SpeechClassifier::append(const float* samples, std::size_t count,
             w.startFrame = nextWindowEnd_ - windowFrames_;
             w.frameCount = windowFrames_;
             w.features = judge();
+            setAgainstPast(w.features);
             w.confidence = confidence(w.features);
             nextWindowEnd_ += hopFrames_;
             if (onWindow) onWindow(w);
@@ -252,7 +256,41 @@ void SpeechClassifier::analyseFrame() {
         raw += power[k];
     }
     f.rawEnergy = raw;
+    // Each band's level against a slow background: it rises by 1 dB a second while the band is
+    // over it and falls by 4 dB a second while under, so it settles at about the 20th percentile
+    // of the last several seconds; a talker's syllables over music stand out of it, and the
+    // talker's pauses keep it down.
+    for (std::size_t b = 0; b < kBands; ++b) {
+        double sum = 0;
+        for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) sum += power[k];
+        const double level = std::max(dB(sum), -100.0);
+        double& background = bandBackground_[b];
+        if (frameCount_ == 0) background = level;
+        f.excess[b] = static_cast<float>(std::clamp(level - background, -30.0, 40.0));
+        background += level > background ? 0.01 : -0.04;
+    }
     f.rawFlatness = std::exp(rawLog / double(hi - lo)) / (raw / double(hi - lo) + kTiny);
+    // Signal tones are one or two steady partials: the share of the band's power in the two
+    // strongest peaks (each with the two bins either side, the main lobe of the window).
+    {
+        auto peak = [&](std::size_t skipFrom, std::size_t skipTo) {
+            std::size_t best = lo;
+            double top = -1;
+            for (std::size_t k = lo; k < hi; ++k) {
+                if (k >= skipFrom && k < skipTo) continue;
+                if (power[k] > top) top = power[k], best = k;
+            }
+            return best;
+        };
+        auto lobe = [&](std::size_t k) {
+            double sum = 0;
+            for (std::size_t j = k >= lo + 2 ? k - 2 : lo; j <= k + 2 && j < hi; ++j) sum += power[j];
+            return sum;
+        };
+        const std::size_t first = peak(0, 0);
+        const std::size_t second = peak(first >= 4 ? first - 4 : 0, first + 5);  // lobes that do not overlap
+        f.tonal = std::min(1.0, (lobe(first) + lobe(second)) / (raw + kTiny));
+    }
     // The frame network's bands: levels of the whole (raw) spectrum, each against its running mean.
     auto& features = frameFeatures_[frameCount_ % kFrameRing];
     for (std::size_t b = 0; b < kFrameBands; ++b) {
@@ -407,6 +445,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     }
     std::size_t activeCount = 0, voicedCount = 0, strong = 0;
     double flatness = 0, periodicity = 0, tiltSum = 0, tiltSquares = 0, envelopeMean = 0, rawFlatness = 0, foreground = 0;
+    double tonal = 0, tonalFrames = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Frame& f = frame(i);
         active_[i] = levels_[i] > bandTop - 30 && levels_[i] > -80;
@@ -419,6 +458,8 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         tiltSum += f.tilt;
         tiltSquares += f.tilt * f.tilt;
         rawFlatness += f.rawFlatness;
+        tonal += f.tonal;
+        tonalFrames += f.tonal > 0.85;
         foreground += dB(f.voiceEnergy) - dB(f.rawEnergy);
         if (voiced_[i]) {
             ++voicedCount;
@@ -432,8 +473,21 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     out.periodicity = activeCount ? periodicity / double(activeCount) : 0;
     out.stronglyVoiced = activeCount ? double(strong) / double(activeCount) : 0;
     out.flatness = voicedCount ? flatness / double(voicedCount) : 1.0;
+    windowLevel_ = 0;
+    windowProfile_.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!active_[i]) continue;
+        windowLevel_ += levels_[i];
+        for (std::size_t b = 0; b < kBands; ++b) windowProfile_[b] += frame(i).bands[b];
+    }
     if (activeCount) {
+        windowLevel_ /= double(activeCount);
+        double all = 0;
+        for (double& p : windowProfile_) all += p /= double(activeCount);
+        for (double& p : windowProfile_) p -= all / kBands;
         out.rawFlatness = rawFlatness / double(activeCount);
+        out.tonal = tonal / double(activeCount);
+        out.tonalFrames = tonalFrames / double(activeCount);
         out.foreground = foreground / double(activeCount);
         out.tilt = tiltSum / double(activeCount);
         out.tiltSpread = std::sqrt(std::max(0.0, tiltSquares / double(activeCount) - out.tilt * out.tilt));
@@ -515,6 +569,76 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         out.bandModulationSpread = ordered[0] - all / kBands;
     }
     out.levelModulation = 2 * std::sqrt(levelModulation) / double(n);
+
+    // The excess over each band's slow background: how much, how it comes and goes at syllable
+    // rate, and whether the bands rise and fall together.
+    {
+        std::vector<double>& mean = excessMean_;
+        mean.assign(n, 0.0);
+        double total = 0, meanOfMean = 0;
+        std::size_t broad = 0, counted = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t over = 0;
+            for (std::size_t b = 0; b < kBands; ++b) {
+                mean[i] += std::max(0.0f, frame(i).excess[b]);
+                over += frame(i).excess[b] >= 6;
+            }
+            mean[i] /= kBands;
+            meanOfMean += mean[i];
+            if (!active_[i]) continue;
+            ++counted;
+            total += mean[i];
+            broad += over * 3 >= kBands;
+        }
+        meanOfMean /= double(n);
+        out.excess = counted ? total / double(counted) : 0;
+        out.excessBroad = counted ? double(broad) / double(counted) : 0;
+        double excessSlope = 0;
+        for (std::size_t i = 0; i < n; ++i) excessSlope += (double(i) - centre) * (mean[i] - meanOfMean);
+        excessSlope /= spread;
+        // The same modulation band by band (the bands' excess, positive part, less its mean).
+        std::array<double, kBands> bandMean{}, bandDepth{};
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t b = 0; b < kBands; ++b) bandMean[b] += std::max(0.0f, frame(i).excess[b]);
+        for (double& m : bandMean) m /= double(n);
+        double depth = 0;
+        for (int hz = 2; hz <= 8; ++hz) {
+            double re = 0, im = 0;
+            std::array<double, kBands> bandRe{}, bandIm{};
+            for (std::size_t i = 0; i < n; ++i) {
+                const double angle = 2 * std::numbers::pi * hz * (double(i) * kHop / kAnalysisRate);
+                const double c = std::cos(angle), sn = std::sin(angle);
+                const double e = mean[i] - meanOfMean - excessSlope * (double(i) - centre);
+                re += e * c;
+                im -= e * sn;
+                for (std::size_t b = 0; b < kBands; ++b) {
+                    const double be = std::max(0.0f, frame(i).excess[b]) - bandMean[b];
+                    bandRe[b] += be * c;
+                    bandIm[b] -= be * sn;
+                }
+            }
+            depth += re * re + im * im;
+            for (std::size_t b = 0; b < kBands; ++b) bandDepth[b] += bandRe[b] * bandRe[b] + bandIm[b] * bandIm[b];
+        }
+        out.excessModulation = 2 * std::sqrt(depth) / double(n);
+        for (double& d : bandDepth) d = 2 * std::sqrt(d) / double(n);
+        std::partial_sort(bandDepth.begin(), bandDepth.begin() + 3, bandDepth.end(), std::greater<>());
+        out.excessBandModulation = (bandDepth[0] + bandDepth[1] + bandDepth[2]) / 3;
+        // Correlation of each band's excess with the mean over the bands, averaged over the bands.
+        double meanSquares = 0;
+        for (std::size_t i = 0; i < n; ++i) meanSquares += (mean[i] - meanOfMean) * (mean[i] - meanOfMean);
+        double correlation = 0;
+        for (std::size_t b = 0; b < kBands; ++b) {
+            double cross = 0, squares = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = std::max(0.0f, frame(i).excess[b]) - bandMean[b];
+                cross += e * (mean[i] - meanOfMean);
+                squares += e * e;
+            }
+            correlation += squares > 1e-9 && meanSquares > 1e-9 ? cross / std::sqrt(squares * meanSquares) : 0;
+        }
+        out.comodulation = correlation / kBands;
+    }
 
     // Syllables: peaks of the smoothed level that stand 6 dB over the dips around them.
     {
@@ -737,13 +861,51 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     return out;
 }
 
+void SpeechClassifier::setAgainstPast(Features& f) {
+    if (f.levelDB < -60) return;  // silence neither tells nor changes the background
+    const std::array<double, kTracked> tracked = {f.levelModulation, f.bandModulation, f.modulation, f.eitherGliding,
+        f.gliding, f.secondGliding, f.voicingChanges, f.syllables, f.flux, f.tiltSpread, f.levelRange,
+        f.excessModulation, f.comodulation, -f.pitchSteady, -f.secondSteady, -f.longRuns};
+    const std::array<double, kRecalled> recalled = {f.levelModulation, f.bandModulation, f.eitherGliding,
+        f.voicingChanges, f.pitchSteady, f.flux, f.excessModulation, f.comodulation};
+    if (heard_ == 0) {
+        floors_ = tracked;
+        levelFloor_ = windowLevel_;
+        meanProfile_ = windowProfile_;
+        recalled_ = recalled;
+    }
+    // The floors fall at once and rise with a time constant of about 8 s; the mean profile
+    // follows with about 8 s too.
+    const double hopSeconds = double(hopFrames_) / rate_;
+    const double rise = std::min(1.0, hopSeconds / 8), fall = 0.5;
+    f.history = double(std::min<std::size_t>(heard_, 10)) / 10;
+    for (std::size_t k = 0; k < kTracked; ++k) f.overFloor[k] = tracked[k] - floors_[k];
+    f.levelOverFloor = windowLevel_ - levelFloor_;
+    double change = 0;
+    for (std::size_t b = 0; b < kBands; ++b) change += (windowProfile_[b] - meanProfile_[b]) * (windowProfile_[b] - meanProfile_[b]);
+    f.shapeChange = std::sqrt(change / kBands);
+    f.before = recalled_;
+
+    auto follow = [&](double& floor, double value) { floor += (value < floor ? fall : rise) * (value - floor); };
+    for (std::size_t k = 0; k < kTracked; ++k) follow(floors_[k], tracked[k]);
+    follow(levelFloor_, windowLevel_);
+    for (std::size_t b = 0; b < kBands; ++b) meanProfile_[b] += rise * (windowProfile_[b] - meanProfile_[b]);
+    recalled_ = recalled;
+    ++heard_;
+}
+
 std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs() const {
     return {activeFraction, voicedFraction, periodicity, stronglyVoiced, modulation, levelModulation,
             levelRange, voicedRuns, longestRun, longRuns, voicingChanges, pitchGlide,
             pitchSteady, pitchSpread, vibrato, pitchFalling, pitchReversals, flux,
             flatness, tiltSpread, tilt, syllables, struck, rawFlatness, foreground, gliding, decayRuns, sharpOnsets,
             secondPeriodicity, secondGliding, secondSteady, eitherGliding, bandModulation, bandModulationSpread,
-            frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow};
+            excess, excessModulation, comodulation, excessBroad, history, levelOverFloor, shapeChange,
+            overFloor[0], overFloor[1], overFloor[2], overFloor[3], overFloor[4], overFloor[5], overFloor[6],
+            overFloor[7], overFloor[8], overFloor[9], overFloor[10], overFloor[11], overFloor[12], overFloor[13],
+            overFloor[14], overFloor[15],
+            before[0], before[1], before[2], before[3], before[4], before[5], before[6], before[7],
+            excessBandModulation, frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow, tonal, tonalFrames};
 }
 
 double SpeechClassifier::confidence(const Features& f) {

@@ -29,14 +29,29 @@ namespace tonlark {
 //     against its own slow running mean, so that level and channel colour drop out) and the
 //     periodicity of about 300 ms of frames around each frame, and gives each frame a speech
 //     posterior; the window is described by how those posteriors lie.
+// A window is also set against the stream's recent past: music that plays under a voice is
+// usually there before, between and after its sentences, so what marks the voice is how the
+// window stands out from the stream's background. Frame by frame, each band's level is set
+// against a low percentile of that band over the last seconds: what a voice adds over the music,
+// how it comes and goes at syllable rate and whether the bands rise together. Window by window,
+// each of a set of cues keeps a slow floor (it
+// falls at once to a lower value and rises over several seconds), so the pauses of a talker pull
+// it down to the background and a long sentence cannot lift it far; the window's cues over their
+// floors, the previous window's cues and the window's level and spectral shape against the
+// stream's go to the networks too. The first window of a stream has no past: its context is
+// neutral (the window against itself). Signal tones (ringing, beeps, dialled digits) come and go
+// like syllables but are one or two steady partials: the share of the band's power they hold is a
+// cue too.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr std::size_t kInputs = 38;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
+    static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
+    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
-    static constexpr std::size_t kNetworks = 3;  // networks fitted from different starts, averaged
+    static constexpr std::size_t kNetworks = 5;  // networks fitted from different starts, averaged
 
     // The frame network: per frame `kFrameFeatures` values (the mel bands, the same bands of what
     // stands over the background, then the periodicity and the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
@@ -94,6 +109,30 @@ public:
         double frameSpeechShare = 0;    // frames judged speech (posterior over 0.5)
         double frameSpeechHigh = 0;     // their 90th percentile
         double frameSpeechLow = 0;      // their 25th percentile
+        // Signal tones: one or two steady partials hold nearly all of the band's power.
+        double tonal = 0;               // mean share of the two strongest partials over the active frames
+        double tonalFrames = 0;         // active frames where they hold more than 85 % of it
+        // Each band's level against a slow background level of that band (a low percentile of the
+        // stream's last seconds): what a voice adds over music that keeps playing.
+        double excess = 0;              // mean excess of the active frames over the background, dB (mean over the bands, positive part)
+        double excessModulation = 0;    // 2-8 Hz modulation of the frames' excess, dB
+        double comodulation = 0;        // correlation of the bands' excess with their mean: syllables raise the bands together
+        double excessBroad = 0;         // frames where a third of the bands stand 6 dB over their background
+        double excessBandModulation = 0;  // 2-8 Hz modulation of the excess band by band, mean of the three deepest bands, dB
+        // Against the stream's past, set by the classifier as it goes (0 for the first sounding
+        // window of a stream, and for silence).
+        double history = 0;             // sounding windows heard before this one, up to 10, as a share of 10
+        double levelOverFloor = 0;      // mean level of the active frames over the stream's slow level floor, dB
+        double shapeChange = 0;         // band profile against the stream's slow mean profile, dB (rms over the bands)
+        // Over their slow floors, each turned so that a voice raises it: level, band and envelope
+        // modulation, either/first/second pitch gliding, voicing changes, syllables, flux, tilt
+        // spread, level range, excess modulation, comodulation; pitch held, second pitch held and
+        // long runs (negated).
+        std::array<double, kTracked> overFloor{};
+        // The window before (half of it is this one's): level and band modulation, either pitch
+        // gliding, voicing changes, pitch held, flux, excess modulation, comodulation. For the
+        // first window, this window's own.
+        std::array<double, kRecalled> before{};
 
         // The network's view of the window.
         std::array<double, kInputs> inputs() const;
@@ -138,10 +177,13 @@ private:
         double tilt = 0;         // dB, 1.5 - 3.4 kHz against 300 Hz - 1.5 kHz
         double rawEnergy = 0;    // band power before the background is taken out
         double rawFlatness = 1;
+        double tonal = 0;        // share of the band's power in its two strongest partials
         std::array<float, kBands> bands{};  // log energies, dB
+        std::array<float, kBands> excess{};  // band levels before the floor is taken out, over their slow background, dB
     };
 
     void pushResampled(float sample);
+    void setAgainstPast(Features& features);
     void analyseFrame();
     void transform();
     void judgeFrame();
@@ -174,6 +216,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;
     std::vector<double> re_, im_, power_;  // transform scratch
     std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
+    std::array<double, kBands> bandBackground_{};  // per band: a low percentile of the level, dB
     std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
     std::vector<char> active_, voiced_;
     // The frame network's state.
@@ -185,6 +228,16 @@ private:
     std::array<float, kFrameInputs> frameInput_{};
     std::vector<float>* frameSink_ = nullptr;
     int frameNetwork_ = -1;
+    std::vector<double> excessMean_;  // window scratch: each frame's excess, mean over the bands
+    // The stream's past, for `setAgainstPast`; `judge` leaves the window's mean level and band
+    // profile here.
+    double windowLevel_ = 0;
+    std::array<double, kBands> windowProfile_{};
+    std::size_t heard_ = 0;  // sounding windows so far
+    double levelFloor_ = 0;
+    std::array<double, kBands> meanProfile_{};
+    std::array<double, kTracked> floors_{};
+    std::array<double, kRecalled> recalled_{};
 };
 
 }  // namespace tonlark

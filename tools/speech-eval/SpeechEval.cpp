@@ -148,6 +148,8 @@ struct Judged {
     std::string source;    // the clip and how it was changed
     bool speech = false;   // the truth
     double confidence = 0;
+    double start = 0;      // seconds into the stream
+    int clip = -1, piece = -1;  // the speech clip and the other sound (music piece, ...) it was made of, -1 for none
     SpeechClassifier::Features features;
 };
 
@@ -157,6 +159,7 @@ int frameNetwork = -1;  // the frame network that judges them (-1: all, as in us
 // The frame networks are fitted on two halves of the tune part: the even and the odd sources of each
 // category (and pieces of music under a voice from its own half).
 std::size_t half(std::size_t indexInCategory) { return indexInCategory % SpeechClassifier::kFrameNetworks; }
+int currentClip = -1, currentPiece = -1;
 
 void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
            std::vector<Judged>& out) {
@@ -167,8 +170,11 @@ void judge(const Samples& s, const std::vector<char>* label, const std::string& 
         classifier.append(s.data() + at, std::min(block, s.size() - at), [&](const SpeechClassifier::Window& w) {
             Judged j;
             j.confidence = w.confidence;
+            j.start = double(w.startFrame) / kRate;
             j.features = w.features;
             j.source = current;
+            j.clip = currentClip;
+            j.piece = currentPiece;
             if (label) {
                 const auto first = static_cast<std::size_t>(w.startFrame / 160), count = static_cast<std::size_t>(w.frameCount / 160);
                 std::size_t active = 0;
@@ -224,6 +230,13 @@ std::vector<Clip> madeHere(const std::string& part) {
     add("tones", tune ? "busy" : "beeps", tune ? tones(kRate, 15, {480, 620}, 0.5, 0.5) : tones(kRate, 15, {1000}, 0.15, 0.1));
     add("tones", "dtmf", dtmf(kRate, 20, s + 6));
     add("tones", "sweep", tune ? sweep(kRate, 15, 100, 4000) : sweep(kRate, 15, 200, 2000));
+    if (tune) {
+        // Quick telephone signals (the fast busy signal, short pips) and a ringing tone with long
+        // silences between its rings.
+        add("tones", "reorder", tones(kRate, 15, {480, 620}, 0.25, 0.25));
+        add("tones", "pips", tones(kRate, 15, {800}, 0.1, 0.15));
+        add("tones", "ringing-425", tones(kRate, 25, {425}, 1, 4));
+    }
     add("clapping", "claps", claps(kRate, 20, s + 7, tune ? 3 : 4, 0.2));
     add("clapping", "applause", claps(kRate, 20, s + 8, 30, 0.9));
     add("percussion", "toms", toms(kRate, 25, s + 9, tune ? 0.25 : 0.3));
@@ -268,6 +281,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     for (auto& c : madeHere(part)) others.push_back(std::move(c));
     std::vector<const Clip*> music;
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
+    auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
 
     std::size_t n = 0;
@@ -275,6 +289,8 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
         frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        currentClip = int(n);
+        currentPiece = -1;
         judge(c.samples, &c.label, "clean speech, wideband", "pauses", out);
         judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
         judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
@@ -293,8 +309,11 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             const auto withMusic = mixUnder(c.samples, c.label, m.samples, below, n * 7919);
             const auto withMusic2 = mixUnder(c.samples, c.label, m2.samples, below, n * 3571);
             const auto withNoise = mixUnder(c.samples, c.label, noise, below, n * 12345);
+            currentPiece = pieceOf(&m);
             judge(withMusic, &c.label, "speech, music" + level, "music between sentences", out);
+            currentPiece = pieceOf(&m2);
             judge(telephone(withMusic2, kRate), &c.label, "speech, music" + level, "music between sentences", out);
+            currentPiece = -1;
             judge(withNoise, &c.label, "speech, pink noise" + level, "noise between sentences", out);
             judge(telephone(withNoise, kRate), &c.label, "speech, pink noise" + level, "noise between sentences", out);
         }
@@ -302,8 +321,10 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             // More music under the voices to fit on: other pieces, and a level in between.
             const Clip& m3 = piece(5);
             const Clip& m4 = piece(8);
+            currentPiece = pieceOf(&m3);
             judge(mixUnder(c.samples, c.label, m3.samples, 3, n * 1013), &c.label, "speech, music 3 dB below",
                   "music between sentences", out);
+            currentPiece = pieceOf(&m4);
             judge(telephone(mixUnder(c.samples, c.label, m4.samples, 0, n * 2027), kRate), &c.label,
                   "speech, music at equal level", "music between sentences", out);
         }
@@ -317,6 +338,8 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const std::string& row = rows.at(c.category);
         current = c.name;
         frameNetwork = fitting ? int((half(inCategory[c.category]++) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        currentClip = -1;
+        currentPiece = pieceOf(&c);
         const auto tel = telephone(c.samples, kRate);
         judge(c.samples, nullptr, "", row, out);
         judge(tel, nullptr, "", row, out);
@@ -356,6 +379,10 @@ int report(const fs::path& corpus, const std::string& part) {
             bad += ((frameOnly ? j.features.frameSpeech : j.confidence) >= 0.5) != j.speech;
             ++total;
         }
+        if (std::getenv("SPEECH_EVAL_WINDOWS")) {
+            for (const auto& j : judged)
+                std::printf("W\t%s\t%s\t%.1f\t%d\t%.3f\n", j.row.c_str(), j.source.c_str(), j.start, int(j.speech), j.confidence);
+        }
         for (const auto& [name, counts] : wrong) {
             if (counts.first) std::printf("  %-70s %4zu / %zu wrong\n", name.c_str(), counts.first, counts.second);
         }
@@ -370,8 +397,51 @@ struct Network {
     double w1[kHidden][kInputs] = {}, b1[kHidden] = {}, w2[kHidden] = {}, b2 = 0;
 };
 
-int train(const fs::path& corpus, const fs::path& target) {
-    const auto judged = build(corpus, "tune", true, true);
+double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f) {
+    if (f.levelDB < -60) return 0;
+    constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
+    const auto in = f.inputs();
+    double c = 0;
+    for (const auto& net : nets) {
+        double z = net.b2;
+        for (std::size_t u = 0; u < H; ++u) {
+            double a = net.b1[u];
+            for (std::size_t k = 0; k < I; ++k) a += net.w1[u][k] * (in[k] - nets[0].mean[k]) * nets[0].scale[k];
+            z += net.w2[u] * std::tanh(a);
+        }
+        c += 1 / (1 + std::exp(-z)) / double(nets.size());
+    }
+    return c;
+}
+
+// Fits the networks on `judged`; the first network's mean and scale standardise the inputs of all.
+// `drop` ("first-last,...") leaves inputs out, to compare cues.
+struct FitSettings {
+    std::string drop;       // inputs left out, "first-last,..."
+    double decay = 1e-3;    // weight decay
+    double equal = 3;       // extra weight of the equal-level rows
+};
+
+// "drop=34-40,45 decay=0.003 equal=2" (any of them, in any order).
+FitSettings settingsFrom(const std::string& spec) {
+    FitSettings s;
+    std::size_t from = 0;
+    while (from < spec.size()) {
+        const std::size_t to = std::min(spec.find(' ', from), spec.size());
+        const std::string item = spec.substr(from, to - from);
+        const auto eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "drop") s.drop = value;
+        else if (key == "decay") s.decay = std::stod(value);
+        else if (key == "equal") s.equal = std::stod(value);
+        else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
+        from = to + 1;
+    }
+    return s;
+}
+
+std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& settings) {
+    const char* drop = settings.drop.empty() ? nullptr : settings.drop.c_str();
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     std::vector<std::array<double, I>> x;
     std::vector<double> y, weight;
@@ -383,24 +453,9 @@ int train(const fs::path& corpus, const fs::path& target) {
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
         double w = 1000 / rowCount[j.row];
-        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : j.row.find("music") != std::string::npos ? 12 : 4;
-        if (j.row.find("equal") != std::string::npos) w *= 3;
+        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : (j.row.find("music") != std::string::npos || j.row == "tones") ? 12 : 4;
+        if (j.row.find("equal") != std::string::npos) w *= settings.equal;
         weight.push_back(w);
-    }
-    if (std::getenv("SPEECH_EVAL_QUANTILES")) {
-        // Where each input lies for speech and for the rest: 2nd, 10th, 50th, 90th and 98th percentiles.
-        for (int speech = 1; speech >= 0; --speech) {
-            std::fprintf(stderr, "%s:\n", speech ? "speech" : "other");
-            for (std::size_t k = 0; k < I; ++k) {
-                std::vector<double> v;
-                for (std::size_t i = 0; i < x.size(); ++i) if (y[i] == speech) v.push_back(x[i][k]);
-                std::sort(v.begin(), v.end());
-                std::fprintf(stderr, "  %2zu:", k);
-                for (double q : {0.02, 0.1, 0.5, 0.9, 0.98}) std::fprintf(stderr, " %8.3f", v[std::size_t(q * double(v.size() - 1))]);
-                std::fprintf(stderr, "\n");
-            }
-        }
-        return 0;
     }
     constexpr std::size_t E = SpeechClassifier::kNetworks;
     std::vector<Network> nets(E);
@@ -412,6 +467,19 @@ int train(const fs::path& corpus, const fs::path& target) {
         for (const auto& r : x) v += (r[k] - m) * (r[k] - m);
         net0.mean[k] = m;
         net0.scale[k] = 1 / std::sqrt(v / double(x.size()) + 1e-12);
+    }
+    // Inputs left out are held at their mean.
+    std::vector<char> dropped(I, 0);
+    if (drop) {
+        for (const char* p = drop; *p;) {
+            char* end;
+            const long first = std::strtol(p, &end, 10);
+            long last = first;
+            if (*end == '-') last = std::strtol(end + 1, &end, 10);
+            for (long k = first; k <= last && k < long(I); ++k) dropped[std::size_t(k)] = 1;
+            p = *end ? end + 1 : end;
+        }
+        for (std::size_t k = 0; k < I; ++k) if (dropped[k]) net0.scale[k] = 0;
     }
     for (auto& r : x) for (std::size_t k = 0; k < I; ++k) r[k] = (r[k] - net0.mean[k]) * net0.scale[k];
     // A few networks from different starts; the confidence is their mean.
@@ -434,7 +502,7 @@ int train(const fs::path& corpus, const fs::path& target) {
     };
     std::vector<std::size_t> index(x.size());
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
-    const double rate = 0.003, decay = 1e-3;
+    const double rate = 0.003, decay = settings.decay;
     std::size_t step = 0;
     for (int epoch = 0; epoch < 200; ++epoch) {
         std::shuffle(index.begin(), index.end(), random);
@@ -476,6 +544,70 @@ int train(const fs::path& corpus, const fs::path& target) {
         if (epoch % 10 == 0) std::fprintf(stderr, "network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
     }
     }
+    return nets;
+}
+
+int train(const fs::path& corpus, const fs::path& target) {
+    const auto judged = build(corpus, "tune", true, true);
+    if (std::getenv("SPEECH_EVAL_QUANTILES")) {
+        constexpr std::size_t I = Network::kInputs;
+        std::vector<std::array<double, I>> x;
+        std::vector<double> y;
+        for (const auto& j : judged) {
+            if (j.features.levelDB < -60) continue;
+            x.push_back(j.features.inputs());
+            y.push_back(j.speech ? 1 : 0);
+        }
+        // Where each input lies for speech and for the rest: 2nd, 10th, 50th, 90th and 98th percentiles.
+        for (int speech = 1; speech >= 0; --speech) {
+            std::fprintf(stderr, "%s:\n", speech ? "speech" : "other");
+            for (std::size_t k = 0; k < I; ++k) {
+                std::vector<double> v;
+                for (std::size_t i = 0; i < x.size(); ++i) if (y[i] == speech) v.push_back(x[i][k]);
+                std::sort(v.begin(), v.end());
+                std::fprintf(stderr, "  %2zu:", k);
+                for (double q : {0.02, 0.1, 0.5, 0.9, 0.98}) std::fprintf(stderr, " %8.3f", v[std::size_t(q * double(v.size() - 1))]);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        return 0;
+    }
+    // With SPEECH_EVAL_HOLDOUT, every third speech clip and other sound is left out of a fit and
+    // judged by it, in three folds: changes can be compared without the eval part.
+    // SPEECH_EVAL_FITS may give several fit settings (see `settingsFrom`), separated by ';'.
+    if (std::getenv("SPEECH_EVAL_HOLDOUT")) {
+        std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+        for (std::size_t from = 0;;) {
+            const std::size_t to = std::min(fits.find(';', from), fits.size());
+            const std::string fitting = fits.substr(from, to - from);
+            std::map<std::string, std::pair<std::size_t, std::size_t>> table;
+            for (int fold = 0; fold < 3; ++fold) {
+                auto held = [&](int i) { return i >= 0 && i % 3 == fold; };
+                std::vector<Judged> kept, heldOut;
+                for (const auto& j : judged) {
+                    if (!held(j.clip) && !held(j.piece)) kept.push_back(j);
+                    else if ((j.clip < 0 || held(j.clip)) && (j.piece < 0 || held(j.piece))) heldOut.push_back(j);
+                }
+                const auto nets = fit(kept, settingsFrom(fitting));
+                for (const auto& j : heldOut) {
+                    auto& [called, total] = table[j.row];
+                    called += confidenceOf(nets, j.features) >= 0.5;
+                    ++total;
+                }
+            }
+            std::printf("held out, fitted with \"%s\":\n", fitting.c_str());
+            for (const auto& [row, counts] : table)
+                std::printf("| %-38s | %8zu / %-9zu | %6.1f%% |\n", row.c_str(), counts.first, counts.second,
+                            100.0 * double(counts.first) / double(counts.second));
+            std::fflush(stdout);
+            if (to >= fits.size()) break;
+            from = to + 1;
+        }
+        return 0;
+    }
+    const auto nets = fit(judged, FitSettings{});
+    constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
+    const Network& net0 = nets[0];
     std::ofstream out(target);
     out.precision(9);
     out << "// Fitted by tools/speech-eval (speech_eval train) on the tune part of the evaluation set.\n";

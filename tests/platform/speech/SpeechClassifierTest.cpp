@@ -228,6 +228,61 @@ TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {
     }
 }
 
+// The background each window is set against must not learn a talker who goes on and on, nor
+// keep calling the music speech once the talker stops.
+TEST(SpeechClassifier, KeepsFindingALongTalkOverMusicAndLetsGoWhenItStops) {
+    const auto voice = fixture("speech-us-male-150");
+    std::vector<float> talk = voice.samples;
+    talk.insert(talk.end(), voice.samples.begin(), voice.samples.end());
+    const double talkSeconds = double(talk.size()) / kRate;
+    const auto song = test::mix(test::mix(test::chords(kRate, talkSeconds + 12), test::melody(kRate, talkSeconds + 12, 0.2)),
+                                test::drums(kRate, talkSeconds + 12, 8));
+    double speech = 0, music = 0;
+    for (std::size_t i = 0; i < talk.size(); ++i) {
+        speech += double(talk[i]) * talk[i];
+        music += double(song[i]) * song[i];
+    }
+    const auto gain = static_cast<float>(std::sqrt(speech / music) / 2);  // 6 dB below
+    std::vector<float> stream(song.size());
+    for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = gain * song[i] + (i < talk.size() ? talk[i] : 0.0f);
+
+    Figures early, late, after;
+    for (const auto& w : classify(stream, kRate)) {
+        const double start = double(w.startFrame) / kRate, end = start + 1;
+        Figures* f = nullptr;
+        if (end <= talkSeconds / 3) f = &early;
+        else if (start >= talkSeconds * 2 / 3 && end <= talkSeconds) f = &late;
+        else if (start >= talkSeconds + 1) f = &after;
+        if (!f) continue;
+        ++f->windows;
+        f->speech += w.confidence >= 0.5;
+        f->mean += w.confidence;
+        f->lowest = std::min(f->lowest, w.confidence);
+        f->highest = std::max(f->highest, w.confidence);
+    }
+    for (Figures* f : {&early, &late, &after}) f->mean /= double(std::max<std::size_t>(f->windows, 1));
+    print("first third of the talk", early);
+    print("last third of the talk", late);
+    print("the music after it", after);
+    EXPECT_GE(double(early.speech), 0.75 * double(early.windows));
+    EXPECT_GE(double(late.speech), 0.75 * double(late.windows));
+    EXPECT_LE(double(after.speech), 0.1 * double(after.windows));
+}
+
+TEST(SpeechClassifier, ResetForgetsTheStreamsPast) {
+    const auto voice = fixture("speech-de-180");
+    const auto song = test::mix(test::chords(kRate, 8), test::drums(kRate, 8));
+    const std::vector<float> talk(voice.samples.begin(), voice.samples.begin() + std::ptrdiff_t(kRate * 6));
+    SpeechClassifier classifier(kRate);
+    classifier.append(song.data(), song.size(), [](const auto&) {});
+    classifier.reset();
+    std::vector<double> afterReset;
+    classifier.append(talk.data(), talk.size(), [&](const auto& w) { afterReset.push_back(w.confidence); });
+    const auto fresh = classify(talk, kRate);
+    ASSERT_EQ(afterReset.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_DOUBLE_EQ(afterReset[i], fresh[i].confidence) << "window " << i;
+}
+
 TEST(SpeechClassifier, WindowsAreOneSecondEveryHalfSecond) {
     SpeechClassifier classifier(48'000);
     std::vector<SpeechClassifier::Window> windows;
