@@ -390,6 +390,14 @@ int report(const fs::path& corpus, const std::string& part) {
     return 0;
 }
 
+// Writes `{v0, v1, ...}` for a generated model file.
+template <typename T>
+void writeList(std::ostream& out, const T* values, std::size_t count) {
+    out << "{";
+    for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
+    out << "}";
+}
+
 // A small network: standardised inputs, one hidden layer of tanh units, a logistic output.
 struct Network {
     static constexpr std::size_t kInputs = SpeechClassifier::kInputs, kHidden = SpeechClassifier::kHidden;
@@ -612,11 +620,7 @@ int train(const fs::path& corpus, const fs::path& target) {
     out.precision(9);
     out << "// Fitted by tools/speech-eval (speech_eval train) on the tune part of the evaluation set.\n";
     out << "// Inputs are standardised (x - mean) * scale, then one tanh layer and a logistic output.\n";
-    auto list = [&](const double* values, std::size_t count) {
-        out << "{";
-        for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
-        out << "}";
-    };
+    auto list = [&](const auto* values, std::size_t count) { writeList(out, values, count); };
     out << "constexpr double kInputMean[" << I << "] = ";
     list(net0.mean, I);
     out << ";\nconstexpr double kInputScale[" << I << "] = ";
@@ -925,11 +929,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
     out.precision(9);
     out << "// Fitted by tools/speech-eval (speech_eval frames) on the tune part of the evaluation set.\n";
     out << "// Frame values are standardised (x - mean) * scale, then two tanh layers and a logistic output.\n";
-    auto list = [&](const auto* values, std::size_t count) {
-        out << "{";
-        for (std::size_t i = 0; i < count; ++i) out << (i ? ", " : "") << values[i];
-        out << "}";
-    };
+    auto list = [&](const auto* values, std::size_t count) { writeList(out, values, count); };
     out << "constexpr float kFrameMean[" << F << "] = ";
     list(mean.data(), F);
     out << ";\nconstexpr float kFrameScale[" << F << "] = ";
