@@ -116,6 +116,7 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
         melBins_.emplace_back(first, last);
     }
     frameFeatures_.resize(kFrameRing);
+    frameWeights1();  // the transposed weights are made here once, not on a stream's first frame
     posteriors_.assign(framesPerWindow_, 0.0f);
     re_.resize(kFft);
     im_.resize(kFft);
@@ -293,10 +294,13 @@ void SpeechClassifier::analyseFrame() {
     }
     // The frame network's bands: levels of the whole (raw) spectrum, each against its running mean.
     auto& features = frameFeatures_[frameCount_ % kFrameRing];
-    for (std::size_t b = 0; b < kFrameBands; ++b) {
+    auto melLevel = [&](std::size_t b) {
         double sum = 0;
         for (std::size_t k = melBins_[b].first; k < melBins_[b].second; ++k) sum += power[k];
-        const float level = std::max(kFrameFloor, static_cast<float>(dB(sum / double(melBins_[b].second - melBins_[b].first)) / 10));
+        return std::max(kFrameFloor, static_cast<float>(dB(sum / double(melBins_[b].second - melBins_[b].first)) / 10));
+    };
+    for (std::size_t b = 0; b < kFrameBands; ++b) {
+        const float level = melLevel(b);
         if (frameCount_ == 0) bandMean_[b] = level;
         bandMean_[b] += kBandMeanRate * (level - bandMean_[b]);
         features[b] = level - bandMean_[b];
@@ -316,12 +320,7 @@ void SpeechClassifier::analyseFrame() {
         f.bands[b] = static_cast<float>(dB(sum));
     }
     // And what stands over the background in the same bands, against the same means.
-    for (std::size_t b = 0; b < kFrameBands; ++b) {
-        double sum = 0;
-        for (std::size_t k = melBins_[b].first; k < melBins_[b].second; ++k) sum += power[k];
-        const float level = std::max(kFrameFloor, static_cast<float>(dB(sum / double(melBins_[b].second - melBins_[b].first)) / 10));
-        features[kFrameBands + b] = level - bandMean_[b];
-    }
+    for (std::size_t b = 0; b < kFrameBands; ++b) features[kFrameBands + b] = melLevel(b) - bandMean_[b];
     double logSum = 0, lower = 0, upper = 0;
     for (std::size_t k = lo; k < hi; ++k) {
         logSum += std::log(power[k] + kTiny);

@@ -431,12 +431,12 @@ struct FitSettings {
 };
 
 // "drop=34-40,45 decay=0.003 equal=2" (any of them, in any order).
-FitSettings settingsFrom(const std::string& spec) {
+FitSettings settingsFrom(const std::string& text) {
     FitSettings s;
     std::size_t from = 0;
-    while (from < spec.size()) {
-        const std::size_t to = std::min(spec.find(' ', from), spec.size());
-        const std::string item = spec.substr(from, to - from);
+    while (from < text.size()) {
+        const std::size_t to = std::min(text.find(' ', from), text.size());
+        const std::string item = text.substr(from, to - from);
         const auto eq = item.find('=');
         const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
         if (key == "drop") s.drop = value;
