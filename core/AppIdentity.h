@@ -33,7 +33,8 @@ struct AppIdentity final {
     static constexpr std::string_view ownBundleIdentifier = "com.brantel.Tonlark";
     static constexpr std::string_view processScopePrefix = "pid:";
     static constexpr std::string_view afplayPath = "/usr/bin/afplay";
-    static constexpr std::string_view systemSoundServerPath = "/usr/sbin/systemsoundserverd";
+    // The desktop's player of event sounds (libcanberra's), whose sound is the system sounds.
+    static constexpr std::string_view systemSoundServerPath = "/usr/bin/canberra-gtk-play";
     static constexpr std::string_view webKitGPUBundleIdentifier = "com.apple.WebKit.GPU";
     static constexpr std::string_view webKitContentBundleIdentifier = "com.apple.WebKit.WebContent";
     static constexpr std::string_view webKitNetworkingBundleIdentifier = "com.apple.WebKit.Networking";

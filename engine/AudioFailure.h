@@ -5,32 +5,41 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/AudioSystem.h"
+
 namespace tonlark {
 
 // A failed step of the audio hardware, named in words a user can read, with the status the
-// audio system returned (-1 when the failure is not an audio-system status). requiresRestart
-// marks a failure that left audio resources that could not be released; its operation text
-// then already holds the cleanup message.
+// audio system returned (-1 when the failure is not an audio-system status) and the audio
+// system's own words for it. requiresRestart marks a failure that left audio resources that
+// could not be released; its operation text then already holds the cleanup message.
 class AudioFailure final : public std::exception {
 public:
+    // A failure of the program's own, without the audio system's words.
     AudioFailure(std::string operation, std::int32_t status, bool requiresRestart = false);
+    // A status the audio system returned, described in its own words.
+    AudioFailure(std::string operation, AudioStatus status, const AudioSystem& system);
 
     const std::string& operation() const { return operation_; }
     std::int32_t status() const { return status_; }
+    // The audio system's words for the status ("PipeWire: No such file or directory"); empty
+    // for a failure of the program's own.
+    const std::string& reason() const { return reason_; }
     bool requiresRestart() const { return requiresRestart_; }
 
-    // Always the operation, " failed (Core Audio ", the status in signed decimal and ")."
+    // The operation, " failed", then the reason in parentheses when there is one, and ".".
     const std::string& errorDescription() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
     friend bool operator==(const AudioFailure& a, const AudioFailure& b) {
-        return a.operation_ == b.operation_ && a.status_ == b.status_ &&
+        return a.operation_ == b.operation_ && a.status_ == b.status_ && a.reason_ == b.reason_ &&
                a.requiresRestart_ == b.requiresRestart_;
     }
 
 private:
     std::string operation_;
     std::int32_t status_;
+    std::string reason_;
     bool requiresRestart_;
     std::string description_;
 };

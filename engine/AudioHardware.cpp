@@ -14,7 +14,7 @@ std::vector<AudioObjectID> AudioHardware::readAudioObjectIDs(AudioObjectID objec
     const AudioPropertyAddress address{selector, scope, kAudioElementMain};
     std::uint32_t size = 0;
     if (const AudioStatus status = system_->getPropertyDataSize(object, address, size))
-        throw AudioFailure("List audio objects", status);
+        throw AudioFailure("List audio objects", status, *system_);
     if (size == 0) return {};
     // Read with the size of the slots allocated: a size that is not a multiple of 4 must not let
     // the read write past them.
@@ -22,7 +22,7 @@ std::vector<AudioObjectID> AudioHardware::readAudioObjectIDs(AudioObjectID objec
     std::vector<AudioObjectID> ids(slots == 0 ? 1 : slots, 0);
     std::uint32_t ioSize = static_cast<std::uint32_t>(slots * sizeof(AudioObjectID));
     if (const AudioStatus status = system_->getPropertyData(object, address, ioSize, ids.data()))
-        throw AudioFailure("Read audio objects", status);
+        throw AudioFailure("Read audio objects", status, *system_);
     ids.resize(std::min<std::size_t>(slots, ioSize / sizeof(AudioObjectID)));
     return ids;
 }
@@ -31,7 +31,7 @@ std::string AudioHardware::readStringProperty(AudioObjectID object, std::uint32_
     AudioStringRef ref = nullptr;
     std::uint32_t size = sizeof ref;
     if (const AudioStatus status = system_->getPropertyData(object, {selector}, size, &ref))
-        throw AudioFailure("Read audio name", status);
+        throw AudioFailure("Read audio name", status, *system_);
     const AudioStringHolder held(ref);
     if (!held) throw AudioFailure("Read empty audio name", -1);
     return held->value();
@@ -41,7 +41,7 @@ std::uint32_t AudioHardware::readUInt32Property(AudioObjectID object, std::uint3
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
     if (const AudioStatus status = system_->getPropertyData(object, {selector}, size, &value))
-        throw AudioFailure("Read audio property", status);
+        throw AudioFailure("Read audio property", status, *system_);
     return value;
 }
 
@@ -50,7 +50,7 @@ double AudioHardware::readNominalSampleRate(AudioObjectID device) const {
     std::uint32_t size = sizeof rate;
     if (const AudioStatus status =
             system_->getPropertyData(device, {AudioSelector::nominalSampleRate}, size, &rate))
-        throw AudioFailure("Read output sample rate", status);
+        throw AudioFailure("Read output sample rate", status, *system_);
     return rate;
 }
 
@@ -62,7 +62,7 @@ void AudioHardware::checkStereoFloatStreams(AudioObjectID device, std::uint32_t 
         std::uint32_t size = sizeof format;
         if (const AudioStatus status =
                 system_->getPropertyData(stream, {AudioSelector::virtualFormat}, size, &format))
-            throw AudioFailure("Read playback format", status);
+            throw AudioFailure("Read playback format", status, *system_);
         const std::uint32_t significant =
             AudioFormat::flagFloat | AudioFormat::flagBigEndian | AudioFormat::flagPacked;
         const bool nonInterleaved = (format.formatFlags & AudioFormat::flagNonInterleaved) != 0;

@@ -75,12 +75,12 @@ void ProcessMonitor::start(const Options& options) {
     description.muteBehavior = plays ? TapMuteBehavior::mutedWhenTapped : TapMuteBehavior::unmuted;
     // A failed creation may still have made the tap: whatever id came back is destroyed by stop.
     if (const AudioStatus status = audio_.createProcessTap(description, tap_))
-        throw AudioFailure("Access app audio", status);
+        throw AudioFailure("Access app audio", status, audio_);
 
     AudioStreamDescription format;
     std::uint32_t size = sizeof format;
     if (const AudioStatus status = audio_.getPropertyData(tap_, {Sel::tapFormat}, size, &format))
-        throw AudioFailure("Read tap format", status);
+        throw AudioFailure("Read tap format", status, audio_);
     const std::uint32_t endianness = AudioFormat::flagFloat | AudioFormat::flagBigEndian;
     if (format.formatID != AudioFormat::linearPCM ||
         (format.formatFlags & endianness) != AudioFormat::flagFloat || format.bitsPerChannel != 32)
@@ -100,7 +100,7 @@ void ProcessMonitor::start(const Options& options) {
         outputRate_ = hardware_.readNominalSampleRate(*outputDevice);
     }
     if (const AudioStatus status = audio_.createAggregateDevice(aggregate, aggregate_))
-        throw AudioFailure("Create activity device", status);
+        throw AudioFailure("Create activity device", status, audio_);
 
     try {
         analysisRate_ = hardware_.readNominalSampleRate(aggregate_);
@@ -111,7 +111,7 @@ void ProcessMonitor::start(const Options& options) {
     AudioDeviceIOProcID io{};
     if (!plays) {
         if (const AudioStatus status = audio_.createIOProcID(aggregate_, meterIOProc, meter_, io))
-            throw AudioFailure("Create audio meter", status);
+            throw AudioFailure("Create audio meter", status, audio_);
     } else {
         hardware_.checkStereoFloatStreams(aggregate_, AudioScope::input, outputRate_);
         hardware_.checkStereoFloatStreams(aggregate_, AudioScope::output, outputRate_);
@@ -129,11 +129,11 @@ void ProcessMonitor::start(const Options& options) {
                          static_cast<float>(limiter.releaseMS));
         setRenderLeveling(gain_, options.leveling ? 1u : 0u);
         if (const AudioStatus status = audio_.createIOProcID(aggregate_, controlIOProc, gain_, io))
-            throw AudioFailure("Create controlled playback", status);
+            throw AudioFailure("Create controlled playback", status, audio_);
     }
     ioProc_ = io;
     if (const AudioStatus status = audio_.startDevice(aggregate_, io))
-        throw AudioFailure("Start audio meter", status);
+        throw AudioFailure("Start audio meter", status, audio_);
     if (!plays) return;
 
     watch(kAudioSystemObject, Sel::defaultOutputDevice);
@@ -152,7 +152,7 @@ void ProcessMonitor::watch(AudioObjectID object, std::uint32_t selector) {
             if (auto monitor = session.lock()) monitor->markRouteChanged();
         });
     if (const AudioStatus status = audio_.addPropertyListenerBlock(object, address, block))
-        throw AudioFailure("Watch controlled output", status);
+        throw AudioFailure("Watch controlled output", status, audio_);
     routeListeners_.push_back({object, address, std::move(block)});
 }
 
@@ -163,7 +163,7 @@ std::optional<std::string> ProcessMonitor::stop() {
             audio_.removePropertyListenerBlock(listener.object, listener.address, listener.block);
         // An object that has gone (an unplugged output, its streams) took its listeners with it.
         if (status != 0 && status != AudioStatusCode::badObject)
-            failures.push_back("listener: " + std::to_string(status));
+            failures.push_back("listener: " + audio_.statusText(status));
     }
     routeListeners_.clear();
 
@@ -178,7 +178,8 @@ std::optional<std::string> ProcessMonitor::stop() {
     aggregate_ = kAudioNoObject;
     if (tap_ != kAudioNoObject) tap = audio_.destroyProcessTap(tap_);
     tap_ = kAudioNoObject;
-    for (auto& text : AudioCleanup::failureDescriptions(stopped, detached, device, tap))
+    for (auto& text : AudioCleanup::failureDescriptions(
+             stopped, detached, device, tap, [this](std::int32_t status) { return audio_.statusText(status); }))
         failures.push_back(std::move(text));
 
     // Only once the procedure is gone, or its device is, can the IO thread no longer touch them.

@@ -131,7 +131,7 @@ public:
     const LimiterPreferences& limiterPreferences() const { return limiterPreferences_; }
     // The workspace hot keys currently registered, in registration order.
     const std::vector<std::shared_ptr<PanelShortcut>>& shortcuts() const { return shortcuts_; }
-    // Whether workspace hot keys may be registered; the menu-bar controller sets it at start.
+    // Whether workspace hot keys may be registered; the status-icon controller sets it at start.
     bool shortcutsActive() const { return shortcutsActive_; }
     void setShortcutsActive(bool active) { shortcutsActive_ = active; }
 

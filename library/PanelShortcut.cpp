@@ -9,7 +9,7 @@ namespace tonlark {
 
 QString PanelShortcut::setupFailedText() {
     return QCoreApplication::translate("PanelShortcut",
-                                       "The panel shortcut could not be set up. Use the menu-bar icon.");
+                                       "The panel shortcut could not be set up. Use the status icon.");
 }
 
 QString PanelShortcut::noModifierText() {

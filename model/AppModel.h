@@ -163,6 +163,8 @@ public:
         SoundAnalysis* speechAnalysis = nullptr;
         // The login-item service; null: the program cannot register itself.
         LoginItemService* loginItems = nullptr;
+        // The audio system is the built-in demonstration, run because no audio server answered.
+        bool demo = false;
         // The WebKit helper ownership checker; null: the program's shared one.
         WebKitOwnership* ownership = nullptr;
         // What source discovery knows about this program and the user.
@@ -275,6 +277,9 @@ public:
     VolumeKeys* volumeKeys() const { return volumeKeys_.get(); }
     const std::optional<AudioSessionRecovery>& sessionRecovery() const { return sessionRecovery_; }
     const Services& services() const { return services_; }
+    // What the panel and the window say while the program runs on its demonstration system;
+    // empty otherwise.
+    std::string demoNotice() const;
 
     // The support report (the diagnostics window): never fails, changes nothing.
     std::string supportSnapshot() const;
@@ -288,7 +293,7 @@ public:
     // no hardware volume.
     bool volumeKeysShouldHandle() const;
 
-    // Window openers, written by the menu-bar controller; the model only stores them.
+    // Window openers, written by the status-icon controller; the model only stores them.
     std::function<void()> showMixer = [] {};
     std::function<void()> showDiagnostics = [] {};
     std::function<void()> showHistory = [] {};
@@ -331,7 +336,7 @@ public:
     static bool isWaitingRow(const SourceRow& row, Date now);
     // Same length and the same row objects at every position.
     static bool sameRows(const RowList& a, const RowList& b);
-    // The menu-bar activity level 0...4 of a peak.
+    // The status icon's activity level 0...4 of a peak.
     static int activityLevel(float peak);
 
     // ==== Control sessions ====

@@ -13,8 +13,8 @@ namespace {
 constexpr const char* streamClosedStatus = "Stream closed";
 constexpr const char* accessUnavailableStatus = "Audio access unavailable";
 constexpr const char* accessHintSuffix =
-    " Check Tonlark\u2019s access in System Settings \u2192 Privacy & Security \u2192 Screen & System Audio "
-    "Recording, then retry. Capture can also fail because a source or output is unsupported.";
+    " Check that PipeWire and WirePlumber are running and that the desktop\u2019s sound settings allow "
+    "Tonlark, then retry. Capture can also fail because a source or output is unsupported.";
 
 }  // namespace
 

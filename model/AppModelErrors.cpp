@@ -8,6 +8,12 @@
 
 namespace tonlark {
 
+std::string AppModel::demoNotice() const {
+    if (!services_.demo) return {};
+    return "Demo system: no PipeWire server answered, so Tonlark plays a simulated desktop. Nothing you change "
+           "here is saved.";
+}
+
 void AppModel::setError(const OptionalString& text) {
     assign(error_, text, &AppModel::errorUpdated);
     // A new assignment always starts from the general kind without a status, also when the

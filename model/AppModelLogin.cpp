@@ -13,12 +13,11 @@ namespace {
 
 constexpr const char* userChoiceKey = "launchAtLogin.userChoice";
 constexpr const char* approvalText =
-    "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app control after "
-    "signing in.";
+    "Switch Tonlark\u2019s autostart entry on in the desktop\u2019s startup settings to restore app control "
+    "after signing in.";
 constexpr const char* registrationFailedPrefix = "Could not enable launch at login: ";
 constexpr const char* developmentItemText =
-    "Remove this development build in System Settings \u2192 General \u2192 Login Items & Extensions to stop "
-    "it "
+    "Remove this development build\u2019s autostart entry in the desktop\u2019s startup settings to stop it "
     "from opening at login.";
 
 }  // namespace

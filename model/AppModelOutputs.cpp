@@ -72,7 +72,7 @@ void AppModel::setDefaultOutput(AudioObjectID device) {
     const AudioStatus status =
         services_.audio->setPropertyData(kAudioSystemObject, address, sizeof(value), &value);
     if (status != AudioStatusCode::ok) {
-        setError(AudioFailure("Change output", status).errorDescription());
+        setError(AudioFailure("Change output", status, *services_.audio).errorDescription());
         return;
     }
     refreshOutputs();

@@ -87,7 +87,7 @@ void AppModel::tick() {
 
     // The latest sound notifies on every new onset.
     if (pass.loudestOnset) setLatestSound(pass.loudestOnset->onset);
-    // The menu-bar level.
+    // The status icon's level.
     if (pass.presents) setStatusActivityLevel(activityLevel(pass.highestPresentationPeak));
 
     watchSoftwareMaster(pass.uptime);

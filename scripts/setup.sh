@@ -30,6 +30,8 @@ packages=(
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests
   pipewire pipewire-bin wireplumber pipewire-pulse libpipewire-0.3-dev libspa-0.2-dev pulseaudio-utils
+  # the install check: the desktop entry and the AppStream metadata validators
+  desktop-file-utils appstream
   # sanitizer runtimes; clang and its runtimes for the fuzz targets
   libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev
 )

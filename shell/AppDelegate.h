@@ -18,7 +18,7 @@ class StatusTray;
 class UserDefaults;
 
 // The program's start-up and shut-down wiring: it owns the one model of the process and the
-// menu-bar controller, publishes the model for the automation actions, turns a reopen into
+// status-icon controller, publishes the model for the automation actions, turns a reopen into
 // showing the mixer window, and stops the controller when the program ends. Main thread only.
 class AppDelegate final : public QObject {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     ~AppDelegate() override;
 
     // Records the launch for the review prompt, makes the model, publishes it and makes the
-    // menu-bar controller. Once.
+    // status-icon controller. Once.
     void launch();
     // A second start of the program: the mixer window, on the section it last had.
     void reopen();

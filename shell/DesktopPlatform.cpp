@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include "core/AppIdentity.h"
 #include "core/AudioSessionRecovery.h"
@@ -14,12 +15,14 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
+#include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/eventtap/InProcessEventTaps.h"
 #include "platform/eventtap/X11EventTaps.h"
 #include "platform/hotkeys/X11HotKeys.h"
 #include "platform/hotkeys/UnavailableHotKeys.h"
 #include "platform/login/AutostartLoginItem.h"
 #include "platform/power/LogindPowerNotifications.h"
+#include "platform/proc/CurrentProcess.h"
 #include "platform/proc/SimulatedProcessTable.h"
 #include "platform/scheduler/QtScheduler.h"
 #include "platform/speech/SoundAnalysis.h"
@@ -29,19 +32,42 @@
 #ifndef TONLARK_VERSION
 #define TONLARK_VERSION "0.0.0"
 #endif
+#ifndef TONLARK_INSTALLED_PROGRAM
+#define TONLARK_INSTALLED_PROGRAM "/usr/local/bin/tonlark"
+#endif
 
 namespace tonlark {
 
+namespace {
+
+// What the autostart entry starts: the installed program where there is one, also when this run
+// comes from a build folder; otherwise this very program.
+std::string autostartProgram() {
+    const char* installed = TONLARK_INSTALLED_PROGRAM;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(installed, ignored) && ::access(installed, X_OK) == 0) return installed;
+    return CurrentProcess::executablePath().value_or(std::string());
+}
+
+}  // namespace
+
 DesktopPlatform::DesktopPlatform()
     : scheduler_(std::make_unique<QtScheduler>(SystemClock::shared())),
-      defaults_(std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath(), *scheduler_,
-                                                   SystemClock::shared())),
       // logind's sleep and wake notices; none where there is no system bus.
       power_(std::make_unique<LogindPowerNotifications>()) {
     // A marker left behind means the last run ended while it controlled an application.
     std::error_code ignored;
     const bool leftover = std::filesystem::exists(AudioSessionRecovery::standardMarkerPath(), ignored);
     ChosenAudioSystem chosen = chooseAudioSystem(AudioSystemChoice::fromEnvironment(leftover));
+    demo_ = chosen.demo;
+    if (demo_) {
+        defaults_ = std::make_unique<MemoryUserDefaults>();
+    } else {
+        auto file = std::make_unique<FileUserDefaults>(FileUserDefaults::standardPath(), *scheduler_,
+                                                       SystemClock::shared());
+        preferencesFile_ = file.get();
+        defaults_ = std::move(file);
+    }
     audio_ = std::move(chosen.system);
     simulation_ = chosen.simulation;
     workspace_ = std::move(chosen.workspace);
@@ -70,8 +96,11 @@ DesktopPlatform::DesktopPlatform()
         taps->setTrusted(false);
         eventTaps_ = std::move(taps);
     }
-    loginItems_ = std::make_unique<AutostartLoginItem>(
-        AutostartLoginItem::forCurrentUser(std::string(AppIdentity::ownBundleIdentifier) + ".desktop", "Tonlark"));
+    if (!demo_) {
+        loginItems_ = std::make_unique<AutostartLoginItem>(
+            AutostartLoginItem::standardFolder(), std::string(AppIdentity::ownBundleIdentifier) + ".desktop",
+            "Tonlark", autostartProgram());
+    }
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -80,6 +109,10 @@ DesktopPlatform::~DesktopPlatform() {
         installProcessTable(nullptr);
     }
     if (audio_) audio_->setMainDispatcher(nullptr);
+}
+
+void DesktopPlatform::flushDefaults() const {
+    if (preferencesFile_) preferencesFile_->flush();
 }
 
 void DesktopPlatform::writeAudioReport() const {
@@ -102,6 +135,7 @@ AppModel::Services DesktopPlatform::services() const {
     s.eventTaps = eventTaps_.get();
     s.speechAnalysis = &BuiltInSoundAnalysis::shared();
     s.loginItems = loginItems_.get();
+    s.demo = demo_;
     s.bundleIdentifier = std::string(AppIdentity::ownBundleIdentifier);
     s.appVersion = TONLARK_VERSION;
     utsname system{};

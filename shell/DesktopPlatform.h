@@ -8,6 +8,7 @@ namespace tonlark {
 
 class EventTapService;
 class FileUserDefaults;
+class UserDefaults;
 class HotKeyService;
 class LoginItemService;
 class PowerNotifications;
@@ -25,7 +26,9 @@ class X11KeyGrabs;
 // process table and workspace, the desktop's hot keys and media keys (X11 where
 // the session has an X display), the login item and the speech classifier. Made after the
 // QApplication, on the main thread; throws AudioScenarioError when the named scenario cannot
-// be read.
+// be read. Where the simulation runs only because no server answered (a demonstration), the
+// preferences live in memory, so that the demonstration's applications and devices never reach
+// the user's preferences file, and the program does not register itself to start at login.
 class DesktopPlatform final {
 public:
     DesktopPlatform();
@@ -34,7 +37,10 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
-    FileUserDefaults& defaults() const { return *defaults_; }
+    UserDefaults& defaults() const { return *defaults_; }
+    // Writes the preferences that wait to the disk (nothing for the demonstration's).
+    void flushDefaults() const;
+    bool isDemo() const { return demo_; }
     AppModel::Services services() const;
     // Whether the desktop's global hot keys and media keys can be grabbed (an X display).
     bool hasDesktopKeys() const { return desktopKeys_; }
@@ -51,7 +57,9 @@ public:
 private:
     // The scheduler outlives the preferences file, which writes through it until it goes.
     std::unique_ptr<QtScheduler> scheduler_;
-    std::unique_ptr<FileUserDefaults> defaults_;
+    std::unique_ptr<UserDefaults> defaults_;
+    FileUserDefaults* preferencesFile_ = nullptr;
+    bool demo_ = false;
     std::unique_ptr<AudioSystem> audio_;
     SimulatedAudioSystem* simulation_ = nullptr;
     std::unique_ptr<SimulatedProcessTable> processTable_;

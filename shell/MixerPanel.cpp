@@ -41,7 +41,7 @@ MixerPanel::SessionControl MixerPanel::sessionControlFor(bool paused, bool enabl
 MixerPanel::MixerPanel(QObject* parent)
     : QObject(parent),
       openAddress([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
-      openPrivacy(openScreenRecordingSettings) {}
+      openPrivacy(openDesktopSoundSettings) {}
 
 QString MixerPanel::webAddress(WebPage page) {
     switch (page) {
@@ -179,6 +179,10 @@ bool MixerPanel::showsRecovery() const { return model_ && model_->error().has_va
 
 QString MixerPanel::errorText() const {
     return model_ && model_->error() ? QString::fromStdString(*model_->error()) : QString();
+}
+
+QString MixerPanel::demoNotice() const {
+    return model_ ? QString::fromStdString(model_->demoNotice()) : QString();
 }
 
 int MixerPanel::recoveryKind() const {

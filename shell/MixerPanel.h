@@ -60,6 +60,8 @@ class MixerPanel : public QObject {
     // The settings page: the panel shortcut's failure (empty while it works) and the version line.
     Q_PROPERTY(QString shortcutFailure READ shortcutFailure NOTIFY shortcutFailureChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    // Empty unless the program runs on its demonstration system.
+    Q_PROPERTY(QString demoNotice READ demoNotice NOTIFY modelChanged)
 
 public:
     enum Content { Paused, Sections, CompactMixer, Introduction };
@@ -101,6 +103,7 @@ public:
     int pinnedListHeight() const { return pinnedListHeightFor(pinnedCount()); }
     bool showsRecovery() const;
     QString errorText() const;
+    QString demoNotice() const;
     int recoveryKind() const;
     int sessionControl() const;
     int sessionControlHidingPause() const;
@@ -120,7 +123,7 @@ public:
 
     // Opens a web address (the desktop's browser by default).
     std::function<void(const QString&)> openAddress;
-    // Opens the desktop's privacy settings for sound (the notice's "Privacy settings").
+    // Opens the desktop's sound settings (the notice's "Sound settings").
     std::function<void()> openPrivacy;
 
     // Pages.

@@ -5,7 +5,7 @@
 namespace tonlark {
 
 // Which page the panel shows: its main page or its settings page. One object, shared by the
-// menu-bar controller (right click, Escape) and the panel itself (its gear and Back buttons).
+// status-icon controller (right click, Escape) and the panel itself (its gear and Back buttons).
 class MixerPanelNavigation final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY showingSettingsUpdated)

@@ -48,6 +48,19 @@ Item {
             panel: panelState
         }
 
+        Text {
+            objectName: "demoNotice"
+            visible: !panelState.showingSettings && text !== ""
+            Layout.fillWidth: true
+            text: panelState.demoNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.font(Theme.Caption)
+            color: Theme.caution
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         OutputSelector {
             visible: !panelState.showingSettings
             Layout.fillWidth: true

@@ -7,7 +7,7 @@ namespace tonlark {
 class AppModel;
 class UserDefaults;
 
-// The menu-bar panel's density, stored as the Boolean "compactMixerPanel" (default false:
+// The panel's density, stored as the Boolean "compactMixerPanel" (default false:
 // standard). Every view that shows or changes it (the panel, the general settings) holds the one
 // object of its model, so a change made in one is seen by all of them at once. Main thread only.
 class PanelDensity final : public QObject {

@@ -175,7 +175,7 @@ ColumnLayout {
         spacing: 2
         PanelMenuItem {
             objectName: "privacySettingsRow"
-            title: qsTr("Audio privacy settings"); symbol: "lock.shield"
+            title: qsTr("Sound settings"); symbol: "lock.shield"
             onActivated: settings.panel.openPrivacySettings()
         }
         PanelMenuItem {

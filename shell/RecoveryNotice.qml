@@ -78,7 +78,7 @@ Item {
                     objectName: "recovery-" + modelData
                     compact: true
                     tintColor: modelData === "quit" ? Theme.danger : null
-                    text: modelData === "privacy" ? qsTr("Privacy settings")
+                    text: modelData === "privacy" ? qsTr("Sound settings")
                         : modelData === "retry" ? qsTr("Retry")
                         : modelData === "quit" ? qsTr("Quit Tonlark")
                         : modelData === "dismiss" ? qsTr("Dismiss")

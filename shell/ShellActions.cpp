@@ -35,6 +35,6 @@ void ShellActions::quitRestoringAudio() {
     if (terminate_) terminate_();
 }
 
-void ShellActions::openSoundSettings() { openScreenRecordingSettings(); }
+void ShellActions::openSoundSettings() { openDesktopSoundSettings(); }
 
 }  // namespace tonlark

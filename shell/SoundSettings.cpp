@@ -7,7 +7,7 @@
 
 namespace tonlark {
 
-void openScreenRecordingSettings() {
+void openDesktopSoundSettings() {
     // The sound pages of the common desktops' settings, then the stand-alone mixers.
     const struct {
         const char* program;

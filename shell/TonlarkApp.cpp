@@ -1,6 +1,9 @@
 #include "shell/TonlarkApp.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QQmlEngine>
 #include <QSessionManager>
 #include <csignal>
@@ -27,6 +30,7 @@
 #include "shell/TerminationSignals.h"
 #include "shell/intents/AutomationService.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/TonlarkLogoMark.h"
 
 #ifndef TONLARK_VERSION
 #define TONLARK_VERSION "0.0.0"
@@ -52,6 +56,21 @@ bool displayReachable() {
     return reachable;
 }
 
+// The program's icon from the icon theme, where it is installed; otherwise the mark drawn here.
+QIcon windowIcon() {
+    QIcon drawn;
+    for (int side : {16, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TonlarkLogoMark::paintMark(painter, side);
+        painter.end();
+        drawn.addPixmap(pixmap);
+    }
+    return QIcon::fromTheme(QStringLiteral("app.tonlark.Tonlark"), drawn);
+}
+
 }  // namespace
 
 void TonlarkApp::registerBusObjects(ApplicationBus& bus) {
@@ -73,6 +92,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     QApplication::setApplicationName(QStringLiteral("Tonlark"));
     QApplication::setApplicationVersion(QStringLiteral(TONLARK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.tonlark.Tonlark"));
+    QApplication::setWindowIcon(windowIcon());
     // Closing the mixer window leaves the program running in the status area.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -135,14 +155,14 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &appDelegate,
                      [&appDelegate, &platform](QSessionManager&) {
                          appDelegate.terminate();
-                         platform->defaults().flush();
+                         platform->flushDefaults();
                          QCoreApplication::quit();
                      });
 
     appDelegate.launch();
     const int status = QApplication::exec();
     appDelegate.terminate();
-    platform->defaults().flush();  // the preferences' waiting writes reach the disk
+    platform->flushDefaults();  // the preferences' waiting writes reach the disk
     platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AggregateDeviceDescription.h"
@@ -35,6 +36,10 @@ using AudioMainDispatcher = std::function<void(std::function<void()>)>;
 class AudioSystem {
 public:
     virtual ~AudioSystem() = default;
+
+    // The system's own words for a status one of its calls returned, naming the system, as a
+    // user reads them: "PipeWire: No such file or directory".
+    virtual std::string statusText(AudioStatus status) const = 0;
 
     // --- properties
     virtual bool hasProperty(AudioObjectID object, const AudioPropertyAddress& address) = 0;

@@ -34,6 +34,7 @@ ChosenAudioSystem chooseAudioSystem(const AudioSystemChoice& choice) {
             return chosen;
         }
     }
+    chosen.demo = !choice.scenarioNamed;
     chosen.scenario = audioScenarioFromEnvironment();
     auto simulation = std::make_unique<SimulatedAudioSystem>(*chosen.scenario);
     chosen.simulation = simulation.get();

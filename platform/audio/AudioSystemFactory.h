@@ -18,6 +18,9 @@ struct ChosenAudioSystem final {
     // simulated workspace and process table. The caller starts it running.
     SimulatedAudioSystem* simulation = nullptr;
     std::optional<AudioScenario> scenario;
+    // The simulation runs because no audio server answered, not because a scenario was asked
+    // for: a demonstration, which must leave the user's own settings alone.
+    bool demo = false;
     // The running applications that go with it: the simulated machine's, or the server's clients.
     std::unique_ptr<Workspace> workspace;
 };

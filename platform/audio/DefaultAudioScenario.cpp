@@ -2,62 +2,67 @@
 
 namespace tonlark {
 
-// Three outputs: the built-in speakers (the default, with a hardware volume), a display that
-// has no hardware volume, and a USB headset with a microphone, its own rate and separate
-// channel buffers. Applications and helpers play in different patterns; some processes have
-// no audio object and only fill the process table (parents, the browser behind its helper).
+// A Linux desktop. Three outputs: the built-in analogue stereo output (the default, with a
+// hardware volume), the built-in HDMI output that has no hardware volume, and a USB headset with a
+// microphone, its own rate and separate channel buffers. Applications play in different patterns:
+// a browser (with a content process of its own that plays nothing), a Flatpak music player, a
+// Flatpak call application, a second player on the headset, a command-line player started from a
+// terminal, and the desktop's event sounds; some processes have no audio object and only fill the
+// process table. Applications stand in bundles of their id and name under /tonlark-applications,
+// as on PipeWire.
 std::string_view defaultAudioScenarioJSON() {
     return R"json({
   "sampleRate": 48000,
   "framesPerCycle": 512,
   "devices": [
-    {"uid": "BuiltInSpeakerDevice", "name": "MacBook Pro Speakers", "isDefault": true, "volumes": "settable"},
-    {"uid": "LGUltraFineDisplayAudio", "name": "LG UltraFine Display", "volumes": "none"},
-    {"uid": "USBHeadset-3F21", "name": "USB Headset", "sampleRate": 44100,
-     "outputStreams": [{"channels": 2, "layout": "separate"}], "inputStreams": [{"channels": 1}],
-     "volumes": [{"element": 1}, {"element": 2}]}
+    {"uid": "alsa_output.pci-0000_00_1f.3.analog-stereo", "name": "Built-in Audio Analog Stereo",
+     "isDefault": true, "volumes": "settable"},
+    {"uid": "alsa_output.pci-0000_00_1f.3.hdmi-stereo", "name": "Built-in Audio Digital Stereo (HDMI)",
+     "volumes": "none"},
+    {"uid": "alsa_output.usb-Logitech_USB_Headset-00.analog-stereo", "name": "USB Headset Analog Stereo",
+     "sampleRate": 44100, "outputStreams": [{"channels": 2, "layout": "separate"}],
+     "inputStreams": [{"channels": 1}], "volumes": [{"element": 1}, {"element": 2}]}
   ],
   "processes": [
-    {"pid": 1, "parentPid": 0, "executablePath": "/sbin/launchd", "startTime": 1765900000000000,
+    {"pid": 1, "parentPid": 0, "executablePath": "/usr/lib/systemd/systemd", "startTime": 1765900000000000,
      "hasAudioObject": false},
-    {"pid": 412, "executablePath": "/Applications/Music.app/Contents/MacOS/Music",
-     "startTime": 1766000000120000, "bundleID": "com.apple.Music", "bundlePath": "/Applications/Music.app",
-     "localizedName": "Music", "activationPolicy": "regular",
+    {"pid": 1412, "executablePath": "/app/bin/rhythmbox",
+     "startTime": 1766000000120000, "bundleID": "org.gnome.Rhythmbox3",
+     "bundlePath": "/tonlark-applications/org.gnome.Rhythmbox3/Rhythmbox.app",
+     "localizedName": "Rhythmbox", "activationPolicy": "regular",
      "sound": {"kind": "tone", "frequency": 440, "levelDB": -14, "pattern": {"on": 40, "off": 5}}},
-    {"pid": 433, "executablePath": "/Applications/Spotify.app/Contents/MacOS/Spotify",
-     "startTime": 1766000003450000, "bundleID": "com.spotify.client", "bundlePath": "/Applications/Spotify.app",
+    {"pid": 1433, "executablePath": "/app/extra/share/spotify/spotify",
+     "startTime": 1766000003450000, "bundleID": "com.spotify.Client",
+     "bundlePath": "/tonlark-applications/com.spotify.Client/Spotify.app",
      "localizedName": "Spotify", "activationPolicy": "regular",
      "sound": {"kind": "noise", "levelDB": -26, "seed": 433, "pattern": {"on": 12, "off": 3, "offset": 4}}},
-    {"pid": 457, "executablePath": "/Applications/zoom.us.app/Contents/MacOS/zoom.us",
-     "startTime": 1766000011000000, "bundleID": "us.zoom.xos", "bundlePath": "/Applications/zoom.us.app",
-     "localizedName": "zoom.us", "activationPolicy": "regular",
+    {"pid": 1457, "executablePath": "/app/extra/zoom/zoom",
+     "startTime": 1766000011000000, "bundleID": "us.zoom.Zoom",
+     "bundlePath": "/tonlark-applications/us.zoom.Zoom/Zoom.app",
+     "localizedName": "Zoom", "activationPolicy": "regular",
      "sound": {"kind": "noise", "levelDB": -20, "seed": 457, "pattern": {"on": 1.4, "off": 0.7}}},
-    {"pid": 468, "executablePath": "/Applications/Slack.app/Contents/MacOS/Slack",
-     "startTime": 1766000015000000, "bundleID": "com.tinyspeck.slackmacgap", "bundlePath": "/Applications/Slack.app",
-     "localizedName": "Slack", "activationPolicy": "regular",
-     "sound": {"kind": "tone", "frequency": 880, "levelDB": -18, "pan": -0.4,
-               "pattern": {"on": 0.4, "off": 9.6, "offset": 2}}},
-    {"pid": 502, "executablePath": "/Applications/Safari.app/Contents/MacOS/Safari",
-     "startTime": 1766000020000000, "bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app",
-     "localizedName": "Safari", "activationPolicy": "regular", "hasAudioObject": false},
-    {"pid": 515, "executablePath": "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU",
-     "startTime": 1766000021500000, "bundleID": "com.apple.WebKit.GPU",
-     "localizedName": "Safari Graphics and Media", "activationPolicy": "prohibited",
+    {"pid": 1502, "executablePath": "/usr/lib/firefox-esr/firefox-esr",
+     "startTime": 1766000020000000, "bundleID": "firefox-esr",
+     "bundlePath": "/tonlark-applications/firefox-esr/Firefox ESR.app",
+     "localizedName": "Firefox ESR", "activationPolicy": "regular",
      "sound": {"kind": "tone", "frequency": 330, "levelDB": -16, "pan": 0.3, "pattern": {"on": 8, "off": 6}}},
-    {"pid": 530, "executablePath": "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
-     "startTime": 1766000030000000, "bundleID": "com.apple.Terminal",
-     "bundlePath": "/System/Applications/Utilities/Terminal.app", "localizedName": "Terminal",
+    {"pid": 1515, "parentPid": 1502, "executablePath": "/usr/lib/firefox-esr/firefox-esr",
+     "startTime": 1766000021500000, "hasAudioObject": false},
+    {"pid": 1530, "executablePath": "/usr/libexec/gnome-terminal-server",
+     "startTime": 1766000030000000, "bundleID": "org.gnome.Terminal",
+     "bundlePath": "/tonlark-applications/org.gnome.Terminal/Terminal.app", "localizedName": "Terminal",
      "activationPolicy": "regular", "hasAudioObject": false},
-    {"pid": 531, "parentPid": 530, "executablePath": "/bin/zsh", "startTime": 1766000030100000,
+    {"pid": 1531, "parentPid": 1530, "executablePath": "/usr/bin/bash", "startTime": 1766000030100000,
      "hasAudioObject": false},
-    {"pid": 560, "parentPid": 531, "executablePath": "/usr/bin/afplay", "startTime": 1766000040000000,
+    {"pid": 1560, "parentPid": 1531, "executablePath": "/usr/bin/pw-play", "startTime": 1766000040000000,
      "sound": {"kind": "tone", "frequency": 660, "levelDB": -20, "pattern": {"on": 3, "off": 12, "offset": 1}}},
-    {"pid": 288, "executablePath": "/usr/sbin/systemsoundserverd", "startTime": 0,
-     "bundleID": "com.apple.systemsoundserverd",
+    {"pid": 1288, "executablePath": "/usr/bin/canberra-gtk-play", "startTime": 0,
      "sound": {"kind": "tone", "frequency": 1320, "levelDB": -22, "pattern": {"on": 0.25, "off": 14.75, "offset": 7}}},
-    {"pid": 611, "executablePath": "/Applications/Podcasts.app/Contents/MacOS/Podcasts",
-     "startTime": 1766000050000000, "bundleID": "com.apple.podcasts", "bundlePath": "/Applications/Podcasts.app",
-     "localizedName": "Podcasts", "activationPolicy": "regular", "outputDeviceUIDs": ["USBHeadset-3F21"],
+    {"pid": 1611, "executablePath": "/usr/bin/lollypop",
+     "startTime": 1766000050000000, "bundleID": "org.gnome.Lollypop",
+     "bundlePath": "/tonlark-applications/org.gnome.Lollypop/Lollypop.app",
+     "localizedName": "Lollypop", "activationPolicy": "regular",
+     "outputDeviceUIDs": ["alsa_output.usb-Logitech_USB_Headset-00.analog-stereo"],
      "sound": {"kind": "noise", "levelDB": -24, "seed": 611, "pattern": {"on": 5, "off": 2}}}
   ]
 })json";

@@ -44,6 +44,26 @@ SimulatedAudioSystem::SimulatedAudioSystem(const AudioScenario& scenario) : impl
 
 SimulatedAudioSystem::~SimulatedAudioSystem() { stopRealtime(); }
 
+std::string SimulatedAudioSystem::statusText(AudioStatus status) const {
+    namespace Code = AudioStatusCode;
+    const char* name = nullptr;
+    switch (status) {
+        case Code::unspecified: name = "unspecified error"; break;
+        case Code::unknownProperty: name = "unknown property"; break;
+        case Code::badPropertySize: name = "wrong property size"; break;
+        case Code::illegalOperation: name = "operation not allowed"; break;
+        case Code::badObject: name = "no such object"; break;
+        case Code::badDevice: name = "no such device"; break;
+        case Code::badStream: name = "no such stream"; break;
+        case Code::unsupportedOperation: name = "operation not supported"; break;
+        case Code::notRunning: name = "device not running"; break;
+        case Code::unsupportedFormat: name = "unsupported sample format"; break;
+        case Code::permissions: name = "access denied"; break;
+        default: break;
+    }
+    return std::string("Simulation: ") + (name ? std::string(name) : "error " + std::to_string(status));
+}
+
 bool SimulatedAudioSystem::hasProperty(AudioObjectID object, const AudioPropertyAddress& address) {
     impl_->runHooks(AudioOperation::hasProperty);
     std::lock_guard lock(impl_->mutex);

@@ -86,6 +86,8 @@ public:
     SimulatedAudioSystem& operator=(const SimulatedAudioSystem&) = delete;
 
     // --- AudioSystem
+    // "Simulation: " and the simulation's name for the status ("Simulation: no such object").
+    std::string statusText(AudioStatus status) const override;
     bool hasProperty(AudioObjectID object, const AudioPropertyAddress& address) override;
     AudioStatus isPropertySettable(AudioObjectID object, const AudioPropertyAddress& address,
                                    bool& settable) override;

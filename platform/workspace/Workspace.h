@@ -9,7 +9,7 @@
 namespace tonlark {
 
 // How an application takes part in the desktop: an ordinary application with windows and a
-// place in the switcher, an accessory (menu-bar extras, agents), or a process the user never
+// place in the switcher, an accessory (status-area items, agents), or a process the user never
 // sees as an application.
 enum class ActivationPolicy { regular, accessory, prohibited };
 

@@ -58,7 +58,7 @@ TEST(AppIdentity, ExecutableName) {
 }
 
 TEST(AppIdentity, SharedSoundProcessesAndTransientIdentifiers) {
-    EXPECT_TRUE(AppIdentity::isSystemSoundServer("/usr/sbin/systemsoundserverd"));
+    EXPECT_TRUE(AppIdentity::isSystemSoundServer("/usr/bin/canberra-gtk-play"));
     EXPECT_FALSE(AppIdentity::isSystemSoundServer("/usr/bin/afplay"));
     EXPECT_TRUE(AppIdentity::isSharedSoundProcess("/usr/bin/afplay"));
     EXPECT_FALSE(AppIdentity::isSharedSoundProcess(nullopt));
@@ -66,14 +66,14 @@ TEST(AppIdentity, SharedSoundProcessesAndTransientIdentifiers) {
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 812, 1718000000123456, 97),
               "pid:812:1718000000123456");
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 812, 0, 97), nullopt);
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/sbin/systemsoundserverd", 55, 0, 41), "pid:55:0:audio:41");
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/sbin/systemsoundserverd", 55, 9, 41), "pid:55:9");
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 55, 0, 41), "pid:55:0:audio:41");
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 55, 9, 41), "pid:55:9");
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/say", 55, 9, 41), nullopt);
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 0, 9, 41), nullopt);
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 55, 9, 0), nullopt);
     EXPECT_EQ(AppIdentity::transientSourceID(nullopt, 55, 9, 41), nullopt);
     // Unsigned decimal all the way up.
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/sbin/systemsoundserverd", 4294967295u, 0, 4294967295u),
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 4294967295u, 0, 4294967295u),
               "pid:4294967295:0:audio:4294967295");
 }
 

@@ -88,6 +88,8 @@ TEST(AudioCleanup, DescribesEachFailedStepAndToleratesAVanishedDevice) {
     EXPECT_EQ(AudioCleanup::failureDescriptions(0, 0, -50, 0), (Strings{"device: -50"}));
     EXPECT_EQ(AudioCleanup::failureDescriptions(1, -2, 3, -4),
               (Strings{"stop: 1", "detach: -2", "device: 3", "tap: -4"}));
+    const auto words = [](std::int32_t status) { return "PipeWire: error " + std::to_string(status); };
+    EXPECT_EQ(AudioCleanup::failureDescriptions(0, 0, -50, 0, words), (Strings{"device: PipeWire: error -50"}));
 }
 
 TEST(ControlRecovery, BacksOffOneTwoFourSecondsAndRefusesAFourthFailure) {

@@ -20,6 +20,7 @@ public:
     explicit RecordingAudioSystem(AudioSystem& inner) : inner_(inner) {}
     std::vector<std::uint32_t> readCapacities;
 
+    std::string statusText(AudioStatus status) const override { return inner_.statusText(status); }
     bool hasProperty(AudioObjectID o, const AudioPropertyAddress& a) override {
         return inner_.hasProperty(o, a);
     }
@@ -103,15 +104,19 @@ protected:
     AudioObjectID speakers = 0, stream = 0, app = 0;
 };
 
-TEST(AudioFailure, DescribesTheStepAndTheStatus) {
-    EXPECT_EQ(AudioFailure("Read audio property", -1).errorDescription(),
-              "Read audio property failed (Core Audio -1).");
+TEST(AudioFailure, DescribesTheStepInTheAudioSystemsOwnWords) {
+    const SimulatedAudioSystem simulation;
+    EXPECT_EQ(AudioFailure("Read audio property", -1).errorDescription(), "Read audio property failed.");
     EXPECT_STREQ(AudioFailure("Control requires matching stereo Float32 streams", kDat).what(),
-                 "Control requires matching stereo Float32 streams failed (Core Audio 560226676).");
+                 "Control requires matching stereo Float32 streams failed.");
+    const AudioFailure gone("Access app audio", AudioStatusCode::badObject, simulation);
+    EXPECT_EQ(gone.errorDescription(), "Access app audio failed (Simulation: no such object).");
+    EXPECT_EQ(gone.status(), AudioStatusCode::badObject);
+    EXPECT_EQ(AudioFailure("Create activity device", -50, simulation).errorDescription(),
+              "Create activity device failed (Simulation: error -50).");
     const AudioFailure restart("Audio cleanup failed (tap: 5). Quit and reopen Tonlark.", -1, true);
     EXPECT_TRUE(restart.requiresRestart());
-    EXPECT_EQ(restart.errorDescription(),
-              "Audio cleanup failed (tap: 5). Quit and reopen Tonlark. failed (Core Audio -1).");
+    EXPECT_EQ(failureText(restart), "Audio cleanup failed (tap: 5). Quit and reopen Tonlark.");
 }
 
 TEST_F(Readers, ObjectListsComeInOrderAndOnlyAsFarAsReturned) {
@@ -180,7 +185,7 @@ TEST_F(Readers, FailuresNameTheStep) {
     for (const auto& c : cases) {
         audio.clearFaults();
         audio.failProperty(AudioFaultTarget::any(), c.selector, -50, FaultRepeat::always, 0, c.operation);
-        EXPECT_EQ(testing::failureOf([&] { c.read(hardware); }), AudioFailure(c.text, -50)) << c.text;
+        EXPECT_EQ(testing::failureOf([&] { c.read(hardware); }), AudioFailure(c.text, -50, audio)) << c.text;
     }
     audio.clearFaults();
     EXPECT_EQ(hardware.readStringProperty(speakers, Sel::deviceUID), "spk");
@@ -282,7 +287,7 @@ TEST_F(Readers, ProcessesMustPlayToTheDeviceAlone) {
               AudioFailure(separate, -1));
     audio.exitProcess(app);
     EXPECT_EQ(testing::failureOf([&] { hardware.checkProcessOutput({app}, speakers); }),
-              AudioFailure("List audio objects", AudioStatusCode::badObject));
+              AudioFailure("List audio objects", AudioStatusCode::badObject, audio));
 }
 
 class PathTable final : public ProcessTable {

@@ -151,7 +151,14 @@ TEST(AudioSourceDiscovery, ProcessesThatDoNotPlayOrCannotBeReadAreSkipped) {
 }
 
 TEST(AudioSourceDiscovery, AfplayIsAttributedThroughItsAncestry) {
-    DiscoveryWorld w(defaultAudioScenario());  // afplay 560 ← zsh 531 ← Terminal 530
+    // afplay 560 ← zsh 531 ← Terminal 530
+    DiscoveryWorld w(world({
+        process(530, "/tonlark-applications/org.gnome.Terminal/Terminal.app/terminal",
+                R"("bundleID": "org.gnome.Terminal", "bundlePath": "/tonlark-applications/org.gnome.Terminal/Terminal.app",
+                   "localizedName": "Terminal", "activationPolicy": "regular", "hasAudioObject": false)"),
+        process(531, "/usr/bin/zsh", R"("parentPid": 530, "hasAudioObject": false)"),
+        process(560, "/usr/bin/afplay", R"("parentPid": 531)", 1766000040000000),
+    }));
     w.audio.setProcessRunningOutput(w.object(560), true);
     const auto sources = w.discover();
     const AudioSource* afplay = DiscoveryWorld::find(sources, "pid:560:1766000040000000");
@@ -241,8 +248,8 @@ TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
 
 TEST(AudioSourceDiscovery, SystemSoundsAreOneSharedSource) {
     DiscoveryWorld w(world(
-        {process(288, "/usr/sbin/systemsoundserverd", R"("bundleID": "com.apple.systemsoundserverd")", 0),
-         process(289, "/usr/sbin/systemsoundserverd", "", 1766000000000289)}));
+        {process(288, "/usr/bin/canberra-gtk-play", R"("bundleID": "canberra-gtk-play")", 0),
+         process(289, "/usr/bin/canberra-gtk-play", "", 1766000000000289)}));
     const auto sources = w.discover();
     ASSERT_EQ(sources.size(), 2u);
     const std::string unknownStart = "pid:288:0:audio:" + std::to_string(w.object(288));

@@ -362,7 +362,7 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
          [](auto& w) {
              w.failProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::defaultOutputDevice, -50);
          },
-         AudioFailure("Read audio property", -50)},
+         AudioFailure("Read audio property", -50, audio)},
         {"app plays elsewhere", Mode::controlled,
          [this, dsp](auto& w) {
              w.setProcessOutputDevices(a, {speakers, dsp});
@@ -370,25 +370,25 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
          AudioFailure(separate, -1)},
         {"tap refused", Mode::metering,
          [](auto& w) { w.failOperation(AudioOperation::createProcessTap, Code::permissions); },
-         AudioFailure("Access app audio", Code::permissions)},
+         AudioFailure("Access app audio", Code::permissions, audio)},
         {"tap format unreadable", Mode::metering,
          [](auto& w) { w.failProperty(AudioFaultTarget::anyTap(), Sel::tapFormat, -50); },
-         AudioFailure("Read tap format", -50)},
+         AudioFailure("Read tap format", -50, audio)},
         {"tap format not float", Mode::controlled, [integer](auto& w) { w.setTapFormatOverride(integer); },
          AudioFailure("Unsupported audio sample format", kDat)},
         {"aggregate refused", Mode::controlled,
          [](auto& w) { w.failOperation(AudioOperation::createAggregateDevice, -66); },
-         AudioFailure("Create activity device", -66)},
+         AudioFailure("Create activity device", -66, audio)},
         {"meter procedure refused", Mode::metering,
          [](auto& w) { w.failOperation(AudioOperation::createIOProcID, -67); },
-         AudioFailure("Create audio meter", -67)},
+         AudioFailure("Create audio meter", -67, audio)},
         {"mono tap", Mode::controlled, [mono](auto& w) { w.setTapFormatOverride(mono); },
          AudioFailure("Control requires exactly two channels and no microphone input", kDat)},
         {"aggregate stream unreadable", Mode::master,
          [](auto& w) {
              w.failProperty(AudioFaultTarget::anyStream(), Sel::virtualFormat, -50, FaultRepeat::always, 1);
          },
-         AudioFailure("Read playback format", -50)},
+         AudioFailure("Read playback format", -50, audio)},
         {"output changed meanwhile", Mode::controlled,
          [dsp](auto& w) {
              w.onOperation(AudioOperation::createAggregateDevice, [&w, dsp] { w.setDefaultOutput(dsp); });
@@ -399,12 +399,12 @@ TEST_F(Sessions, EveryStartFailureHasItsTextAndLeavesNothingBehind) {
          AudioFailure("Output changed while preparing control", -1)},
         {"render procedure refused", Mode::controlled,
          [](auto& w) { w.failOperation(AudioOperation::createIOProcID, -68); },
-         AudioFailure("Create controlled playback", -68)},
+         AudioFailure("Create controlled playback", -68, audio)},
         {"start refused", Mode::master, [](auto& w) { w.failOperation(AudioOperation::startDevice, -69); },
-         AudioFailure("Start audio meter", -69)},
+         AudioFailure("Start audio meter", -69, audio)},
         {"third listener refused", Mode::controlled,
          [](auto& w) { w.failOperation(AudioOperation::addPropertyListener, -70, FaultRepeat::once, {}, 2); },
-         AudioFailure("Watch controlled output", -70)},
+         AudioFailure("Watch controlled output", -70, audio)},
     };
     for (const auto& c : cases) {
         audio.clearFaults();
@@ -435,8 +435,8 @@ TEST_F(Sessions, ACreationThatFailsButLeavesItsObjectIsCleanedUp) {
         AudioOperation operation;
         AudioFailure expected;
     } cases[] = {
-        {AudioOperation::createProcessTap, AudioFailure("Access app audio", -60)},
-        {AudioOperation::createAggregateDevice, AudioFailure("Create activity device", -60)},
+        {AudioOperation::createProcessTap, AudioFailure("Access app audio", -60, audio)},
+        {AudioOperation::createAggregateDevice, AudioFailure("Create activity device", -60, audio)},
     };
     for (const auto& c : cases) {
         for (const bool plays : {false, true}) {
@@ -452,8 +452,8 @@ TEST_F(Sessions, AStartWhoseCleanupFailsAsksForARestart) {
     audio.failOperation(AudioOperation::destroyAggregateDevice, -50, FaultRepeat::once);
     const AudioFailure f = testing::failureOf([&] { metering({a}); });
     EXPECT_EQ(f,
-              AudioFailure("Create audio meter failed (Core Audio -67). Audio cleanup failed (device: -50). "
-                           "Quit and reopen Tonlark.",
+              AudioFailure("Create audio meter failed (Simulation: error -67). Audio cleanup failed (device: "
+                           "Simulation: error -50). Quit and reopen Tonlark.",
                            -1, true));
     EXPECT_EQ(ProcessMonitor::retainedRecordCount(), 0u);  // no procedure existed: the meter was freed
     audio.clearFaults();
@@ -476,19 +476,19 @@ TEST_F(Sessions, StopReportsWhatCouldNotBeReleasedAndKeepsRecordsAnIOThreadMayUs
     const Case cases[] = {
         {"procedure survives, device destroyed",
          [](auto& w) { w.failOperation(AudioOperation::destroyIOProcID, -50, FaultRepeat::once); },
-         "Audio cleanup failed (detach: -50). Quit and reopen Tonlark.", 0},
+         "Audio cleanup failed (detach: Simulation: error -50). Quit and reopen Tonlark.", 0},
         {"procedure and device survive",
          [](auto& w) {
              w.failOperation(AudioOperation::destroyIOProcID, -50, FaultRepeat::once);
              w.failOperation(AudioOperation::destroyAggregateDevice, -51, FaultRepeat::once);
          },
-         "Audio cleanup failed (detach: -50, device: -51). Quit and reopen Tonlark.", 2},
+         "Audio cleanup failed (detach: Simulation: error -50, device: Simulation: error -51). Quit and reopen Tonlark.", 2},
         {"tap and listener survive",
          [](auto& w) {
              w.failOperation(AudioOperation::removePropertyListener, -52, FaultRepeat::once);
              w.failOperation(AudioOperation::destroyProcessTap, -53, FaultRepeat::once);
          },
-         "Audio cleanup failed (listener: -52, tap: -53). Quit and reopen Tonlark.", 0},
+         "Audio cleanup failed (listener: Simulation: error -52, tap: Simulation: error -53). Quit and reopen Tonlark.", 0},
         {"the device vanished first", [this](auto& w) { w.unplugDevice(speakers); }, std::nullopt, 0},
         {"the listeners' objects are gone",
          [](auto& w) { w.failOperation(AudioOperation::removePropertyListener, Code::badObject); }, std::nullopt,
@@ -547,7 +547,7 @@ TEST_F(Sessions, ValidateRouteNamesAChangedOutputBeforeAnythingElse) {
          [](auto& w, auto&) {
              w.failProperty(AudioFaultTarget::of(kAudioSystemObject), Sel::defaultOutputDevice, -50);
          },
-         AudioFailure("Read audio property", -50)},
+         AudioFailure("Read audio property", -50, audio)},
         // Last, as the speakers stay gone. The old output's rate cannot be read any more.
         {"default output unplugged", [this](auto& w, auto&) { w.unplugDevice(speakers); },
          AudioFailure(changed, -1)},
@@ -626,7 +626,7 @@ TEST_F(Sessions, DroppingALiveSessionReportsAFailedTeardown) {
     auto session = std::make_unique<ProcessMonitor>(audio, o);
     audio.failOperation(AudioOperation::destroyProcessTap, -53, FaultRepeat::once);
     session.reset();
-    EXPECT_EQ(reported, std::vector<std::string>{"Audio cleanup failed (tap: -53). Quit and reopen Tonlark."});
+    EXPECT_EQ(reported, std::vector<std::string>{"Audio cleanup failed (tap: Simulation: error -53). Quit and reopen Tonlark."});
 
     // Stopped first, the session has nothing left to report when it goes.
     session = std::make_unique<ProcessMonitor>(audio, o);

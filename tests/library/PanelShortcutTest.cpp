@@ -112,7 +112,7 @@ TEST_F(PanelShortcutTest, ATakenChordAndAMissingHandlerGiveTheirTexts) {
     workspaceKey.setAction([] {});
     workspaceKey.registerHotKey();
     EXPECT_FALSE(workspaceKey.registered());
-    EXPECT_EQ(workspaceKey.failure(), "The panel shortcut could not be set up. Use the menu-bar icon.");
+    EXPECT_EQ(workspaceKey.failure(), "The panel shortcut could not be set up. Use the status icon.");
     EXPECT_EQ(noHandlers.registrationCount(), 0u);
 }
 

@@ -113,7 +113,7 @@ TEST_F(WorkspaceShortcutsTest, EveryHotKeyReportsItsSetUpFailureOnADesktopWithou
     MixerWorkspace w(defaults, unavailable);
     w.setShortcutsActive(true);
     w.registerShortcuts();
-    const std::string text = "The panel shortcut could not be set up. Use the menu-bar icon.";
+    const std::string text = "The panel shortcut could not be set up. Use the status icon.";
     EXPECT_EQ(w.shortcutFailures(),
               (MixerWorkspace::ShortcutFailures{{scene.id.text(), text}, {group.id.text(), text}, {quickMuteKey, text}}));
 }

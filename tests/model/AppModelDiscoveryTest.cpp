@@ -72,9 +72,10 @@ TEST_F(AppModelDiscovery, AFailedMeteringStartIsNotRetriedWhileTheSourceStaysBut
     EXPECT_EQ(model.failedSources(), (AppModel::SourceIDs{"com.example.player", "com.example.radio"}));
     EXPECT_EQ(model.rows().at("com.example.player")->status(), "Audio access unavailable");
     ASSERT_TRUE(model.error());
-    EXPECT_TRUE(model.error()->ends_with(
-        " Check Tonlark\u2019s access in System Settings \u2192 Privacy & Security \u2192 Screen & System Audio "
-        "Recording, then retry. Capture can also fail because a source or output is unsupported."));
+    EXPECT_EQ(*model.error(),
+              "Access app audio failed (Simulation: error -77). Check that PipeWire and WirePlumber are running "
+              "and that the desktop\u2019s sound settings allow Tonlark, then retry. Capture can also fail "
+              "because a source or output is unsupported.");
     EXPECT_EQ(model.errorContext(), RecoveryKind::audioAccess);
     EXPECT_EQ(model.audioErrorCode(), std::optional<std::int32_t>(-77));
 
@@ -112,7 +113,7 @@ TEST_F(AppModelDiscovery, AnUnreadableDefaultOutputShowsTheFailureAndEndsTheRoun
     w.audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::defaultOutputDevice, -50,
                          FaultRepeat::once);
     model.reconcileSources();
-    EXPECT_EQ(model.error(), std::optional<std::string>("Read audio property failed (Core Audio -50)."));
+    EXPECT_EQ(model.error(), std::optional<std::string>("Read audio property failed (Simulation: error -50)."));
     EXPECT_EQ(model.audioErrorCode(), std::optional<std::int32_t>(-50));
     EXPECT_EQ(model.rows().size(), 2u);  // rows stay; the next round meters again
     w.advance(1.0);

@@ -42,7 +42,7 @@ TEST(AppModelTick, SoundingRowsPlayAndTheLouderOfTwoNewSoundsIsTheLatest) {
     EXPECT_TRUE(model.audioCallbacksObserved());
     const auto& silent = model.rows().at("com.example.silent");
     EXPECT_EQ(silent->status(), "No sound detected");  // callbacks run; the silence shows as activity
-    w.advance(0.3);  // the shown activity and the menu-bar level refresh every 0.3 s
+    w.advance(0.3);  // the shown activity and the status icon's level refresh every 0.3 s
     EXPECT_EQ(model.statusActivityLevel(), 4);
     EXPECT_TRUE(model.rows().at("com.example.loud")->activity().lastSound.has_value());
     EXPECT_EQ(latest.count(), 1);  // nothing started to sound since

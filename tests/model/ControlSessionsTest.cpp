@@ -153,7 +153,7 @@ TEST_F(ControlSessions, AUserRequestClearsTheBlockAndTheRecoveryEntryEvenWhenRef
 TEST_F(ControlSessions, AFailedStartBlocksTheAppAndSaysControlIsUnavailable) {
     w.audio.failOperation(AudioOperation::createProcessTap, 1852797029, FaultRepeat::once);
     enable();
-    EXPECT_EQ(model().error(), "Access app audio failed (Core Audio 1852797029). Control is unavailable.");
+    EXPECT_EQ(model().error(), "Access app audio failed (Simulation: operation not allowed). Control is unavailable.");
     EXPECT_EQ(model().audioErrorCode(), 1852797029);
     EXPECT_FALSE(w.row(playerID)->controlling());
     EXPECT_TRUE(model().restoreBlocked().contains(playerID));
@@ -190,7 +190,7 @@ TEST_F(ControlSessions, AFailureThatLeavesAudioBehindRequiresARestartAndKeepsThe
     EXPECT_TRUE(model().cleanupRequired()) << model().error().value_or("-");
     ASSERT_TRUE(model().error());
     EXPECT_EQ(model().error(), model().cleanupMessage());
-    EXPECT_TRUE(model().error()->starts_with("Create activity device failed (Core Audio -50). Audio cleanup failed ("))
+    EXPECT_TRUE(model().error()->starts_with("Create activity device failed (Simulation: error -50). Audio cleanup failed ("))
         << *model().error();
     EXPECT_EQ(model().recoveryKind(), RecoveryKind::restartRequired);
     EXPECT_TRUE(model().restoreBlocked().contains(playerID));
@@ -208,7 +208,7 @@ TEST_F(ControlSessions, AMeteringSessionThatCannotBeTornDownStopsTheStartForGood
     w.audio.failOperation(AudioOperation::destroyProcessTap, -51, FaultRepeat::once);
     enable();
     EXPECT_TRUE(model().cleanupRequired());
-    EXPECT_EQ(model().error(), "Audio cleanup failed (tap: -51). Quit and reopen Tonlark.");
+    EXPECT_EQ(model().error(), "Audio cleanup failed (tap: Simulation: error -51). Quit and reopen Tonlark.");
     EXPECT_EQ(model().audioErrorCode(), -1);
     EXPECT_FALSE(w.row(playerID)->controlling());
     EXPECT_TRUE(model().restoreBlocked().contains(playerID));
@@ -223,7 +223,7 @@ TEST_F(ControlSessions, AFailedTeardownKeepsTheMarkerAndSchedulesNoReconnection)
     const auto row = w.row(playerID);
     model().handleControlInterrupted(row);
     EXPECT_TRUE(model().cleanupRequired());
-    EXPECT_EQ(model().error(), "Audio cleanup failed (detach: -60, device: -61). Quit and reopen Tonlark.");
+    EXPECT_EQ(model().error(), "Audio cleanup failed (detach: Simulation: error -60, device: Simulation: error -61). Quit and reopen Tonlark.");
     EXPECT_FALSE(model().pendingControl().contains(playerID));
     EXPECT_FALSE(model().controlRecovery().contains(playerID));
     EXPECT_TRUE(model().lastCallback().contains(playerID));
@@ -391,7 +391,7 @@ TEST_F(ControlSessions, AVanishedControlledAppBecomesPendingAndComesBackWhenItSo
 }
 
 TEST_F(ControlSessions, CleanupStopsMonitoringAfterTheCallerAndTheTickKeepsItsText) {
-    model().requireCleanup("Audio cleanup failed (device: -50). Quit and reopen Tonlark.");
+    model().requireCleanup("Audio cleanup failed (device: Simulation: error -50). Quit and reopen Tonlark.");
     EXPECT_TRUE(model().enabled());  // the caller finishes first
     model().setError(std::string("another text"));
     model().tick();

@@ -50,8 +50,8 @@ TEST_F(LoginTest, AnEnabledItemIsOnlyReportedAndApprovalOrFailureIsShown) {
     login.needsApproval = true;
     AppModel& approval = openWithAutoRestore(true);
     EXPECT_FALSE(approval.launchAtLogin());
-    EXPECT_EQ(approval.error(), "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app "
-                                "control after signing in.");
+    EXPECT_EQ(approval.error(), "Switch Tonlark\u2019s autostart entry on in the desktop\u2019s startup settings to "
+                                "restore app control after signing in.");
 
     login = MemoryLoginItem();
     login.failNext = "no service";
@@ -64,8 +64,8 @@ TEST_F(LoginTest, AnItemTheUserSwitchedOffInTheDesktopIsNotTurnedBackOn) {
     AppModel& m = openWithAutoRestore(true);
     EXPECT_EQ(login.status(), LoginItemStatus::requiresApproval);
     EXPECT_FALSE(m.launchAtLogin());
-    EXPECT_EQ(m.error(), "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app "
-                         "control after signing in.");
+    EXPECT_EQ(m.error(), "Switch Tonlark\u2019s autostart entry on in the desktop\u2019s startup settings to "
+                         "restore app control after signing in.");
     m.setLaunchAtLogin(true);  // the user's own switch does
     EXPECT_EQ(login.status(), LoginItemStatus::enabled);
     EXPECT_TRUE(m.launchAtLogin());
@@ -125,8 +125,8 @@ TEST_F(LoginTest, ADevelopmentBuildRemovesTheLoginItemItLeftBehind) {
     login.setStatus(LoginItemStatus::enabled);
     login.failNext = "busy";
     AppModel& m = open(true);
-    EXPECT_EQ(m.error(), "Remove this development build in System Settings \u2192 General \u2192 Login Items & "
-                         "Extensions to stop it from opening at login.");
+    EXPECT_EQ(m.error(), "Remove this development build\u2019s autostart entry in the desktop\u2019s startup "
+                         "settings to stop it from opening at login.");
 }
 
 // The first application the user takes under control turns automatic restoration on.
@@ -149,8 +149,8 @@ TEST_F(LoginOnFirstControlTest, TheLoginItemIsRegisteredOnceAndItsMessageStays) 
     login.needsApproval = true;
     AppModel& m = controlMusic();
     EXPECT_EQ(login.registerCalls, 1);
-    EXPECT_EQ(m.error(), "Enable Tonlark in System Settings \u2192 General \u2192 Login Items to restore app "
-                         "control after signing in.");
+    EXPECT_EQ(m.error(), "Switch Tonlark\u2019s autostart entry on in the desktop\u2019s startup settings to "
+                         "restore app control after signing in.");
     m.shutdown();
 
     login = MemoryLoginItem();

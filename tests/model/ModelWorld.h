@@ -96,8 +96,12 @@ public:
         s.bundleIdentifier = "com.brantel.Tonlark";
         s.appVersion = "1.4.0";
         s.operatingSystemVersion = "15.1.0";
+        s.demo = demo;
         return s;
     }
+
+    // The model runs on the demonstration system (set before makeModel).
+    bool demo = false;
 
     AppModel& makeModel(bool startsAudio = true, std::optional<bool> historyEnabled = std::nullopt) {
         model = std::make_unique<AppModel>(startsAudio, defaults, services(), historyEnabled);

@@ -39,7 +39,7 @@ TEST_F(OutputsTest, AFailedReadShowsTheAudioFailureAndKeepsWhatWasKnown) {
                        AudioStatusCode::badObject, FaultRepeat::once);
     audio.setDefaultOutput(device("headphones"));
     m.refreshOutputs();
-    EXPECT_EQ(m.error(), AudioFailure("Read audio property", AudioStatusCode::badObject).errorDescription());
+    EXPECT_EQ(m.error(), "Read audio property failed (Simulation: no such object).");
     EXPECT_EQ(m.audioErrorCode(), AudioStatusCode::badObject);
     EXPECT_EQ(m.selectedOutput(), device("speakers"));
     EXPECT_EQ(m.outputs(), before);
@@ -54,7 +54,7 @@ TEST_F(OutputsTest, SettingTheDefaultOutputChangesTheSystemsOutput) {
 
     audio.failOperation(AudioOperation::setPropertyData, AudioStatusCode::illegalOperation, FaultRepeat::once);
     m.setDefaultOutput(device("display"));
-    EXPECT_EQ(m.error(), AudioFailure("Change output", AudioStatusCode::illegalOperation).errorDescription());
+    EXPECT_EQ(m.error(), "Change output failed (Simulation: operation not allowed).");
     EXPECT_EQ(audio.defaultOutput(), device("headphones"));
     EXPECT_EQ(m.selectedOutput(), device("headphones"));
 }

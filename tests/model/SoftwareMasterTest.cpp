@@ -194,7 +194,7 @@ TEST_F(MasterWithControlTest, AnUnreadableSourceListReleasesControlAndKeepsMeter
     audio.failProperty(AudioFaultTarget::of(kAudioSystemObject), AudioSelector::processObjectList, -50,
                        FaultRepeat::once);
     m.reconcileSources();
-    EXPECT_EQ(m.error(), std::optional<std::string>("Read audio objects failed (Core Audio -50)."));
+    EXPECT_EQ(m.error(), std::optional<std::string>("Read audio objects failed (Simulation: error -50)."));
     EXPECT_FALSE(row("com.example.music")->controlling());
     EXPECT_FALSE(m.monitors().contains("com.example.music"));
     ASSERT_TRUE(m.monitors().contains("com.example.radio"));

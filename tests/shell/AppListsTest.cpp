@@ -86,7 +86,7 @@ TEST_F(AppLists, TheEmptyStateSaysWhyAndTheListKeepsItsBounds) {
     ASSERT_TRUE(shown(item("emptyState")));
     EXPECT_EQ(text(item("emptyText")), QStringLiteral("Play audio in any app to see it here."));
     EXPECT_EQ(root->height(), 88);  // the card is shorter than the smallest list
-    model().setError(std::string("Access app audio failed (Core Audio 560947818)."));
+    model().setError(std::string("Access app audio failed (PipeWire: No such file or directory)."));
     layOut();
     EXPECT_EQ(text(item("emptyText")), QStringLiteral("Audio activity is unavailable. See recovery notice below."));
 

@@ -144,7 +144,7 @@ TEST_F(AppRow, TheControlButtonStartsAControlledSessionAndARefusalShowsTheReason
     QQuickItem* notice = item("recoveryNotice");
     ASSERT_TRUE(shown(notice));
     EXPECT_EQ(notice->property("message").toString(),
-              QStringLiteral("Access app audio failed (Core Audio 1852797029). Control is unavailable."));
+              QStringLiteral("Access app audio failed (Simulation: operation not allowed). Control is unavailable."));
 }
 
 }  // namespace

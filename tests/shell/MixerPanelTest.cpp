@@ -102,7 +102,7 @@ TEST_F(PanelTest, TheRecoveryNoticeOffersTheActionsOfEachKind) {
         bool danger;
     } cases[] = {
         {RecoveryKind::general, {"Retry", "Diagnostics"}, false},
-        {RecoveryKind::audioAccess, {"Privacy settings", "Retry", "Diagnostics"}, false},
+        {RecoveryKind::audioAccess, {"Sound settings", "Retry", "Diagnostics"}, false},
         {RecoveryKind::interrupted, {"Dismiss", "Diagnostics"}, false},
         {RecoveryKind::shortcutTarget, {"Choose target…", "Dismiss", "Diagnostics"}, false},
         {RecoveryKind::restartRequired, {"Quit Tonlark", "Diagnostics"}, true},  // last: the cleanup state stays
@@ -129,8 +129,24 @@ TEST_F(PanelTest, TheRecoveryNoticeOffersTheActionsOfEachKind) {
     EXPECT_EQ(diagnosticsShown, 5);
 }
 
+TEST_F(PanelTest, OnTheUsersOwnAudioSystemThereIsNoDemoNotice) { EXPECT_FALSE(shown("demoNotice")); }
+
+class DemoPanelTest : public PanelTest {
+public:
+    void SetUp() override {
+        shell.world.demo = true;
+        PanelTest::SetUp();
+    }
+};
+
+TEST_F(DemoPanelTest, SaysThatItRunsOnADemoSystemBecauseNoPipeWireServerAnswered) {
+    ASSERT_TRUE(shown("demoNotice"));
+    EXPECT_EQ(text("demoNotice"), QStringLiteral("Demo system: no PipeWire server answered, so Tonlark plays a "
+                                                 "simulated desktop. Nothing you change here is saved."));
+}
+
 TEST_F(PanelTest, RecoveryActionsActOnTheModelAtTheMomentOfTheClick) {
-    // Privacy settings opens the desktop's settings and leaves the error.
+    // Sound settings opens the desktop's sound settings and leaves the error.
     model().setError(std::string("No access."));
     model().setErrorContext(RecoveryKind::audioAccess);
     ShellWorld::settle();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The shell on a simulated machine: the model world of tests/model, an in-memory status item,
-// a QML engine with the kit and the shell's module, and the menu-bar controller over them.
+// a QML engine with the kit and the shell's module, and the status-icon controller over them.
 
 #include <QCoreApplication>
 #include <QQmlEngine>

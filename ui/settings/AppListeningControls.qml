@@ -104,7 +104,7 @@ ColumnLayout {
 
     PreferenceRow {
         objectName: "pinRow"
-        title: qsTr("Pin in menu bar panel")
+        title: qsTr("Pin in panel")
         switchLabel: qsTr("Pin in the panel")
         on: listening.pinned
         onSwitched: value => listening.setPinned(value)

@@ -29,7 +29,7 @@ void openKeyboardShortcutSettings() {
 }
 
 GeneralSettings::GeneralSettings(QObject* parent)
-    : QObject(parent), openPrivacy(openScreenRecordingSettings), openKeyboard(openKeyboardShortcutSettings) {}
+    : QObject(parent), openPrivacy(openDesktopSoundSettings), openKeyboard(openKeyboardShortcutSettings) {}
 
 QObject* GeneralSettings::modelObject() const { return model_; }
 

@@ -14,7 +14,7 @@ SettingsPage {
     property QtObject model: null
 
     title: qsTr("Settings")
-    subtitle: qsTr("Startup behavior, menu-bar density, global keyboard shortcuts, and diagnostics.")
+    subtitle: qsTr("Startup behavior, panel density, global keyboard shortcuts, and diagnostics.")
 
     GeneralSettings {
         id: settings
@@ -31,7 +31,7 @@ SettingsPage {
             objectName: "launchRow"
             visible: settings.supportsLaunchAtLogin
             title: qsTr("Launch at login")
-            caption: qsTr("Open Tonlark in the menu bar automatically when you sign in.")
+            caption: qsTr("Open Tonlark in the status area automatically when you sign in.")
             on: settings.launchAtLogin
             onSwitched: on => settings.setLaunchAtLogin(on)
         }
@@ -50,7 +50,7 @@ SettingsPage {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
-                    text: qsTr("Menu bar panel density")
+                    text: qsTr("Panel density")
                     font: Theme.font(Theme.Callout, Font.Medium)
                     color: Theme.primary
                 }
@@ -113,7 +113,7 @@ SettingsPage {
             spacing: 10
             SettingsButton {
                 objectName: "privacyButton"
-                text: qsTr("Audio privacy settings")
+                text: qsTr("Sound settings")
                 symbol: Symbol.name("lock.shield")
                 onClicked: settings.openPrivacySettings()
             }

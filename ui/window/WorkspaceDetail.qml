@@ -52,6 +52,20 @@ Item {
         }
         Divider { Layout.fillWidth: true }
 
+        Text {
+            objectName: "windowDemoNotice"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.margins: 12
+            text: detail.panel.demoNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.font(Theme.Caption)
+            color: Theme.caution
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         WorkspaceHeaderBar {
             id: headerBar
             visible: detail.state.showsHeaderBar

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "platform/audio/AudioPropertyValue.h"
@@ -157,6 +158,10 @@ struct PipeWireAudioSystem::Impl {
     spa_hook coreListener{}, registryListener{};
     std::deque<int> doneSeqs;
     bool lost = false;
+    // The error the server last reported since the current step began: its negative error
+    // number and its message.
+    int serverError = 0;
+    std::string serverErrorMessage;
 
     std::map<std::uint32_t, std::unique_ptr<Global>> globals;
     Global* defaultMetadata = nullptr;
@@ -223,8 +228,12 @@ struct PipeWireAudioSystem::Impl {
         self->signal();
     }
 
-    static void onCoreError(void* data, std::uint32_t id, int, int res, const char*) {
+    static void onCoreError(void* data, std::uint32_t id, int, int res, const char* message) {
         auto* self = static_cast<Impl*>(data);
+        if (res < 0) {
+            self->serverError = res;
+            self->serverErrorMessage = message ? message : "";
+        }
         if (id == PW_ID_CORE && res == -EPIPE) {
             self->lost = true;
             self->signal();
@@ -1125,7 +1134,43 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
     return Code::unknownProperty;
 }
 
+// The error number that stands for a status of this layer.
+int errorNumber(AudioStatus status) {
+    switch (status) {
+        case Code::unknownProperty:
+        case Code::unsupportedOperation:
+        case Code::unsupportedFormat: return ENOTSUP;
+        case Code::badPropertySize:
+        case Code::illegalOperation: return EINVAL;
+        case Code::badObject:
+        case Code::badStream: return ENOENT;
+        case Code::badDevice: return ENODEV;
+        case Code::permissions: return EACCES;
+        case Code::unspecified: return ETIMEDOUT;
+        default: return EIO;
+    }
+}
+
 }  // namespace
+
+std::string PipeWireAudioSystem::statusText(AudioStatus status) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    std::string message;
+    int error = errorNumber(status);
+    if (status == Code::unspecified) {
+        if (i.lost) {
+            error = EPIPE;
+        } else if (i.serverError < 0) {
+            error = -i.serverError;
+            message = i.serverErrorMessage;
+        }
+    }
+    const std::string name = std::generic_category().message(error);
+    if (message.empty() || message == name) return "PipeWire: " + name;
+    if (message.find(name) != std::string::npos) return "PipeWire: " + message;
+    return "PipeWire: " + message + ": " + name;
+}
 
 // ------------------------------------------------------------------ properties
 
@@ -1195,6 +1240,7 @@ AudioStatus PipeWireAudioSystem::setPropertyData(AudioObjectID object, const Aud
                                                  std::uint32_t size, const void* data) {
     Impl& i = *impl_;
     Locked lock(i.loop);
+    i.serverError = 0;
     Value v;
     if (const AudioStatus status = read(i, object, address, v)) return status;
     if (data == nullptr) return Code::illegalOperation;
@@ -1312,6 +1358,7 @@ AudioStatus PipeWireAudioSystem::createAggregateDevice(const AggregateDeviceDesc
                                                        AudioObjectID& device) {
     Impl& i = *impl_;
     Locked lock(i.loop);
+    i.serverError = 0;
     if (description.taps.size() != 1) return Code::illegalOperation;
     AudioObjectID tap = kAudioNoObject;
     for (const auto& [id, t] : i.taps)
@@ -1406,6 +1453,7 @@ AudioStatus PipeWireAudioSystem::destroyIOProcID(AudioObjectID device, AudioDevi
 AudioStatus PipeWireAudioSystem::startDevice(AudioObjectID device, AudioDeviceIOProcID id) {
     Impl& i = *impl_;
     Locked lock(i.loop);
+    i.serverError = 0;
     const auto it = i.aggregates.find(device);
     if (it == i.aggregates.end()) return Code::badDevice;
     auto& a = *it->second;

@@ -60,6 +60,10 @@ public:
     PipeWireAudioSystem& operator=(const PipeWireAudioSystem&) = delete;
 
     // --- AudioSystem
+    // "PipeWire: ", the error the server last reported for a step that failed, when it did, and
+    // the system's text for the error number behind the status ("PipeWire: No such file or
+    // directory").
+    std::string statusText(AudioStatus status) const override;
     bool hasProperty(AudioObjectID object, const AudioPropertyAddress& address) override;
     AudioStatus isPropertySettable(AudioObjectID object, const AudioPropertyAddress& address,
                                    bool& settable) override;

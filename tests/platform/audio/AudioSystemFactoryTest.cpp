@@ -32,6 +32,7 @@ TEST(AudioSystemFactoryTest, TheServerWhenItAnswersAndNoScenarioIsNamed) {
     ASSERT_NE(chosen.system, nullptr);
     EXPECT_EQ(chosen.simulation, nullptr);
     EXPECT_FALSE(chosen.scenario.has_value());
+    EXPECT_FALSE(chosen.demo);
     EXPECT_EQ(server.calls, 1);
     EXPECT_TRUE(server.leftover) << "the server is told to clear what a crashed run left";
 }
@@ -46,6 +47,7 @@ TEST(AudioSystemFactoryTest, TheSimulationWhenNoServerAnswersOrAScenarioIsNamed)
     EXPECT_EQ(chosen.simulation, chosen.system.get());
     ASSERT_TRUE(chosen.scenario.has_value());
     EXPECT_FALSE(chosen.scenario->devices.empty()) << "the built-in world";
+    EXPECT_TRUE(chosen.demo) << "no server answered and no scenario was asked for";
 
     Connector server{.answers = true};
     ::setenv("TONLARK_AUDIO_SCENARIO", "/nonexistent/scenario.json", 1);

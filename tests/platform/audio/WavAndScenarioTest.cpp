@@ -33,16 +33,16 @@ TEST(DefaultAudioScenario, StartsAWorldWithOutputsAndPlayingApplications) {
     SimulatedAudioSystem audio(defaultAudioScenario());
     const auto devices = testing::readIDs(audio, kAudioSystemObject, AudioSelector::devices);
     ASSERT_EQ(devices.size(), 3u);
-    EXPECT_EQ(testing::readString(audio, audio.defaultOutput(), AudioSelector::name), "MacBook Pro Speakers");
-    const AudioObjectID display = audio.deviceWithUID("LGUltraFineDisplayAudio");
+    EXPECT_EQ(testing::readString(audio, audio.defaultOutput(), AudioSelector::name), "Built-in Audio Analog Stereo");
+    const AudioObjectID display = audio.deviceWithUID("alsa_output.pci-0000_00_1f.3.hdmi-stereo");
     EXPECT_FALSE(audio.hasProperty(display, {AudioSelector::volumeScalar, AudioScope::output}));
     EXPECT_TRUE(audio.hasProperty(audio.defaultOutput(), {AudioSelector::volumeScalar, AudioScope::output}));
 
     const auto processes = testing::readIDs(audio, kAudioSystemObject, AudioSelector::processObjectList);
     const auto table = audio.processTable();
     EXPECT_GT(table.size(), processes.size());  // parents and apps without audio objects too
-    EXPECT_GE(processes.size(), 8u);
-    EXPECT_EQ(testing::readString(audio, audio.processWithPID(560), AudioSelector::processBundleID),
+    EXPECT_GE(processes.size(), 7u);
+    EXPECT_EQ(testing::readString(audio, audio.processWithPID(1560), AudioSelector::processBundleID),
               "<null>");
 
     audio.advanceSeconds(1.0);

@@ -24,13 +24,13 @@ protected:
 };
 
 TEST_F(SimulatedProcessTableTest, AnswersTheScenariosProcessesAlsoThoseWithoutAudio) {
-    // afplay started from a shell in Terminal: the chain of parents is all there.
-    EXPECT_EQ(pathOf(560), "/usr/bin/afplay");
-    EXPECT_EQ(processStartTime(560), 1766000040000000u);
-    EXPECT_EQ(parentProcessID(560), 531);
-    EXPECT_EQ(parentProcessID(531), 530);
-    EXPECT_EQ(pathOf(530), "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal");
-    EXPECT_EQ(processStartTime(288), 0u);  // the sound server's start time is unknown
+    // pw-play started from a shell in Terminal: the chain of parents is all there.
+    EXPECT_EQ(pathOf(1560), "/usr/bin/pw-play");
+    EXPECT_EQ(processStartTime(1560), 1766000040000000u);
+    EXPECT_EQ(parentProcessID(1560), 1531);
+    EXPECT_EQ(parentProcessID(1531), 1530);
+    EXPECT_EQ(pathOf(1530), "/usr/libexec/gnome-terminal-server");
+    EXPECT_EQ(processStartTime(1288), 0u);  // the event-sound player's start time is unknown
     EXPECT_EQ(processStartTime(4242), 0u);
     EXPECT_EQ(parentProcessID(4242), -1);
     EXPECT_EQ(pathOf(4242), "<none>");

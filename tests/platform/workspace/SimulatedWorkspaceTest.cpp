@@ -20,28 +20,23 @@ TEST(SimulatedWorkspace, ListsTheScenariosApplicationsInOrder) {
 
     std::vector<std::int32_t> pids;
     for (const auto& app : workspace.runningApplications()) pids.push_back(app.processIdentifier);
-    EXPECT_EQ(pids, (std::vector<std::int32_t>{412, 433, 457, 468, 502, 515, 530, 611}));
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1412, 1433, 1457, 1502, 1530, 1611}));
 
-    const auto safari = workspace.runningApplication(502);
-    ASSERT_TRUE(safari);
-    EXPECT_EQ(safari->activationPolicy, ActivationPolicy::regular);
-    EXPECT_EQ(safari->bundleIdentifier, "com.apple.Safari");
-    EXPECT_EQ(safari->bundlePath, "/Applications/Safari.app");
-    EXPECT_EQ(safari->executablePath, "/Applications/Safari.app/Contents/MacOS/Safari");
-    EXPECT_EQ(safari->localizedName, "Safari");
+    const auto browser = workspace.runningApplication(1502);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->activationPolicy, ActivationPolicy::regular);
+    EXPECT_EQ(browser->bundleIdentifier, "firefox-esr");
+    EXPECT_EQ(browser->bundlePath, "/tonlark-applications/firefox-esr/Firefox ESR.app");
+    EXPECT_EQ(browser->executablePath, "/usr/lib/firefox-esr/firefox-esr");
+    EXPECT_EQ(browser->localizedName, "Firefox ESR");
+    EXPECT_FALSE(workspace.runningApplication(1515));  // the browser's content process is no application
+    EXPECT_FALSE(workspace.runningApplication(1560));  // nor is pw-play
 
-    const auto helper = workspace.runningApplication(515);  // the GPU helper: named, but no bundle
-    ASSERT_TRUE(helper);
-    EXPECT_EQ(helper->activationPolicy, ActivationPolicy::prohibited);
-    EXPECT_EQ(helper->localizedName, "Safari Graphics and Media");
-    EXPECT_EQ(helper->bundlePath, std::nullopt);
-    EXPECT_FALSE(workspace.runningApplication(560));  // afplay is no application
-
-    const auto music = workspace.bundle("/Applications/Music.app/");
+    const auto music = workspace.bundle("/tonlark-applications/org.gnome.Rhythmbox3/Rhythmbox.app/");
     ASSERT_TRUE(music);
-    EXPECT_EQ(music->bundleIdentifier, "com.apple.Music");
-    EXPECT_EQ(music->executablePath, "/Applications/Music.app/Contents/MacOS/Music");
-    EXPECT_FALSE(workspace.bundle("/Applications"));
+    EXPECT_EQ(music->bundleIdentifier, "org.gnome.Rhythmbox3");
+    EXPECT_EQ(music->executablePath, "/app/bin/rhythmbox");
+    EXPECT_FALSE(workspace.bundle("/tonlark-applications"));
 }
 
 TEST(SimulatedWorkspace, DeclaredBundlesComeFromTheScenario) {
@@ -78,11 +73,11 @@ TEST(SimulatedWorkspace, InstalledApplicationsAreTheScenariosBundles) {
     const AudioScenario scenario = defaultAudioScenario();
     SimulatedAudioSystem audio(scenario);
     const SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
-    const auto music = workspace.installedApplication("com.apple.Music");
+    const auto music = workspace.installedApplication("org.gnome.Rhythmbox3");
     ASSERT_TRUE(music);
-    EXPECT_EQ(music->name, "Music");
-    EXPECT_EQ(music->iconName, "com.apple.Music");
-    EXPECT_EQ(music->executable, "/Applications/Music.app/Contents/MacOS/Music");
+    EXPECT_EQ(music->name, "Rhythmbox");
+    EXPECT_EQ(music->iconName, "org.gnome.Rhythmbox3");
+    EXPECT_EQ(music->executable, "/app/bin/rhythmbox");
     EXPECT_FALSE(workspace.installedApplication("com.example.none"));
 }
 

@@ -21,6 +21,7 @@ import time
 UNAVAILABLE = ("This shortcut is unavailable. Another action or app may use it. "
                "Choose another combination or retry.")
 APP = "com.example.player"
+DEMO_APP = "org.gnome.Rhythmbox3"  # the music player of the built-in demonstration world
 SCENARIO = """{"devices": [{"uid": "display", "name": "Studio Display", "isDefault": true, "volumes": "none"}],
   "processes": [{"pid": 4242, "executablePath": "/Applications/Player.app/Contents/MacOS/Player",
                  "startTime": 1766000000004242, "bundleID": "com.example.player",
@@ -181,6 +182,15 @@ class Desktop:
         env = dict(self.env, XDG_CONFIG_HOME=os.path.join(folder, "config"),
                    XDG_DATA_HOME=os.path.join(folder, "data"), TONLARK_AUDIO_SCENARIO=scenario,
                    TONLARK_AUDIO_REPORT=os.path.join(folder, "audio-report.txt"))
+        return folder, env
+
+    def demo_profile(self, name):
+        """A fresh user on a desktop where no PipeWire server answers, and no scenario named."""
+        folder, env = self.profile(name)
+        del env["TONLARK_AUDIO_SCENARIO"]
+        for key in [k for k in env if k.startswith("PIPEWIRE_")]:
+            del env[key]
+        env["PIPEWIRE_RUNTIME_DIR"] = env["XDG_RUNTIME_DIR"]
         return folder, env
 
     def tonlark(self, env, log_path):
@@ -376,6 +386,44 @@ def run(desktop):
     if strange:
         raise Failure("unexpected output: %r" % strange)
 
+    run_demo(desktop)
+
+
+def run_demo(desktop):
+    """Without a PipeWire server the program runs its demonstration and leaves the preferences alone."""
+    folder, env = desktop.demo_profile("demo")
+    defaults = os.path.join(folder, "config", "Tonlark", "defaults.json")
+    subprocess.run([desktop.args.helper, "seed-defaults", defaults, DEMO_APP], check=True, env=desktop.env)
+    with open(defaults, "rb") as f:
+        stored = f.read()
+    log_path = os.path.join(folder, "tonlark.log")
+    program = desktop.tonlark(env, log_path)
+    marker = os.path.join(folder, "data", "Tonlark", "control-session.pending")
+    wait_for("the demonstration's control session", lambda: os.path.exists(marker))
+    program.send_signal(signal.SIGUSR1)
+    report_path = env["TONLARK_AUDIO_REPORT"]
+    controlled = wait_for("the demonstration's audio report", lambda: read(report_path).strip())
+    if "mutedProcesses=1" not in controlled:
+        raise Failure("the demonstration's remembered player is not under control: %r" % controlled)
+    desktop.xdotool("key", "ctrl+alt+d")
+    wait_for("the demonstration's panel", desktop.panel_shown)
+    time.sleep(0.5)  # let it draw
+    shot = os.path.join(desktop.args.gallery, "desktop-demo-panel.png")
+    subprocess.run(["/usr/bin/import", "-window", "root", shot], env=desktop.env, check=True)
+    desktop.xdotool("key", "Escape")
+    desktop.xdotool("key", "XF86AudioLowerVolume")
+    time.sleep(0.5)
+    stop(program, "the demonstration")
+    with open(defaults, "rb") as f:
+        if f.read() != stored:
+            raise Failure("the demonstration changed the preferences file")
+    if os.path.exists(os.path.join(folder, "config", "autostart")):
+        raise Failure("the demonstration registered itself to start at login")
+    strange = [line for line in read(log_path).splitlines() if line and not line.startswith("tonlark: ")]
+    if strange:
+        raise Failure("unexpected output in the demonstration: %r" % strange)
+    print("ok: the demonstration controls its player and leaves defaults.json byte for byte (screenshot %s)" % shot)
+
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--watcher":
@@ -390,7 +438,7 @@ def main():
         run(desktop)
     except Failure as failure:
         print("FAILED: %s" % failure)
-        for name in ("grabbed", "user"):
+        for name in ("grabbed", "user", "demo"):
             text = read(os.path.join(desktop.root, name, "tonlark.log"))
             if text:
                 print("--- tonlark output (%s)\n%s" % (name, text))

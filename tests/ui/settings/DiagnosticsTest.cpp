@@ -1,4 +1,4 @@
-// The diagnostics window as the menu-bar controller shows it, and the tiles' reading of a report.
+// The diagnostics window as the status-icon controller shows it, and the tiles' reading of a report.
 #include <gtest/gtest.h>
 
 #include <QClipboard>

@@ -121,7 +121,7 @@ TEST_F(MasterVolumeSliderTest, ThePercentFollowsTheLevel) {
 TEST_F(MasterVolumeSliderTest, TheStatusLineShowsOnlyWhatIsWrong) {
     for (const auto& [status, shown] : {std::pair{"Controlling system output", false},
                                         {"Off", false},
-                                        {"Unavailable: Create process tap failed (Core Audio 1).", true},
+                                        {"Unavailable: Create process tap failed (Simulation: error 1).", true},
                                         {"Playback stopped. Toggle software master off and on to retry.", true},
                                         {"", true}}) {
         EXPECT_EQ(MasterVolumeSliderState::showsStatus(status), shown) << status;

@@ -20,7 +20,7 @@ class Editor : public SettingsScreen {
 public:
     AppModel& start() {
         AppModel& model = world.makeModel();
-        // As the menu-bar controller wires them: the panel's hot key and the workspace's are live.
+        // As the status-icon controller wires them: the panel's hot key and the workspace's are live.
         model.panelShortcut()->setAction([] {});
         model.panelShortcut()->registerHotKey();
         model.mixer().setShortcutsActive(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The mixer window as the menu-bar controller shows it, on a simulated machine with two
+// The mixer window as the status-icon controller shows it, on a simulated machine with two
 // applications playing tones on the speakers: finds items by name (popups included), clicks and
 // types through the window, and measures what the speakers play.
 

@@ -234,17 +234,16 @@ TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
         std::string expected;
     } cases[] = {
         {"control of a process on another output", [&] { control(onHeadphones, 1, 0); },
-         "This app uses a separate audio output; control supports the system default output only failed "
-         "(Core Audio -1)."},
+         "This app uses a separate audio output; control supports the system default output only failed."},
         {"the software master on a device that is gone", [&] {
              ProcessMonitor::Options options;
              options.outputDevice = 999999;
              options.excludedProcesses = std::vector<AudioObjectID>{};
              ProcessMonitor master(*audio, options);
          },
-         "List audio objects failed (Core Audio " + std::to_string(AudioStatusCode::badObject) + ")."},
+         "List audio objects failed (PipeWire: No such file or directory)."},
         {"a process that is gone", [&] { meter(999999); },
-         "Access app audio failed (Core Audio " + std::to_string(AudioStatusCode::badObject) + ")."},
+         "Access app audio failed (PipeWire: No such file or directory)."},
     };
     for (const auto& c : cases) {
         try {
