@@ -208,6 +208,7 @@ void MenuBarController::showPanel(bool settingsPage) {
     if (!screen) screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect whole = screen ? screen->geometry() : area;
 
     QSize size = panel_->size();
     if (QQuickItem* root = panel_->rootObject()) {
@@ -215,10 +216,11 @@ void MenuBarController::showPanel(bool settingsPage) {
         size = QSize(int(std::ceil(root->implicitWidth())), int(std::ceil(root->implicitHeight())));
         if (size.isEmpty()) size = QSize(int(root->width()), int(root->height()));
     }
-    // The pointer stands for the item when the host does not tell where the item is, but only
-    // while it is on the screen (a pointer that was never moved sits at the origin).
+    // The pointer stands for the item when the host does not tell where the item is (it has just
+    // clicked it, often on the desktop's own panel, outside the available area), but only while it
+    // is on the screen; a pointer that was never moved sits at the origin.
     const std::optional<QPoint> near =
-        !itemPlace && area.contains(pointer) && pointer != QPoint() ? std::optional(pointer) : std::nullopt;
+        !itemPlace && whole.contains(pointer) && pointer != QPoint() ? std::optional(pointer) : std::nullopt;
     const QRect placed = panelPlacement(size, itemPlace, near, area);
     panel_->setGeometry(placed);
     if (!panel_->isVisible()) {
