@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <malloc.h>
 
 #include "library/MixerWorkspace.h"
 #include "library/PanelShortcut.h"
@@ -51,6 +52,24 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
       actions_(actions),
       panelNavigation_(std::make_unique<MixerPanelNavigation>()),
       alive_(std::make_shared<MenuBarController*>(this)) {
+    std::weak_ptr<MenuBarController*> weak = alive_;
+    // The hot key is taken before anything else, and above all before the status item is announced:
+    // a user who sees the item may press the key at once. A press before the event loop runs waits
+    // in the display's queue and reaches togglePanel, whose show is queued after this constructor.
+    if (PanelShortcut* shortcut = model_.panelShortcut()) {
+        shortcut->setAction([weak] {
+            if (auto token = weak.lock()) (*token)->togglePanel();
+        });
+        shortcut->registerHotKey();
+    }
+
+    for (QTimer* timer : {&diagnosticsRelease_, &mixerRelease_, &settingsRelease_}) timer->setSingleShot(true);
+    diagnosticsRelease_.setInterval(0);
+    connect(&diagnosticsRelease_, &QTimer::timeout, this, [this] { release(diagnosticsWindow_); });
+    connect(&mixerRelease_, &QTimer::timeout, this, [this] { release(mixerWindow_); });
+    connect(&settingsRelease_, &QTimer::timeout, this, [this] { release(settingsWindow_); });
+    setClosedWindowLifetime(closedWindowLifetime);
+
     // The panel: a frameless window above the others that follows its content's size.
     panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -58,7 +77,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
 
     // A click elsewhere: the keyboard focus leaves every window of the program. A click in the
     // program's own mixer window keeps the panel open.
-    std::weak_ptr<MenuBarController*> weak = alive_;
     outsideClickMonitor_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [weak](QWindow* focus) {
         auto token = weak.lock();
         if (!token || focus) return;
@@ -85,13 +103,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
              if (auto token = weak.lock()) (*token)->actions_.quitRestoringAudio();
          }},
     });
-
-    if (PanelShortcut* shortcut = model_.panelShortcut()) {
-        shortcut->setAction([weak] {
-            if (auto token = weak.lock()) (*token)->togglePanel();
-        });
-        shortcut->registerHotKey();
-    }
 
     model_.showDiagnostics = [weak] {
         if (auto token = weak.lock()) (*token)->showDiagnostics();
@@ -130,6 +141,29 @@ std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const 
     });
     view->setSource(QUrl(shellModule + QString::fromLatin1(file)));
     return view;
+}
+
+void MenuBarController::setClosedWindowLifetime(std::chrono::milliseconds lifetime) {
+    mixerRelease_.setInterval(lifetime);
+    settingsRelease_.setInterval(lifetime);
+}
+
+void MenuBarController::releaseWhenClosed(std::unique_ptr<QQuickView>& slot, QTimer& timer) {
+    connect(slot.get(), &QWindow::visibleChanged, &timer, [&timer](bool visible) {
+        if (visible) {
+            timer.stop();
+        } else {
+            timer.start();
+        }
+    });
+}
+
+void MenuBarController::release(std::unique_ptr<QQuickView>& slot) {
+    if (!slot || slot->isVisible()) return;
+    if (&slot == &mixerWindow_) mixerPlace_ = QRect(slot->position(), slot->size());
+    slot.reset();
+    // The freed pages of the window's items and images go back to the system.
+    malloc_trim(0);
 }
 
 bool MenuBarController::panelShown() const { return panel_ && panel_->isVisible(); }
@@ -290,6 +324,7 @@ void MenuBarController::showDiagnostics() {
         diagnosticsWindow_ = makeView("DiagnosticsWindow.qml", QString());
         diagnosticsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
         placeWindow(*diagnosticsWindow_, diagnosticsSize, diagnosticsMinimumSize);
+        releaseWhenClosed(diagnosticsWindow_, diagnosticsRelease_);
     }
     diagnosticsWindow_->setTitle(tr("Tonlark diagnostics"));
     // Every show starts from a fresh report.
@@ -309,6 +344,9 @@ void MenuBarController::showMixer() {
         mixerWindow_ = makeView("MixerWindow.qml", tr("Tonlark"));
         mixerWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
         placeWindow(*mixerWindow_, mixerSize, mixerMinimumSize);
+        // A window made again after a release reopens where the user left it.
+        if (mixerPlace_) mixerWindow_->setGeometry(*mixerPlace_);
+        releaseWhenClosed(mixerWindow_, mixerRelease_);
     }
     mixerWindow_->show();
     mixerWindow_->raise();
@@ -324,6 +362,7 @@ void MenuBarController::showSettingsWindow() {
         settingsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
         settingsWindow_->setMaximumSize(settingsSize);
         placeWindow(*settingsWindow_, settingsSize, settingsSize);
+        releaseWhenClosed(settingsWindow_, settingsRelease_);
     }
     settingsWindow_->show();
     settingsWindow_->raise();
