@@ -29,6 +29,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/intents/AutomationService.h"
+#include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/TonlarkLogoMark.h"
 
@@ -132,6 +133,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Appearance appearance;
     DesktopAppearance desktopAppearance(appearance);
     desktopAppearance.start();
+    ApplicationPalette::follow(appearance);
     QQmlEngine engine;
     Kit::install(engine, appearance);
     Shell::install(engine);
