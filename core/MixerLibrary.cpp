@@ -27,12 +27,10 @@ AudioScene AudioScene::make(std::string name, std::map<std::string, VolumeSettin
 
 void MixerLibrary::rememberApp(std::string_view id, std::string_view name) {
     if (AppIdentity::isProcessScoped(id)) return;
-    for (MixerApp& app : apps) {
-        if (app.id == id) {
-            app.name = std::string(name);
-            return;
-        }
-    }
+    // An application keeps the name it was first remembered by: its processes (helpers, a
+    // sandbox's parts) may each announce another one.
+    for (const MixerApp& app : apps)
+        if (app.id == id) return;
     apps.push_back(MixerApp{std::string(id), std::string(name)});
 }
 

@@ -79,7 +79,7 @@ void MixerWorkspace::rememberApp(const std::string& id, const std::string& name)
     // An identifier that is not UTF-8 could never be saved; a name is repaired.
     if (repairedText(id) != id) return;
     const std::string cleanName = repairedText(name);
-    if (std::ranges::find(library_.apps, MixerApp{id, cleanName}) != library_.apps.end()) return;
+    if (library_.remembers(id)) return;  // it keeps its first name
     changeLibrary([&](MixerLibrary& library) { library.rememberApp(id, cleanName); });
     saveLibrary();
 }

@@ -49,9 +49,9 @@ TEST(MixerLibrary, RememberAndAssignApps) {
     MixerLibrary l;
     l.rememberApp("com.a", "A");
     l.rememberApp("com.b", "B");
-    l.rememberApp("com.a", "A renamed");
+    l.rememberApp("com.a", "A helper");  // another process of the same application
     l.rememberApp("pid:812:1718000000123456", "afplay");
-    EXPECT_EQ(l.apps, (std::vector<MixerApp>{{"com.a", "A renamed"}, {"com.b", "B"}}));
+    EXPECT_EQ(l.apps, (std::vector<MixerApp>{{"com.a", "A"}, {"com.b", "B"}}));
 
     l.groups = {group(groupA, "One", {"com.stranger"}), group(groupB, "Two")};
     l.assignApp("com.stranger", groupB);  // not remembered: nothing changes

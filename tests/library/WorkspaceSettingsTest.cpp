@@ -88,7 +88,7 @@ TEST_F(WorkspaceSettings, SetLimiterAlwaysRaisesItsRevision) {
     EXPECT_EQ(calls, (Calls{"changed", "changed"}));
 }
 
-TEST_F(WorkspaceSettings, RememberAppWritesOnlyNewOrRenamedApplications) {
+TEST_F(WorkspaceSettings, RememberAppWritesOnlyNewApplicationsWhichKeepTheirFirstName) {
     MixerWorkspace& ws = open();
     QSignalSpy spy(&ws, &MixerWorkspace::libraryUpdated);
     ws.rememberApp(app, "A");
@@ -96,10 +96,10 @@ TEST_F(WorkspaceSettings, RememberAppWritesOnlyNewOrRenamedApplications) {
     ws.rememberApp(app, "A");
     ws.rememberApp("pid:42:7", "Helper");
     EXPECT_EQ(newWrites(), 0);
-    ws.rememberApp(app, "A renamed");
-    EXPECT_EQ(newWrites(), 1);
-    EXPECT_EQ(storedLibrary().apps, (std::vector<MixerApp>{{app, "A renamed"}}));
-    EXPECT_EQ(spy.count(), 2);
+    ws.rememberApp(app, "A's helper");
+    EXPECT_EQ(newWrites(), 0);
+    EXPECT_EQ(storedLibrary().apps, (std::vector<MixerApp>{{app, "A"}}));
+    EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(calls.empty());
 }
 
