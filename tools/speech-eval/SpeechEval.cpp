@@ -10,6 +10,8 @@
 //   speech_eval levels <corpus> [tune|eval]   clean speech found by peak level, 0 to -60 dBFS
 //   speech_eval families <corpus>             leaves each family of voices and sounds out in turn
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -424,9 +426,14 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
+    const Samples whiteNoise = white(kRate, 37, 9), brownNoise = brown(kRate, 37, 10);
 
-    std::size_t n = 0;
-    for (const auto& c : speech) {
+    if (pieceFamilies().empty()) pieces();  // before the threads read it
+    // Each speech clip and each other sound is one task; the tasks run on four threads, each into a
+    // list of its own, and the lists are joined in order (the result does not depend on the threads).
+    std::vector<std::function<void(std::vector<Judged>&)>> tasks;
+    for (std::size_t n = 0; n < speech.size(); ++n) tasks.push_back([&, n](std::vector<Judged>& out) {
+        const Clip& c = speech[n];
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
         frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
@@ -475,17 +482,24 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             currentBackground = familyOf(m4.category, m4.name);
             judge(telephone(mixUnder(c.samples, c.label, m4.samples, 0, n * 2027), kRate), &c.label,
                   "speech, music at equal level", "music between sentences", out);
+            // Noise of other colours, so that a fit that leaves pink noise out still hears noisy speech.
+            currentPiece = -1;
+            currentBackground = "noise/white";
+            judge(telephone(mixUnder(c.samples, c.label, whiteNoise, 6, n * 977), kRate), &c.label,
+                  "speech, white noise 6 dB below", "noise between sentences", out);
+            currentBackground = "noise/brown";
+            judge(mixUnder(c.samples, c.label, brownNoise, 0, n * 1931), &c.label, "speech, brown noise at equal level",
+                  "noise between sentences", out);
         }
-        ++n;
-        if (verbose) std::fprintf(stderr, "\r%zu/%zu speech clips", n, speech.size());
-    }
+    });
     const std::map<std::string, std::string> rows = {{"music", "instrumental music"}, {"noise", "noise"},
         {"tones", "tones"}, {"clapping", "clapping"}, {"singing", "singing"}, {"percussion", "pitched percussion"}};
     std::map<std::string, std::size_t> inCategory;
-    for (const auto& c : others) {
+    for (const auto& other : others) tasks.push_back([&, clip = &other, index = inCategory[other.category]++](std::vector<Judged>& out) {
+        const Clip& c = *clip;
         const std::string& row = rows.at(c.category);
         current = c.name;
-        frameNetwork = fitting ? int((half(inCategory[c.category]++) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetwork = fitting ? int((half(index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         currentClip = -1;
         currentPiece = pieceOf(&c);
         currentVoice.clear();
@@ -495,7 +509,20 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         judge(tel, nullptr, "", row, out);
         judge(reverb(c.samples, kRate), nullptr, "", row, out);
         judge(reverb(tel, kRate), nullptr, "", row, out);
+    });
+    std::vector<std::vector<Judged>> results(tasks.size());
+    std::atomic<std::size_t> next{0}, done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < tasks.size();) {
+                tasks[i](results[i]);
+                if (verbose) std::fprintf(stderr, "\r%zu/%zu sources", ++done, tasks.size());
+            }
+        });
     }
+    for (auto& w : workers) w.join();
+    for (auto& r : results) out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
     if (verbose) std::fprintf(stderr, "\r%zu windows          \n", out.size());
     return out;
 }
@@ -863,13 +890,7 @@ int levels(const fs::path& corpus, const std::string& part) {
 // frame networks are those in use (a tune source is judged by the one that has not heard it, an
 // eval source by both, which have heard neither).
 int families(const fs::path& corpus) {
-    std::vector<Judged> tune, eval;
-    {
-        std::thread other([&] { eval = build(corpus, "eval", false); });
-        tune = build(corpus, "tune", true, true);
-        other.join();
-    }
-    std::vector<Judged> all = std::move(tune);
+    std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
     all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
     const std::size_t folds = std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5;
     FitSettings settings = settingsFrom(std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "");
@@ -930,7 +951,7 @@ int families(const fs::path& corpus) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Judged& j = all[i];
         const bool six = j.row.find("6 dB below") != std::string::npos, equal = j.row.find("equal level") != std::string::npos;
-        const bool noise = j.background == "noise/pink";
+        const bool noise = j.background.rfind("noise/", 0) == 0;
         auto columnOf = [&]() -> int {
             if (!j.speech) return j.voice.empty() ? kAlone : kPauses;
             if (j.background.empty()) return kClean;
@@ -962,7 +983,7 @@ int families(const fs::path& corpus) {
     std::sort(others.begin(), others.end());
     std::printf("Leave one family out: %zu windows of both parts, %zu folds, window networks fitted without the fold's families "
                 "(%zu networks, %d epochs)\n\n", all.size(), folds, settings.networks, settings.epochs);
-    std::printf("Voices (speech found), worst first:\n\n| voice | clean | music 6 dB below | pink noise 6 dB below | music at equal level | pink noise at equal level | pauses called speech |\n|---|---|---|---|---|---|---|\n");
+    std::printf("Voices (speech found), worst first:\n\n| voice | clean | music 6 dB below | noise 6 dB below | music at equal level | noise at equal level | pauses called speech |\n|---|---|---|---|---|---|---|\n");
     for (const auto& [worst, family] : voices) {
         const auto& c = table[family];
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", family.c_str() + 6, c[kClean].text().c_str(), c[kMusic6].text().c_str(),
