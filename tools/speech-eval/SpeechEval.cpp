@@ -801,7 +801,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         }
         return 0;
     }
-    const auto nets = fit(judged, FitSettings{});
+    const auto nets = fit(judged, settingsFrom(std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : ""));
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -893,8 +893,9 @@ int families(const fs::path& corpus) {
     std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
     all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
     const std::size_t folds = std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5;
-    FitSettings settings = settingsFrom(std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "");
-    if (!std::getenv("SPEECH_EVAL_FITS")) settings.networks = 2, settings.epochs = 100;
+    // Two networks of 100 epochs a fold unless SPEECH_EVAL_FITS says otherwise.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fits);
     // Families by kind, dealt round the folds.
     std::map<std::string, std::vector<std::string>> byKind;
     {
