@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <malloc.h>
 
 #include "library/MixerWorkspace.h"
 #include "library/PanelShortcut.h"
@@ -51,6 +52,24 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
       actions_(actions),
       panelNavigation_(std::make_unique<MixerPanelNavigation>()),
       alive_(std::make_shared<MenuBarController*>(this)) {
+    std::weak_ptr<MenuBarController*> weak = alive_;
+    // The hot key is taken before anything else, and above all before the status item is announced:
+    // a user who sees the item may press the key at once. A press before the event loop runs waits
+    // in the display's queue and reaches togglePanel, whose show is queued after this constructor.
+    if (PanelShortcut* shortcut = model_.panelShortcut()) {
+        shortcut->setAction([weak] {
+            if (auto token = weak.lock()) (*token)->togglePanel();
+        });
+        shortcut->registerHotKey();
+    }
+
+    for (QTimer* timer : {&diagnosticsRelease_, &mixerRelease_, &settingsRelease_}) timer->setSingleShot(true);
+    diagnosticsRelease_.setInterval(0);
+    connect(&diagnosticsRelease_, &QTimer::timeout, this, [this] { release(diagnosticsWindow_); });
+    connect(&mixerRelease_, &QTimer::timeout, this, [this] { release(mixerWindow_); });
+    connect(&settingsRelease_, &QTimer::timeout, this, [this] { release(settingsWindow_); });
+    setClosedWindowLifetime(closedWindowLifetime);
+
     // The panel: a frameless window above the others that follows its content's size.
     panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -59,7 +78,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
 
     // A click elsewhere: the keyboard focus leaves every window of the program. A click in the
     // program's own mixer window keeps the panel open.
-    std::weak_ptr<MenuBarController*> weak = alive_;
     outsideClickMonitor_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [weak](QWindow* focus) {
         auto token = weak.lock();
         if (!token || focus) return;
@@ -75,13 +93,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     item_.setClickHandler([weak](StatusClick click) {
         if (auto token = weak.lock()) (*token)->statusItemClicked(click);
     });
-
-    if (PanelShortcut* shortcut = model_.panelShortcut()) {
-        shortcut->setAction([weak] {
-            if (auto token = weak.lock()) (*token)->togglePanel();
-        });
-        shortcut->registerHotKey();
-    }
 
     model_.showDiagnostics = [weak] {
         if (auto token = weak.lock()) (*token)->showDiagnostics();
@@ -120,6 +131,29 @@ std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const 
     });
     view->setSource(QUrl(shellModule + QString::fromLatin1(file)));
     return view;
+}
+
+void MenuBarController::setClosedWindowLifetime(std::chrono::milliseconds lifetime) {
+    mixerRelease_.setInterval(lifetime);
+    settingsRelease_.setInterval(lifetime);
+}
+
+void MenuBarController::releaseWhenClosed(std::unique_ptr<QQuickView>& slot, QTimer& timer) {
+    connect(slot.get(), &QWindow::visibleChanged, &timer, [&timer](bool visible) {
+        if (visible) {
+            timer.stop();
+        } else {
+            timer.start();
+        }
+    });
+}
+
+void MenuBarController::release(std::unique_ptr<QQuickView>& slot) {
+    if (!slot || slot->isVisible()) return;
+    if (&slot == &mixerWindow_) mixerPlace_ = QRect(slot->position(), slot->size());
+    slot.reset();
+    // The freed pages of the window's items and images go back to the system.
+    malloc_trim(0);
 }
 
 bool MenuBarController::panelShown() const { return panel_ && panel_->isVisible(); }
@@ -233,6 +267,7 @@ void MenuBarController::showDiagnostics() {
         diagnosticsWindow_ = makeView("DiagnosticsWindow.qml", QString());
         diagnosticsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
         diagnosticsWindow_->resize(diagnosticsSize);
+        releaseWhenClosed(diagnosticsWindow_, diagnosticsRelease_);
     }
     diagnosticsWindow_->setTitle(tr("Tonlark diagnostics"));
     diagnosticsWindow_->setMinimumSize(diagnosticsMinimumSize);
@@ -261,11 +296,15 @@ void MenuBarController::showMixer() {
         mixerWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
         mixerWindow_->setMinimumSize(mixerMinimumSize);
         mixerWindow_->resize(mixerSize);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (mixerPlace_) {
+            mixerWindow_->resize(mixerPlace_->size());
+            mixerWindow_->setPosition(mixerPlace_->topLeft());
+        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), mixerSize);
             frame.moveCenter(screen->availableGeometry().center());
             mixerWindow_->setPosition(frame.topLeft());
         }
+        releaseWhenClosed(mixerWindow_, mixerRelease_);
     }
     mixerWindow_->show();
     mixerWindow_->raise();
@@ -287,6 +326,7 @@ void MenuBarController::showSettingsWindow() {
             frame.moveCenter(screen->availableGeometry().center());
             settingsWindow_->setPosition(frame.topLeft());
         }
+        releaseWhenClosed(settingsWindow_, settingsRelease_);
     }
     settingsWindow_->show();
     settingsWindow_->raise();

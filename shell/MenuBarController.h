@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     static constexpr QSize diagnosticsMinimumSize{500, 420};
     static constexpr QSize settingsSize{720, 640};
     static constexpr int panelGap = 4;
+    // A closed mixer or settings window is released after this long; reopening one sooner finds it
+    // still made. The diagnostics window is released as soon as it closes (its report is made
+    // afresh on every show anyway).
+    static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
     // `actions` is what the hosted views call.
@@ -58,6 +64,8 @@ public:
     void showSettingsWindow();
     void updateStatusItem();
     void stop();
+    // For tests and measurements: how long a closed mixer or settings window is kept.
+    void setClosedWindowLifetime(std::chrono::milliseconds lifetime);
 
     bool pendingPanelShow() const { return pendingPanelShow_; }
     bool stopped() const { return stopped_; }
@@ -82,6 +90,10 @@ private:
     void closePanel();
     void observeStatusInputs();
     void queueStatusUpdate();
+    // Starts `timer` whenever the window in `slot` hides and stops it when it shows again; the
+    // timer's time-out releases the window when it is still hidden.
+    void releaseWhenClosed(std::unique_ptr<QQuickView>& slot, QTimer& timer);
+    void release(std::unique_ptr<QQuickView>& slot);
 
     AppModel& model_;
     StatusTray& item_;
@@ -94,6 +106,11 @@ private:
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;
+    QTimer diagnosticsRelease_;
+    QTimer mixerRelease_;
+    QTimer settingsRelease_;
+    // Where the mixer window was when it was last released: a new one opens there.
+    std::optional<QRect> mixerPlace_;
     bool pendingPanelShow_ = false;
     QMetaObject::Connection outsideClickMonitor_;
     bool keyMonitorInstalled_ = false;

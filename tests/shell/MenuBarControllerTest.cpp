@@ -160,9 +160,10 @@ TEST(MenuBarController, StartWiresTheOpenersAndBothKindsOfHotKeys) {
     EXPECT_TRUE(c.diagnosticsWindow()->isVisible());
 }
 
-TEST(MenuBarController, TheMixerWindowIsMadeOnceKeptAndAnswersItsTwoCommands) {
+TEST(MenuBarController, AClosedMixerWindowIsKeptForAWhileThenReleasedAndReopensWhereItWas) {
     ShellWorld shell;
     MenuBarController& c = shell.start();
+    c.setClosedWindowLifetime(std::chrono::milliseconds(30));
     AppModel& model = shell.model();
     model.showMixer();
     QQuickView* window = c.mixerWindow();
@@ -172,10 +173,26 @@ TEST(MenuBarController, TheMixerWindowIsMadeOnceKeptAndAnswersItsTwoCommands) {
     EXPECT_EQ(window->title(), QStringLiteral("Tonlark"));
     const QPoint placed = window->position();
     window->close();
-    model.showMixer();
+    model.showMixer();  // soon after: the same window
     EXPECT_EQ(c.mixerWindow(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->position(), placed);
+    QTest::qWait(60);
+    EXPECT_EQ(c.mixerWindow(), window);  // an open window is never released
+
+    window->resize(950, 640);
+    window->setPosition(QPoint(10, 20));
+    const QRect moved(window->position(), window->size());
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.mixerWindow() == nullptr; }, 2000));
+    model.showMixer();
+    window = c.mixerWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QRect(window->position(), window->size()), moved);
+    window->close();
+    c.setClosedWindowLifetime(MenuBarController::closedWindowLifetime);
+    model.showMixer();
+    EXPECT_EQ(c.mixerWindow(), window);
 
     auto* title = window->rootObject()->findChild<QQuickItem*>(QStringLiteral("sectionTitle"));
     ASSERT_NE(title, nullptr);
@@ -188,7 +205,7 @@ TEST(MenuBarController, TheMixerWindowIsMadeOnceKeptAndAnswersItsTwoCommands) {
     EXPECT_EQ(model.mixerSection(), MixerSection::mixer);
 }
 
-TEST(MenuBarController, TheDiagnosticsWindowShowsAFreshReportEachTimeAndIsCentredOnlyOnce) {
+TEST(MenuBarController, TheDiagnosticsWindowShowsAFreshReportAndIsReleasedWhenItCloses) {
     ShellWorld shell;
     MenuBarController& c = shell.start();
     c.showDiagnostics();
@@ -199,12 +216,16 @@ TEST(MenuBarController, TheDiagnosticsWindowShowsAFreshReportEachTimeAndIsCentre
     const QString first = window->rootObject()->property("report").toString();
     EXPECT_EQ(first, QString::fromStdString(shell.model().supportSnapshot()));
     window->rootObject()->setProperty("report", QStringLiteral("stale"));
-    const QPoint placed = window->position();
-    window->close();
-    c.showDiagnostics();
+    c.showDiagnostics();  // shown again while open: a fresh report in the same window
     EXPECT_EQ(c.diagnosticsWindow(), window);
     EXPECT_NE(window->rootObject()->property("report").toString(), QStringLiteral("stale"));
-    EXPECT_EQ(window->position(), placed);
+
+    window->close();
+    ShellWorld::settle();
+    EXPECT_EQ(c.diagnosticsWindow(), nullptr);
+    c.showDiagnostics();
+    ASSERT_NE(c.diagnosticsWindow(), nullptr);
+    EXPECT_TRUE(c.diagnosticsWindow()->isVisible());
 }
 
 TEST(MenuBarController, ThePanelsButtonsReachTheOpenerInstalledAtTheMomentOfTheClick) {
@@ -280,7 +301,7 @@ TEST(MenuBarController, StopTearsDownInOrderAndShutsTheModelDownBeforeTheItemGoe
     auto record = [&](Seen& seen) {
         seen.recorded = true;
         seen.monitors = c.monitorsInstalled();
-        seen.windows = c.mixerWindow()->isVisible() || c.diagnosticsWindow()->isVisible();
+        seen.windows = c.mixerWindow()->isVisible() || (c.diagnosticsWindow() && c.diagnosticsWindow()->isVisible());
         seen.panel = c.panelShown() || c.pendingPanelShow();
         seen.hotKeys = shell.world.hotKeys.registrationCount() > 0;
         seen.handlers = shell.world.hotKeys.handlerCount() > 0;
@@ -319,7 +340,7 @@ TEST(MenuBarController, StopTearsDownInOrderAndShutsTheModelDownBeforeTheItemGoe
     model.showDiagnostics();
     model.history()->setEnabled(true);
     ShellWorld::settle();
-    EXPECT_FALSE(c.diagnosticsWindow()->isVisible());
+    EXPECT_TRUE(!c.diagnosticsWindow() || !c.diagnosticsWindow()->isVisible());
     c.stop();
 }
 
