@@ -604,7 +604,7 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
 struct FitSettings {
     std::string drop;       // inputs left out, "first-last,..."
     double decay = 1e-3;    // weight decay
-    double equal = 10;      // extra weight of the equal-level rows
+    double equal = 3;       // extra weight of the equal-level rows
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
 };
