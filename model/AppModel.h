@@ -545,6 +545,7 @@ private:
     // Follows the audio server: a stopped server releases every session and keeps the controlled
     // applications pending; its return runs discovery at once.
     void watchAudioServer();
+    AudioServerState readServerState() const;
     void releaseForStoppedServer();
     void restoreSoundingApplications(Date now, double uptime);
     // The three lists in name order (kept while the user drags a control).

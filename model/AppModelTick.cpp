@@ -69,13 +69,17 @@ struct AppModel::TickPass final {
     std::optional<float> triggerLevel;  // the voice application's level, when it played
 };
 
-void AppModel::watchAudioServer() {
+AudioServerState AppModel::readServerState() const {
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
-    AudioServerState state = AudioServerState::answering;
     if (services_.audio->getPropertyData(kAudioSystemObject, {AudioSelector::serverState}, size, &value) == 0 &&
         size == sizeof value && value <= static_cast<std::uint32_t>(AudioServerState::notAnswering))
-        state = static_cast<AudioServerState>(value);
+        return static_cast<AudioServerState>(value);
+    return AudioServerState::answering;
+}
+
+void AppModel::watchAudioServer() {
+    const AudioServerState state = readServerState();
     if (state == serverState_) return;
     const AudioServerState previous = serverState_;
     serverState_ = state;
@@ -84,6 +88,9 @@ void AppModel::watchAudioServer() {
         return;
     }
     if (state == AudioServerState::answering) {
+        // The sessions waited for the server: their callbacks are watched afresh from now on.
+        if (previous == AudioServerState::notAnswering)
+            for (auto& [id, health] : lastCallback_) health = freshHealth();
         if (error_ && (*error_ == serverStoppedText || *error_ == serverNotAnsweringText)) setError(std::nullopt);
         // Discovery runs again at once: the applications come back as after a fresh start.
         if (previous == AudioServerState::stopped) reconcileSources();

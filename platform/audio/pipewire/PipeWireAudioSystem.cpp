@@ -576,8 +576,9 @@ struct PipeWireAudioSystem::Impl {
         self->pingSeq = pw_core_sync(self->core, PW_ID_CORE, 0);
         self->pingSentAt = now;
     }
-    static constexpr std::uint64_t notAnsweringNanoseconds = 1000000000;
-    static constexpr std::uint64_t pingPeriodNanoseconds = 250000000;
+    // Sooner than a session counts as stalled, so that a stopped server is told from a failed session.
+    static constexpr std::uint64_t notAnsweringNanoseconds = 300000000;
+    static constexpr std::uint64_t pingPeriodNanoseconds = 100000000;
 
     void dropProxy(Global& g) {
         if (!g.proxy) return;
@@ -1048,6 +1049,8 @@ struct PipeWireAudioSystem::Impl {
             PW_KEY_NODE_NAME, a.nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(),
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP",
             PW_KEY_NODE_ALWAYS_PROCESS, "true", PW_KEY_NODE_AUTOCONNECT, "false", nullptr);
+        // One group with the private sink: the graph has one driver, the output's.
+        if (a.control) pw_properties_set(props, PW_KEY_NODE_GROUP, a.nodeName.c_str());
         a.filter = pw_filter_new(core, a.nodeName.c_str(), props);
         if (!a.filter) return Code::unspecified;
         pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents, &a);
@@ -1081,7 +1084,9 @@ struct PipeWireAudioSystem::Impl {
             "monitor.channel-volumes", "false", PW_KEY_OBJECT_LINGER, "false",
             // The session manager remembers nothing of it: it keeps no settings of sinks that
             // stand for a device's routes, and none of nodes that ask it not to.
-            "device.routes", "1", "state.restore-props", "false", "state.restore", "false", nullptr);
+            "device.routes", "1", "state.restore-props", "false", "state.restore", "false",
+            // In one group with its filter, which plays to the output: the output drives them all.
+            PW_KEY_NODE_GROUP, a.nodeName.c_str(), nullptr);
         a.sinkProxy = static_cast<pw_proxy*>(
             pw_core_create_object(core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
         pw_properties_free(props);

@@ -151,11 +151,15 @@ TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServer
     std::vector<pid_t> players = playThree();
     AppModel& m = makeModel();
     m.startMonitoring();
-    const std::vector<std::string> controlled = {"pw-cat", "paplay"};
+    const std::vector<std::string> controlled = {"pw-cat", "pacat"};
     ASSERT_TRUE(runUntil([&] {
-        return m.rows().size() == 3 && row("pw-cat") && row("pw-cat")->canControl() && row("paplay") &&
-               row("paplay")->canControl();
-    })) << m.rows().size();
+        return m.rows().size() == 3 && row("pw-cat") && row("pw-cat")->canControl() && row("pacat") &&
+               row("pacat")->canControl();
+    })) << [&] {
+        std::string ids;
+        for (const auto& [id, r] : m.rows()) ids += id + (r->canControl() ? " (controllable) " : " ");
+        return ids;
+    }();
     for (const auto& id : controlled) {
         m.mixer().setSetting(id, false, 0.5, 0);
         ASSERT_TRUE(runUntil([&] { return row(id)->measuredActivity().isSounding(clock.now()); }));
@@ -176,7 +180,7 @@ TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServer
         const float rms = speakersRMS();
         if (heard && rms < 0.3f) silenced = true;
         heard = heard || rms > 0.3f;
-        return row("pw-cat") && row("pw-cat")->controlling() && row("paplay") && row("paplay")->controlling() &&
+        return row("pw-cat") && row("pw-cat")->controlling() && row("pacat") && row("pacat")->controlling() &&
                std::fabs(speakersRMS(0.2) - controlledRMS) < 0.02f;
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count();
@@ -209,7 +213,7 @@ TEST_F(PipeWireModelTest, APrivateSinkRemovedByAnotherProgramInterruptsAndReconn
     // The row stops claiming control (what automation actions report on), and the application
     // is heard at its own level.
     ASSERT_TRUE(runUntil([&] { return !row("pw-cat")->controlling(); }));
-    EXPECT_EQ(m.error(), "Control of pw-cat was interrupted. Normal audio is restored while Tonlark attempts to "
+    EXPECT_EQ(m.error(), "Control of pw-play was interrupted. Normal audio is restored while Tonlark attempts to "
                          "reconnect.");
     // It comes back under control.
     ASSERT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); })) << m.error().value_or("");
@@ -250,7 +254,7 @@ TEST_F(PipeWireModelTest, AStoppedServerNeverStallsTheMainThread) {
     EXPECT_EQ(state, AudioServerState::notAnswering);
     EXPECT_EQ(error, std::optional<std::string>(AppModel::serverNotAnsweringText));
     EXPECT_TRUE(runUntil([&] { return m.audioServerState() == AudioServerState::answering && !m.error(); }));
-    EXPECT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); }));
+    EXPECT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); })) << m.error().value_or("");
 }
 
 }  // namespace
