@@ -33,11 +33,14 @@ public:
     // breaks them, as if it ended there.
     static constexpr int maximumAttributes = 64;  // per element
     static constexpr int maximumDepth = 64;       // of nested elements
+    // Redirects one check follows at most.
+    static constexpr int maximumRedirects = 10;
 
     struct Settings {
         // The feed address; none: TONLARK_UPDATE_FEED when set and not empty, else the address
         // the build names (CMake setting TONLARK_UPDATE_FEED_URL), else none is configured. Only
-        // https addresses are used, and http ones only on this machine's loopback address.
+        // https addresses are used, and http ones only on this machine's loopback address; so are
+        // the addresses redirects lead to, or the check fails.
         std::optional<QString> feedAddress;
         // The running version; none: the version of this build.
         std::optional<QString> runningVersion;
@@ -101,6 +104,7 @@ private:
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     QString abortReason_;
+    int redirects_ = 0;
     QTimer deadline_;
 };
 

@@ -95,6 +95,13 @@ Item {
             onPrivacySettings: panelState.openPrivacySettings()
         }
 
+        RecoveryNotice {
+            objectName: "saveProblemNotice"
+            visible: !panelState.showingSettings && message.length > 0
+            Layout.fillWidth: true
+            message: panelState.saveProblemText
+        }
+
         ResetConfirmation {
             visible: !panelState.showingSettings && sessionActions.confirmingReset
             Layout.fillWidth: true

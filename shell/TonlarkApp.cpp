@@ -12,6 +12,8 @@
 #include <xcb/xcb.h>
 
 #include "core/ReviewPrompt.h"
+#include "library/MixerWorkspace.h"
+#include "model/AppModel.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/DesktopAppearance.h"
 #include "platform/audio/AudioScenarioLoader.h"
@@ -108,6 +110,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         return 1;
     }
     TonlarkReviewPrompt::install(arguments, platform->defaults(), SystemClock::shared(), std::string(TONLARK_VERSION));
+    // The panel and the mixer tell while the preferences cannot be saved.
+    platform->defaults().saveProblemChanged = [] {
+        if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
+    };
 
     Appearance appearance;
     DesktopAppearance desktopAppearance(appearance);
@@ -143,6 +149,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     const int status = QApplication::exec();
     appDelegate.terminate();
     platform->defaults().flush();  // the preferences' waiting writes reach the disk
+    platform->defaults().saveProblemChanged = nullptr;
     platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();

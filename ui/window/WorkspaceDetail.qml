@@ -93,8 +93,16 @@ Item {
         }
 
         Divider {
-            visible: recovery.visible
+            visible: recovery.visible || saveProblem.visible
             Layout.fillWidth: true
+        }
+        RecoveryNotice {
+            id: saveProblem
+            objectName: "windowSaveProblemNotice"
+            visible: message.length > 0
+            Layout.fillWidth: true
+            Layout.margins: 12
+            message: detail.panel.saveProblemText
         }
         RecoveryNotice {
             id: recovery
