@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     static constexpr QSize diagnosticsMinimumSize{500, 420};
     static constexpr QSize settingsSize{720, 640};
     static constexpr int panelGap = 4;
+    // A closed mixer or settings window is released after this long; reopening one sooner finds it
+    // still made. The diagnostics window is released as soon as it closes (its report is made
+    // afresh on every show anyway).
+    static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
     // `actions` is what the hosted views call.
@@ -58,6 +64,8 @@ public:
     void showSettingsWindow();
     void updateStatusItem();
     void stop();
+    // For tests and measurements: how long a closed mixer or settings window is kept.
+    void setClosedWindowLifetime(std::chrono::milliseconds lifetime);
 
     bool pendingPanelShow() const { return pendingPanelShow_; }
     bool stopped() const { return stopped_; }
@@ -71,8 +79,19 @@ public:
     bool monitorsInstalled() const { return keyMonitorInstalled_ || outsideClickMonitor_; }
 
     // Where the panel goes: centred under the item when its place is known (above it when the
-    // item sits at the bottom of the screen), else at the top right of `screen`; always inside it.
-    static QRect panelPlacement(QSize panel, std::optional<QRect> item, QRect screen);
+    // item sits at the bottom of the screen), else the same way by the pointer, else at the top
+    // right of `screen`; always inside it.
+    static QRect panelPlacement(QSize panel, std::optional<QRect> item, std::optional<QPoint> pointer, QRect screen);
+    // The tallest the panel may be on a screen's available area; its lists scroll in what is left.
+    static int panelHeightLimit(QRect screen);
+    // Where a window of `wanted` size goes when first shown: centred in `screen`, made smaller
+    // where it does not fit, never outside it.
+    static QRect windowPlacement(QSize wanted, QRect screen);
+
+    // The status item's own menu, for hosts that open it themselves.
+    static QString panelSettingsText();
+    static QString openMixerText();
+    static QString quitText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,8 +99,14 @@ protected:
 private:
     std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
     void closePanel();
+    void placeWindow(QQuickView& window, QSize wanted, QSize minimum) const;
+    void showStatusIcon(int level, bool history);
     void observeStatusInputs();
     void queueStatusUpdate();
+    // Starts `timer` whenever the window in `slot` hides and stops it when it shows again; the
+    // timer's time-out releases the window when it is still hidden.
+    void releaseWhenClosed(std::unique_ptr<QQuickView>& slot, QTimer& timer);
+    void release(std::unique_ptr<QQuickView>& slot);
 
     AppModel& model_;
     StatusTray& item_;
@@ -94,6 +119,11 @@ private:
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;
+    QTimer diagnosticsRelease_;
+    QTimer mixerRelease_;
+    QTimer settingsRelease_;
+    // Where the mixer window was when it was last released: a new one opens there.
+    std::optional<QRect> mixerPlace_;
     bool pendingPanelShow_ = false;
     QMetaObject::Connection outsideClickMonitor_;
     bool keyMonitorInstalled_ = false;

@@ -74,7 +74,11 @@ Item {
             visible: !panelState.showingSettings && Layout.preferredHeight > 0
             Layout.fillWidth: true
             // The content's own height: a Loader would otherwise keep the height it was given.
+            // In a panel cut to the screen's height the content gives up what is missing and
+            // scrolls.
             Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.maximumHeight: Layout.preferredHeight
+            Layout.fillHeight: true
             sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent
                            : panelState.content === MixerPanel.Sections ? sectionsContent
                            : panelState.content === MixerPanel.CompactMixer ? compactContent

@@ -67,11 +67,24 @@ public:
     QString accessibilityValue() const { return accessibilityValue(fraction_, highPeak_); }
 
     void paintContent(QPainter& p, const QRectF& box) const override;
+    // The meter drawn with every segment lit, or with none, at `scale` (a fixed-size image shared by
+    // every meter of that look).
+    static QImage picture(const AppearanceFlags& a, bool compact, bool dimmed, bool lit, qreal scale);
+    // Where the lit picture ends for this many lit segments: halfway across the gap after the last
+    // of them (it starts at the same place for none).
+    static qreal litWidth(const Geometry& g, int lit);
+
+protected:
+    // Two textures, the meter unlit and fully lit; a level change only moves the edge between them.
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 signals:
     void changed();
 
 private:
+    static void paintMeter(QPainter& p, const QRectF& box, const AppearanceFlags& a, bool compact, double fraction,
+                           bool highPeak, bool dimmed);
+
     double fraction_ = 0;
     bool highPeak_ = false;
     bool dimmed_ = false;

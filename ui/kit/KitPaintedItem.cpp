@@ -63,6 +63,7 @@ void KitPaintedItem::geometryChange(const QRectF& newGeometry, const QRectF& old
 }
 
 void KitPaintedItem::place() {
+    if (nodes_) return;
     const QMarginsF m = overflow();
     surface_->setX(-m.left());
     surface_->setY(-m.top());
@@ -71,8 +72,19 @@ void KitPaintedItem::place() {
 }
 
 void KitPaintedItem::repaint() {
+    if (nodes_) {
+        update();
+        return;
+    }
     place();
     surface_->update();
+}
+
+void KitPaintedItem::drawWithNodes() {
+    nodes_ = true;
+    surface_->setVisible(false);
+    setFlag(ItemHasContents, true);
+    update();
 }
 
 QImage KitPaintedItem::renderImage(qreal scale) const {

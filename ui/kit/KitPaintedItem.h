@@ -46,6 +46,9 @@ signals:
 protected:
     // Call after any input changed: repaints, and re-places the drawing surface when the overflow moved.
     void repaint();
+    // For an item that changes many times a second: it builds its own scene-graph nodes
+    // (updatePaintNode) instead of painting an image; paintContent still serves renderImage.
+    void drawWithNodes();
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
@@ -63,6 +66,7 @@ private:
     void place();
 
     Surface* surface_;
+    bool nodes_ = false;
     QPointer<Appearance> appearance_;
     QMetaObject::Connection connection_;
 };

@@ -4,7 +4,11 @@
 #include <QPainter>
 #include <QPaintDevice>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <optional>
 
 namespace tonlark {
 
@@ -33,35 +37,148 @@ std::vector<float> gaussianKernel(qreal sigma) {
     return k;
 }
 
-// Blurs an 8-bit alpha mask in place, rows then columns.
+uchar rounded(float v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); }
+
+// Blurs an 8-bit alpha mask in place, rows then columns; outside the mask counts as clear. A
+// pixel whose whole window is one value keeps it (a shape's inside and the clear space around
+// it), which a running sum of the row finds at once; the columns are blurred a row at a time, so
+// the inner loop runs over contiguous memory.
 void blurMask(QImage& mask, qreal sigma) {
     const auto k = gaussianKernel(sigma);
     const int radius = int(k.size() / 2);
     const int w = mask.width(), h = mask.height();
-    std::vector<float> line(size_t(std::max(w, h)));
+    std::vector<float> rows(size_t(w) * size_t(h));
+    std::vector<int> prefix(size_t(w) + 1);
     for (int y = 0; y < h; ++y) {
-        uchar* row = mask.scanLine(y);
+        const uchar* row = mask.constScanLine(y);
+        float* out = rows.data() + size_t(y) * size_t(w);
+        prefix[0] = 0;
+        for (int x = 0; x < w; ++x) prefix[size_t(x) + 1] = prefix[size_t(x)] + row[x];
         for (int x = 0; x < w; ++x) {
-            float s = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int xi = x + i;
-                if (xi >= 0 && xi < w) s += k[size_t(i + radius)] * row[xi];
+            const int lo = x - radius, hi = x + radius;
+            const int sum = prefix[size_t(std::min(hi, w - 1)) + 1] - prefix[size_t(std::max(lo, 0))];
+            if (sum == 0) {
+                out[x] = 0;
+                continue;
             }
-            line[size_t(x)] = s;
-        }
-        for (int x = 0; x < w; ++x) row[x] = uchar(std::clamp(std::lround(line[size_t(x)]), 0L, 255L));
-    }
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            float s = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int yi = y + i;
-                if (yi >= 0 && yi < h) s += k[size_t(i + radius)] * mask.constScanLine(yi)[x];
+            if (lo >= 0 && hi < w && sum == 255 * (2 * radius + 1)) {
+                out[x] = 255;
+                continue;
             }
-            line[size_t(y)] = s;
+            float s = 0;
+            for (int i = std::max(-radius, -x); i <= std::min(radius, w - 1 - x); ++i) {
+                s += k[size_t(i + radius)] * row[x + i];
+            }
+            out[x] = s;
         }
-        for (int y = 0; y < h; ++y) mask.scanLine(y)[x] = uchar(std::clamp(std::lround(line[size_t(y)]), 0L, 255L));
     }
+    std::vector<float> line(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        std::fill(line.begin(), line.end(), 0.0f);
+        for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i) {
+            const float weight = k[size_t(i + radius)];
+            const float* src = rows.data() + size_t(y + i) * size_t(w);
+            for (int x = 0; x < w; ++x) line[size_t(x)] += weight * src[x];
+        }
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < w; ++x) out[x] = rounded(line[size_t(x)]);
+    }
+}
+
+// The blurred, tinted shadow of a shape, in the shape's own frame (its area's top-left at the
+// origin), by what it looks like: the outline relative to that corner, the blur, the colour and
+// the device scale. A repaint of the same surface finds its image here instead of blurring again.
+struct ShadowKey {
+    std::vector<qint64> outline;
+    qint64 sigma;
+    QRgb color;
+    qint64 scale;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+qint64 fixed(qreal v) { return qint64(std::llround(v * 256)); }
+
+ShadowKey shadowKey(const QPainterPath& shape, QPointF origin, qreal sigma, const QColor& color, qreal scale) {
+    ShadowKey key{{}, fixed(sigma), color.rgba(), fixed(scale)};
+    key.outline.reserve(size_t(shape.elementCount()) * 3 + 1);
+    key.outline.push_back(shape.fillRule());
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        key.outline.push_back(e.type);
+        key.outline.push_back(fixed(e.x - origin.x()));
+        key.outline.push_back(fixed(e.y - origin.y()));
+    }
+    return key;
+}
+
+// The most recently used images, shared by every window's render thread.
+class ShadowCache final {
+public:
+    static ShadowCache& shared() {
+        static ShadowCache cache;
+        return cache;
+    }
+    std::optional<QImage> find(const ShadowKey& key) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first == key) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().second;
+            }
+        }
+        return std::nullopt;
+    }
+    void insert(ShadowKey key, const QImage& image) {
+        std::lock_guard lock(mutex_);
+        bytes_ += image.sizeInBytes();
+        entries_.emplace_front(std::move(key), image);
+        while (bytes_ > budget && entries_.size() > 1) {
+            bytes_ -= entries_.back().second.sizeInBytes();
+            entries_.pop_back();
+        }
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    // Enough for every distinct surface and button of the open windows in each of their states.
+    static constexpr qsizetype budget = 12 << 20;
+    std::mutex mutex_;
+    qsizetype bytes_ = 0;
+    std::list<std::pair<ShadowKey, QImage>> entries_;
+};
+
+QImage makeShadow(const QPainterPath& shape, QRectF area, const QColor& color, qreal sigma, qreal scale) {
+    const QSize px(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))));
+    QImage mask(px, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.scale(scale, scale);
+        mp.translate(-area.topLeft());
+        mp.setPen(Qt::NoPen);
+        mp.setBrush(Qt::black);
+        mp.drawPath(shape);
+    }
+    blurMask(mask, sigma * scale);
+    // The tint of each of the 256 mask values, premultiplied.
+    const QColor c = color.toRgb();
+    std::array<QRgb, 256> tint{};
+    for (int m = 0; m < 256; ++m) {
+        const int a = (m * c.alpha() + 127) / 255;
+        tint[size_t(m)] = qRgba((c.red() * a + 127) / 255, (c.green() * a + 127) / 255, (c.blue() * a + 127) / 255, a);
+    }
+    QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < px.height(); ++y) {
+        const uchar* m = mask.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < px.width(); ++x) out[x] = tint[m[x]];
+    }
+    return tinted;
 }
 
 }  // namespace
@@ -146,34 +263,20 @@ void KitPainting::paintShadow(QPainter& p, const QPainterPath& shape, const QCol
     if (p.device()) scale *= p.device()->devicePixelRatioF();
     if (scale <= 0) scale = 1;
     const QRectF area = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
-    const QSize px(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))));
-    QImage mask(px, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.scale(scale, scale);
-        mp.translate(-area.topLeft());
-        mp.setPen(Qt::NoPen);
-        mp.setBrush(Qt::black);
-        mp.drawPath(shape);
-    }
-    blurMask(mask, sigma * scale);
-    QImage tinted(px, QImage::Format_ARGB32_Premultiplied);
-    const QColor c = color.toRgb();
-    for (int y = 0; y < px.height(); ++y) {
-        const uchar* m = mask.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        for (int x = 0; x < px.width(); ++x) {
-            const int a = (m[x] * c.alpha() + 127) / 255;
-            out[x] = qRgba((c.red() * a + 127) / 255, (c.green() * a + 127) / 255, (c.blue() * a + 127) / 255, a);
-        }
+    ShadowKey key = shadowKey(shape, area.topLeft(), sigma, color, scale);
+    ShadowCache& cache = ShadowCache::shared();
+    std::optional<QImage> tinted = cache.find(key);
+    if (!tinted) {
+        tinted = makeShadow(shape, area, color, sigma, scale);
+        cache.insert(std::move(key), *tinted);
     }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(area.topLeft() + offset, area.size()), tinted);
+    p.drawImage(QRectF(area.topLeft() + offset, area.size()), *tinted);
     p.restore();
 }
+
+void KitPainting::clearShadowCache() { ShadowCache::shared().clear(); }
 
 Rgba KitPainting::brightened(const Rgba& c, double delta) {
     auto ch = [&](double v) { return std::clamp(v + delta, 0.0, 1.0); };

@@ -33,8 +33,12 @@ public:
 
     // Paints the blurred shadow of `shape` (in the painter's coordinates) in `color`, moved by `offset`.
     // `radius` is the blur radius; the blur is Gaussian with a standard deviation of half of it.
+    // Safe to call from several render threads at once.
     static void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, qreal radius,
                             QPointF offset);
+    // Shadows are made once for each outline, blur, colour and device scale and kept for later
+    // repaints; this forgets them (for measurements of the first paint).
+    static void clearShadowCache();
     // How far a shadow of this radius and offset reaches beyond its shape on each side.
     static qreal shadowReach(qreal radius, QPointF offset);
 

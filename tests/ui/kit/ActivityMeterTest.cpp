@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,6 +163,52 @@ Row {
               "42 percent of meter range, recent high input peak");
     regular->setProperty("highPeak", false);
     EXPECT_EQ(regular->property("accessibilityValue").toString().toStdString(), "42 percent of meter range");
+}
+
+// On screen the meter is two pictures, unlit and lit, cut at the last lit segment: it must look
+// like the meter painted whole, at every level, with and without the high peak, after changes.
+TEST(ActivityMeterView, OnScreenItLooksLikeTheWholePaintingAtEveryLevel) {
+    test::QuickScene scene(dark);
+    auto* root = scene.load(R"(
+Column {
+    ActivityMeterView { objectName: "regular" }
+    ActivityMeterView { objectName: "compact"; compact: true; dimmed: true }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    const struct {
+        double fraction;
+        bool highPeak;
+    } cases[] = {{0, false}, {0.3, false}, {0.5, true}, {1, false}, {1, true}, {0, true}, {0.99, false}};
+    for (const char* name : {"regular", "compact"}) {
+        auto* meter = static_cast<ActivityMeterView*>(scene.find(QString::fromLatin1(name)));
+        ASSERT_NE(meter, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << " " << c.fraction << (c.highPeak ? " peak" : ""));
+            meter->setFraction(c.fraction);
+            meter->setHighPeak(c.highPeak);
+            const QImage shown = scene.grab();
+            QImage whole(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            whole.fill(Qt::white);
+            {
+                QPainter p(&whole);
+                p.setRenderHint(QPainter::Antialiasing);
+                const QPointF at = test::QuickScene::scenePos(meter);
+                meter->paintContent(p, QRectF(at, QSizeF(meter->width(), meter->height())));
+            }
+            const QPointF at = test::QuickScene::scenePos(meter);
+            int worst = 0;
+            for (int y = int(at.y()); y < int(at.y() + meter->height()); ++y) {
+                for (int x = int(at.x()); x < int(at.x() + meter->width()); ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = whole.pixelColor(x, y);
+                    const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue())});
+                    worst = std::max(worst, d);
+                }
+            }
+            EXPECT_LE(worst, 3);
+        }
+    }
 }
 
 }  // namespace

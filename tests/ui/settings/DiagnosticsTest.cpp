@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickView>
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,7 @@ public:
     }
     void settle() const {
         ShellWorld::settle();
-        (void)window->grabWindow();
+        if (window) (void)window->grabWindow();
     }
     QQuickItem* item(const char* name) const {
         settle();
@@ -127,7 +128,7 @@ public:
 
     ShellWorld shell;
     MenuBarController* controller = nullptr;
-    QQuickView* window = nullptr;
+    QPointer<QQuickView> window;  // released when it closes
 };
 
 TEST_F(DiagnosticsWindow, ShowsTheSupportSnapshotAndSumsItUpInFourTiles) {
@@ -179,13 +180,13 @@ TEST_F(DiagnosticsWindow, AClipboardThatRefusesShowsCouldNotCopy) {
 TEST_F(DiagnosticsWindow, DoneAndEscapeCloseTheWindowAndTheNextShowStartsAfresh) {
     click("copyButton");
     click("doneButton");
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window, nullptr);
 
     open();
     EXPECT_FALSE(shown("copyBadge"));
     QTest::keyClick(window, Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window, nullptr);
 }
 
 }  // namespace
