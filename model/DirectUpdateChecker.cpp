@@ -250,12 +250,9 @@ void DirectUpdateChecker::check() {
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    // Every address a redirect leads to must pass the rule the first one passed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
     body_.clear();
     abortReason_.clear();
-    redirects_ = 0;
     reply_ = network_->get(request);
     reply_->setReadBufferSize(readBufferSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -268,14 +265,12 @@ void DirectUpdateChecker::check() {
                            .arg(settings_.feedSizeLimit));
         }
     });
+    // Every address a redirect leads to must pass the rule the first one passed: the check ends
+    // as soon as one does not, before anything from there is read.
     connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
         if (!reply_) return;
         const QUrl resolved = reply_->url().resolved(target);
-        if (++redirects_ > maximumRedirects) {
-            abortCheck(QStringLiteral("more than %1 redirects").arg(maximumRedirects));
-        } else if (isUsableFeedAddress(resolved)) {
-            emit reply_->redirectAllowed();
-        } else {
+        if (!isUsableFeedAddress(resolved)) {
             abortCheck(QStringLiteral("refused a redirect to %1").arg(resolved.toDisplayString()));
         }
     });

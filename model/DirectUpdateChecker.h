@@ -33,8 +33,6 @@ public:
     // breaks them, as if it ended there.
     static constexpr int maximumAttributes = 64;  // per element
     static constexpr int maximumDepth = 64;       // of nested elements
-    // Redirects one check follows at most.
-    static constexpr int maximumRedirects = 10;
 
     struct Settings {
         // The feed address; none: TONLARK_UPDATE_FEED when set and not empty, else the address
@@ -104,7 +102,6 @@ private:
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     QString abortReason_;
-    int redirects_ = 0;
     QTimer deadline_;
 };
 

@@ -99,11 +99,13 @@ Item {
             onPrivacySettings: panelState.openPrivacySettings()
         }
 
-        RecoveryNotice {
+        // Made only while the settings cannot be saved.
+        Loader {
             objectName: "saveProblemNotice"
-            visible: !panelState.showingSettings && message.length > 0
+            active: panelState.saveProblemText.length > 0
+            visible: active && !panelState.showingSettings
             Layout.fillWidth: true
-            message: panelState.saveProblemText
+            sourceComponent: RecoveryNotice { message: panelState.saveProblemText }
         }
 
         ResetConfirmation {

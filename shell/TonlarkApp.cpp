@@ -17,6 +17,7 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/DesktopAppearance.h"
 #include "platform/audio/AudioScenarioLoader.h"
+#include "platform/bus/BusWatchdog.h"
 #include "platform/bus/DBusApplicationBus.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
@@ -92,6 +93,15 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         return 0;
     case SingleInstance::Outcome::unreachable:
         return 1;
+    }
+    // A connection that stops answering (Qt's bus connection can stop reading for good) is
+    // told, since nothing on the bus reaches this instance from then on.
+    std::unique_ptr<BusWatchdog> watchdog;
+    if (bus.connected()) {
+        watchdog = std::make_unique<BusWatchdog>(QDBusConnection::sessionBus(), [] {
+            say("the session bus stopped answering; the automation actions and a second start cannot reach this "
+                "instance until Tonlark starts again.");
+        });
     }
 
     // Every way out runs the same stop, which gives every application its normal sound back.

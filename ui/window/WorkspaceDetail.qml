@@ -96,13 +96,15 @@ Item {
             visible: recovery.visible || saveProblem.visible
             Layout.fillWidth: true
         }
-        RecoveryNotice {
+        // Made only while the settings cannot be saved.
+        Loader {
             id: saveProblem
             objectName: "windowSaveProblemNotice"
-            visible: message.length > 0
+            active: detail.panel.saveProblemText.length > 0
+            visible: active
             Layout.fillWidth: true
             Layout.margins: 12
-            message: detail.panel.saveProblemText
+            sourceComponent: RecoveryNotice { message: detail.panel.saveProblemText }
         }
         RecoveryNotice {
             id: recovery
