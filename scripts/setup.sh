@@ -26,6 +26,8 @@ packages=(
   xvfb xauth espeak-ng sox libsox-fmt-all
   # the desktop test: key presses through XTest, a stand-in tray host, the screenshot
   xdotool x11-utils python3-dbus python3-gi imagemagick
+  # the desktop test's window manager and desktop panel, whose status area hosts the item
+  openbox xfce4-panel
   # a private session bus for the desktop-appearance tests
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests

@@ -74,7 +74,6 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
-    X11Windows::showOnEveryDesktop(*panel_);
 
     // A click elsewhere: the keyboard focus leaves every window of the program. A click in the
     // program's own mixer window keeps the panel open.
@@ -87,11 +86,22 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     qApp->installEventFilter(this);
     keyMonitorInstalled_ = true;
 
-    item_.setIcon(StatusIcon::tinted(StatusIcon::image(0, false), iconColor(appearance_)));
+    showStatusIcon(0, false);
     item_.setToolTip(StatusIcon::toolTip(false));
     item_.setAccessibleTexts(StatusIcon::accessibleLabel(false), StatusIcon::accessibleValue(false, 0));
     item_.setClickHandler([weak](StatusClick click) {
         if (auto token = weak.lock()) (*token)->statusItemClicked(click);
+    });
+    item_.setMenu({
+        {panelSettingsText(), [weak] {
+             if (auto token = weak.lock()) (*token)->statusItemClicked(StatusClick::secondary);
+         }},
+        {openMixerText(), [weak] {
+             if (auto token = weak.lock()) (*token)->actions_.openMixer();
+         }},
+        {quitText(), [weak] {
+             if (auto token = weak.lock()) (*token)->actions_.quitRestoringAudio();
+         }},
     });
 
     model_.showDiagnostics = [weak] {
@@ -191,7 +201,13 @@ void MenuBarController::showPendingPanel(bool settingsPage) {
     showPanel(settingsPage);
 }
 
-QRect MenuBarController::panelPlacement(QSize panel, std::optional<QRect> item, QRect screen) {
+QString MenuBarController::panelSettingsText() { return tr("Panel settings\u2026"); }
+QString MenuBarController::openMixerText() { return tr("Open Mixer"); }
+QString MenuBarController::quitText() { return tr("Quit Tonlark"); }
+
+QRect MenuBarController::panelPlacement(QSize panel, std::optional<QRect> item, std::optional<QPoint> pointer,
+                                        QRect screen) {
+    if (!item && pointer) item = QRect(*pointer, QSize(1, 1));
     QPoint origin;
     if (item) {
         origin.setX(item->center().x() - panel.width() / 2);
@@ -205,25 +221,66 @@ QRect MenuBarController::panelPlacement(QSize panel, std::optional<QRect> item, 
     return QRect(origin, panel);
 }
 
+int MenuBarController::panelHeightLimit(QRect screen) { return std::max(screen.height() - 2 * panelGap, 200); }
+
+QRect MenuBarController::windowPlacement(QSize wanted, QRect screen) {
+    const QSize size = wanted.boundedTo(screen.size()).expandedTo(QSize(1, 1));
+    QRect frame(QPoint(), size);
+    frame.moveCenter(screen.center());
+    frame.moveLeft(std::max(frame.left(), screen.left()));
+    frame.moveTop(std::max(frame.top(), screen.top()));
+    return frame;
+}
+
 void MenuBarController::showPanel(bool settingsPage) {
     if (stopped_ || !panel_) return;
     model_.refreshOutputs();
     panelNavigation_->setShowingSettings(settingsPage);
 
+    const std::optional<QRect> itemPlace = item_.geometry();
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = itemPlace ? QGuiApplication::screenAt(itemPlace->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect whole = screen ? screen->geometry() : area;
+
     QSize size = panel_->size();
     if (QQuickItem* root = panel_->rootObject()) {
+        root->setProperty("maximumHeight", panelHeightLimit(area));
         size = QSize(int(std::ceil(root->implicitWidth())), int(std::ceil(root->implicitHeight())));
         if (size.isEmpty()) size = QSize(int(root->width()), int(root->height()));
     }
-    const std::optional<QRect> itemPlace = item_.geometry();
-    QScreen* screen = itemPlace ? QGuiApplication::screenAt(itemPlace->center()) : nullptr;
-    if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
-    panel_->setGeometry(panelPlacement(size, itemPlace, area));
+    // The pointer stands for the item when the host does not tell where the item is (it has just
+    // clicked it, often on the desktop's own panel, outside the available area), but only while it
+    // is on the screen; a pointer that was never moved sits at the origin.
+    const std::optional<QPoint> near =
+        !itemPlace && whole.contains(pointer) && pointer != QPoint() ? std::optional(pointer) : std::nullopt;
+    const QRect placed = panelPlacement(size, itemPlace, near, area);
+    panel_->setGeometry(placed);
+    if (!panel_->isVisible()) {
+        // Each showing may map a new X window, and the window manager forgets these hints when a
+        // window is withdrawn: give them again before every show.
+        X11Windows::showAsPanel(*panel_);
+    }
     panel_->show();
+    // A window manager may place a new window by its own rules; the panel goes where it belongs.
+    if (panel_->position() != placed.topLeft()) panel_->setPosition(placed.topLeft());
     panel_->raise();
     panel_->requestActivate();
+}
+
+void MenuBarController::placeWindow(QQuickView& window, QSize wanted, QSize minimum) const {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        window.resize(wanted);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = windowPlacement(wanted, area);
+    window.setMinimumSize(minimum.boundedTo(frame.size()));
+    window.setGeometry(frame);
 }
 
 void MenuBarController::handleOutsideClick() {
@@ -267,21 +324,13 @@ void MenuBarController::showDiagnostics() {
     if (made) {
         diagnosticsWindow_ = makeView("DiagnosticsWindow.qml", QString());
         diagnosticsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
-        diagnosticsWindow_->resize(diagnosticsSize);
+        placeWindow(*diagnosticsWindow_, diagnosticsSize, diagnosticsMinimumSize);
         releaseWhenClosed(diagnosticsWindow_, diagnosticsRelease_);
     }
     diagnosticsWindow_->setTitle(tr("Tonlark diagnostics"));
-    diagnosticsWindow_->setMinimumSize(diagnosticsMinimumSize);
     // Every show starts from a fresh report.
     if (QQuickItem* root = diagnosticsWindow_->rootObject()) {
         root->setProperty("report", QString::fromStdString(model_.supportSnapshot()));
-    }
-    if (made) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), diagnosticsSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            diagnosticsWindow_->setPosition(frame.topLeft());
-        }
     }
     diagnosticsWindow_->show();
     diagnosticsWindow_->raise();
@@ -295,16 +344,9 @@ void MenuBarController::showMixer() {
     if (!mixerWindow_) {
         mixerWindow_ = makeView("MixerWindow.qml", tr("Tonlark"));
         mixerWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
-        mixerWindow_->setMinimumSize(mixerMinimumSize);
-        mixerWindow_->resize(mixerSize);
-        if (mixerPlace_) {
-            mixerWindow_->resize(mixerPlace_->size());
-            mixerWindow_->setPosition(mixerPlace_->topLeft());
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), mixerSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            mixerWindow_->setPosition(frame.topLeft());
-        }
+        placeWindow(*mixerWindow_, mixerSize, mixerMinimumSize);
+        // A window made again after a release reopens where the user left it.
+        if (mixerPlace_) mixerWindow_->setGeometry(*mixerPlace_);
         releaseWhenClosed(mixerWindow_, mixerRelease_);
     }
     mixerWindow_->show();
@@ -319,14 +361,8 @@ void MenuBarController::showSettingsWindow() {
     if (!settingsWindow_) {
         settingsWindow_ = makeView("SettingsWindow.qml", tr("Tonlark settings"));
         settingsWindow_->setResizeMode(QQuickView::SizeRootObjectToView);
-        settingsWindow_->setMinimumSize(settingsSize);
         settingsWindow_->setMaximumSize(settingsSize);
-        settingsWindow_->resize(settingsSize);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), settingsSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            settingsWindow_->setPosition(frame.topLeft());
-        }
+        placeWindow(*settingsWindow_, settingsSize, settingsSize);
         releaseWhenClosed(settingsWindow_, settingsRelease_);
     }
     settingsWindow_->show();
@@ -338,9 +374,13 @@ void MenuBarController::updateStatusItem() {
     const bool discovery = model_.enabled();
     const bool history = discovery && model_.history() && model_.history()->enabled();
     const int level = discovery ? model_.statusActivityLevel() : 0;
-    item_.setIcon(StatusIcon::tinted(StatusIcon::image(level, history), iconColor(appearance_)));
+    showStatusIcon(level, history);
     item_.setToolTip(StatusIcon::toolTip(history));
     item_.setAccessibleTexts(StatusIcon::accessibleLabel(history), StatusIcon::accessibleValue(discovery, level));
+}
+
+void MenuBarController::showStatusIcon(int level, bool history) {
+    item_.setIcon(StatusIcon::squares(level, history, iconColor(appearance_)));
 }
 
 void MenuBarController::observeStatusInputs() {

@@ -79,8 +79,19 @@ public:
     bool monitorsInstalled() const { return keyMonitorInstalled_ || outsideClickMonitor_; }
 
     // Where the panel goes: centred under the item when its place is known (above it when the
-    // item sits at the bottom of the screen), else at the top right of `screen`; always inside it.
-    static QRect panelPlacement(QSize panel, std::optional<QRect> item, QRect screen);
+    // item sits at the bottom of the screen), else the same way by the pointer, else at the top
+    // right of `screen`; always inside it.
+    static QRect panelPlacement(QSize panel, std::optional<QRect> item, std::optional<QPoint> pointer, QRect screen);
+    // The tallest the panel may be on a screen's available area; its lists scroll in what is left.
+    static int panelHeightLimit(QRect screen);
+    // Where a window of `wanted` size goes when first shown: centred in `screen`, made smaller
+    // where it does not fit, never outside it.
+    static QRect windowPlacement(QSize wanted, QRect screen);
+
+    // The status item's own menu, for hosts that open it themselves.
+    static QString panelSettingsText();
+    static QString openMixerText();
+    static QString quitText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +99,8 @@ protected:
 private:
     std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
     void closePanel();
+    void placeWindow(QQuickView& window, QSize wanted, QSize minimum) const;
+    void showStatusIcon(int level, bool history);
     void observeStatusInputs();
     void queueStatusUpdate();
     // Starts `timer` whenever the window in `slot` hides and stops it when it shows again; the

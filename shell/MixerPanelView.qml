@@ -28,6 +28,20 @@ Item {
 
     StudioCanvasBackground { anchors.fill: parent }
 
+    // The panel's own keys, as its settings page lists them.
+    Shortcut {
+        objectName: "panelOpenMixerShortcut"
+        sequence: "Ctrl+0"
+        context: Qt.WindowShortcut
+        onActivated: panelState.openMixer()
+    }
+    Shortcut {
+        objectName: "panelSettingsShortcut"
+        sequence: "Ctrl+,"
+        context: Qt.WindowShortcut
+        onActivated: panelState.openMixerSettings()
+    }
+
     ColumnLayout {
         id: page
         anchors.fill: parent
@@ -74,7 +88,11 @@ Item {
             visible: !panelState.showingSettings && Layout.preferredHeight > 0
             Layout.fillWidth: true
             // The content's own height: a Loader would otherwise keep the height it was given.
+            // In a panel cut to the screen's height the content gives up what is missing and
+            // scrolls.
             Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.maximumHeight: Layout.preferredHeight
+            Layout.fillHeight: true
             sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent
                            : panelState.content === MixerPanel.Sections ? sectionsContent
                            : panelState.content === MixerPanel.CompactMixer ? compactContent
@@ -125,7 +143,7 @@ Item {
                 hideDisabledPause: false
             }
             Item { Layout.fillWidth: true }
-            AbstractButtonItem {
+            KitButton {
                 id: historyButton
                 objectName: "historyButton"
                 implicitWidth: historyRow.implicitWidth

@@ -1,7 +1,8 @@
 import QtQuick
 import Tonlark.Shell
 
-// The panel's frame: what the status item opens. It hosts the panel's view, whose size it takes.
+// The panel's frame: what the status item opens. It hosts the panel's view, whose size it takes
+// up to `maximumHeight` (the screen's); below that the view's lists scroll.
 Item {
     id: frame
     objectName: "panelFrame"
@@ -10,8 +11,10 @@ Item {
     required property QtObject navigation
     required property QtObject shell
 
+    property real maximumHeight: Number.POSITIVE_INFINITY
+
     implicitWidth: panelView.implicitWidth
-    implicitHeight: panelView.implicitHeight
+    implicitHeight: Math.min(panelView.implicitHeight, maximumHeight)
 
     MixerPanelView {
         id: panelView

@@ -18,34 +18,16 @@ std::map<int, QImage>& cache() {
     return images;
 }
 
-}  // namespace
-
-int StatusIcon::clampedLevel(int level) { return std::clamp(level, 0, 4); }
-
-int StatusIcon::key(int level, bool history) { return 2 * clampedLevel(level) + (history ? 1 : 0); }
-
-double StatusIcon::knobHeight(int fader, int level) {
-    return std::min(knobBases.at(std::size_t(fader)) + 1.15 * clampedLevel(level), 13.5);
-}
-
-QImage StatusIcon::draw(int level, bool history) {
-    const int l = clampedLevel(level);
-    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(scale);
-
-    QPainter p(&image);
+// Draws a state in points, with the origin at the bottom left and y growing upwards.
+void drawGlyph(QPainter& p, int l, bool history) {
     p.setRenderHint(QPainter::Antialiasing);
-    // Points with the origin at the bottom left and y growing upwards.
-    p.translate(0, height);
-    p.scale(1, -1);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     for (double centre : faderCentres) {
         p.drawRoundedRect(QRectF(centre - 0.65, 2, 1.3, 14), 0.65, 0.65);
     }
     for (int fader = 0; fader < 3; ++fader) {
-        const double y = knobHeight(fader, l);
+        const double y = StatusIcon::knobHeight(fader, l);
         p.drawEllipse(QRectF(faderCentres[std::size_t(fader)] - 2, y - 2, 4, 4));
     }
     if (history) {
@@ -59,8 +41,59 @@ QImage StatusIcon::draw(int level, bool history) {
         p.setPen(QPen(Qt::black, 0.9));
         p.drawPath(hands);
     }
+}
+
+}  // namespace
+
+int StatusIcon::clampedLevel(int level) { return std::clamp(level, 0, 4); }
+
+int StatusIcon::key(int level, bool history) { return 2 * clampedLevel(level) + (history ? 1 : 0); }
+
+double StatusIcon::knobHeight(int fader, int level) {
+    return std::min(knobBases.at(std::size_t(fader)) + 1.15 * clampedLevel(level), 13.5);
+}
+
+QImage StatusIcon::draw(int level, bool history) {
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    p.translate(0, height);
+    p.scale(1, -1);
+    drawGlyph(p, clampedLevel(level), history);
     p.end();
     return image;
+}
+
+QImage StatusIcon::square(int level, bool history, int pixels) {
+    // What the drawing covers, in points: the knobs' outer edges and the tracks' ends; the
+    // clock's ring reaches x 24.
+    const QRectF faders(1, 2, 14, 14);
+    const QRectF drawn = history ? faders.united(QRectF(18, 9, 6.5, 6.5)) : faders;
+    const double margin = std::max(1.0, pixels / 16.0);
+    const double s = (pixels - 2 * margin) / (faders.united(QRectF(18, 9, 6.5, 6.5)).width());
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(pixels / 2.0, pixels / 2.0);
+    p.scale(s, -s);
+    p.translate(-drawn.center());
+    drawGlyph(p, clampedLevel(level), history);
+    p.end();
+    return image;
+}
+
+std::vector<QImage> StatusIcon::squares(int level, bool history, const QColor& color) {
+    static std::map<int, std::vector<QImage>> masks;
+    auto found = masks.find(key(level, history));
+    if (found == masks.end()) {
+        std::vector<QImage> drawn;
+        for (int pixels : squareSizes) drawn.push_back(square(level, history, pixels));
+        found = masks.emplace(key(level, history), std::move(drawn)).first;
+    }
+    std::vector<QImage> out;
+    for (const QImage& mask : found->second) out.push_back(tinted(mask, color));
+    return out;
 }
 
 QImage StatusIcon::image(int level, bool history) {
@@ -77,7 +110,7 @@ QImage StatusIcon::tinted(const QImage& mask, const QColor& color) {
     out.detach();
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, width, height), color);
+    p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), color);
     p.end();
     return out;
 }

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <array>
 #include <cstddef>
+#include <vector>
 
 namespace tonlark {
 
@@ -32,6 +34,14 @@ struct StatusIcon final {
     static QImage draw(int level, bool history);
     // The mask in one colour: what the status area shows.
     static QImage tinted(const QImage& mask, const QColor& color);
+
+    // The square sizes, in pixels at ratio 1, that the status area's hosts pick from.
+    static constexpr std::array<int, 5> squareSizes{16, 22, 24, 32, 48};
+    // The state's mask in a square of `pixels`: the drawing centred in it at one scale for every
+    // state (the faders alone when there is no clock badge), with a margin of about a sixteenth.
+    static QImage square(int level, bool history, int pixels);
+    // Every square size of a state in one colour, from masks drawn once per state.
+    static std::vector<QImage> squares(int level, bool history, const QColor& color);
 
     // The fixed texts of the item.
     static QString toolTip(bool history);

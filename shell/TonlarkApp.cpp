@@ -26,6 +26,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/intents/AutomationService.h"
+#include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/Kit.h"
 
 #ifndef TONLARK_VERSION
@@ -112,6 +113,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Appearance appearance;
     DesktopAppearance desktopAppearance(appearance);
     desktopAppearance.start();
+    ApplicationPalette::follow(appearance);
     QQmlEngine engine;
     Kit::install(engine, appearance);
     Shell::install(engine);

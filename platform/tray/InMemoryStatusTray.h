@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "platform/tray/StatusTray.h"
@@ -10,9 +11,9 @@ namespace tonlark {
 class InMemoryStatusTray final : public StatusTray {
 public:
     bool shown() const override { return shown_ && !removed_; }
-    void setIcon(const QImage& image) override {
+    void setIcon(const std::vector<QImage>& sizes) override {
         if (removed_) return;
-        icon_ = image;
+        icons_ = sizes;
         ++iconChanges_;
     }
     void setToolTip(const QString& text) override {
@@ -25,10 +26,14 @@ public:
     }
     std::optional<QRect> geometry() const override { return geometry_; }
     void setClickHandler(std::function<void(StatusClick)> handler) override { handler_ = std::move(handler); }
+    void setMenu(std::vector<StatusMenuEntry> entries) override {
+        if (!removed_) menu_ = std::move(entries);
+    }
     void remove() override {
         if (removed_) return;
         removed_ = true;
         handler_ = nullptr;
+        menu_.clear();
         if (onRemove) onRemove();
     }
 
@@ -39,10 +44,27 @@ public:
     void click(StatusClick click) {
         if (handler_ && !removed_) handler_(click);
     }
+    // The user chooses the menu's entry with this text; false when there is none.
+    bool choose(const QString& text) {
+        for (const StatusMenuEntry& entry : menu_) {
+            if (entry.text == text && entry.action && !removed_) {
+                entry.action();
+                return true;
+            }
+        }
+        return false;
+    }
     // Runs when the item is removed (tests check what has happened by then).
     std::function<void()> onRemove;
 
-    const QImage& icon() const { return icon_; }
+    // Every size of the icon, and the largest.
+    const std::vector<QImage>& icons() const { return icons_; }
+    QImage icon() const { return icons_.empty() ? QImage() : icons_.back(); }
+    QStringList menuTexts() const {
+        QStringList texts;
+        for (const StatusMenuEntry& entry : menu_) texts << entry.text;
+        return texts;
+    }
     int iconChanges() const { return iconChanges_; }
     const QString& toolTip() const { return toolTip_; }
     const QString& accessibleLabel() const { return accessibleLabel_; }
@@ -54,7 +76,8 @@ private:
     bool removed_ = false;
     std::optional<QRect> geometry_;
     std::function<void(StatusClick)> handler_;
-    QImage icon_;
+    std::vector<QImage> icons_;
+    std::vector<StatusMenuEntry> menu_;
     int iconChanges_ = 0;
     QString toolTip_;
     QString accessibleLabel_;

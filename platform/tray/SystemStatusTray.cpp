@@ -4,7 +4,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstdio>
@@ -41,11 +43,20 @@ bool x11TrayManagerRunning() {
     return owned;
 }
 
+QIcon iconOf(const std::vector<QImage>& sizes) {
+    QIcon icon;
+    for (const QImage& image : sizes) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
 }  // namespace
 
-SystemStatusTray::SystemStatusTray(QObject* parent) : QObject(parent) { createIconWhenHostAvailable(); }
+SystemStatusTray::SystemStatusTray(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
+    createIconWhenHostAvailable();
+}
 
-SystemStatusTray::~SystemStatusTray() = default;
+// The icon goes before the menu it shows.
+SystemStatusTray::~SystemStatusTray() { icon_.reset(); }
 
 void SystemStatusTray::createIconWhenHostAvailable() {
     if (statusNotifierWatcherRunning() || x11TrayManagerRunning()) {
@@ -71,8 +82,9 @@ void SystemStatusTray::createIconWhenHostAvailable() {
 
 void SystemStatusTray::createIcon() {
     icon_ = std::make_unique<QSystemTrayIcon>();
-    if (!image_.isNull()) icon_->setIcon(QIcon(QPixmap::fromImage(image_)));
-    icon_->setToolTip(toolTip_);
+    if (!images_.empty()) icon_->setIcon(iconOf(images_));
+    showToolTip();
+    if (!menu_->isEmpty()) icon_->setContextMenu(menu_.get());
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (!handler_ || removed_) return;
         switch (reason) {
@@ -89,28 +101,37 @@ void SystemStatusTray::createIcon() {
         }
     });
     // The tray shows an item only once it has an image.
-    if (!image_.isNull()) icon_->show();
+    if (!images_.empty()) icon_->show();
+}
+
+void SystemStatusTray::showToolTip() {
+    if (!icon_) return;
+    icon_->setToolTip(value_.isEmpty() ? toolTip_ : toolTip_ + QLatin1Char('\n') + value_);
 }
 
 bool SystemStatusTray::shown() const { return icon_ && icon_->isVisible(); }
 
-void SystemStatusTray::setIcon(const QImage& image) {
+void SystemStatusTray::setIcon(const std::vector<QImage>& sizes) {
     if (removed_) return;
-    image_ = image;
-    if (!icon_) return;
-    icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+    images_ = sizes;
+    if (!icon_ || images_.empty()) return;
+    icon_->setIcon(iconOf(images_));
     if (!icon_->isVisible()) icon_->show();
 }
 
 void SystemStatusTray::setToolTip(const QString& text) {
     if (removed_) return;
     toolTip_ = text;
-    if (icon_) icon_->setToolTip(text);
+    showToolTip();
 }
 
-// The tray protocols carry a title and a tool tip but no separate accessible texts; screen
-// readers of the status area read the tool tip.
-void SystemStatusTray::setAccessibleTexts(const QString& label, const QString&) { label_ = label; }
+void SystemStatusTray::setAccessibleTexts(const QString& label, const QString& value) {
+    if (removed_) return;
+    label_ = label;
+    if (value == value_) return;
+    value_ = value;
+    showToolTip();
+}
 
 std::optional<QRect> SystemStatusTray::geometry() const {
     if (!icon_) return std::nullopt;
@@ -120,6 +141,18 @@ std::optional<QRect> SystemStatusTray::geometry() const {
 }
 
 void SystemStatusTray::setClickHandler(std::function<void(StatusClick)> handler) { handler_ = std::move(handler); }
+
+void SystemStatusTray::setMenu(std::vector<StatusMenuEntry> entries) {
+    if (removed_) return;
+    menu_->clear();
+    for (StatusMenuEntry& entry : entries) {
+        QAction* action = menu_->addAction(entry.text);
+        connect(action, &QAction::triggered, this, [this, act = std::move(entry.action)] {
+            if (!removed_ && act) act();
+        });
+    }
+    if (icon_ && icon_->contextMenu() != menu_.get() && !menu_->isEmpty()) icon_->setContextMenu(menu_.get());
+}
 
 void SystemStatusTray::remove() {
     if (removed_) return;

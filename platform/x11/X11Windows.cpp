@@ -2,24 +2,60 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <xcb/xcb.h>
 
 namespace tonlark {
 
-void X11Windows::showOnEveryDesktop(QWindow& window) {
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    const QByteArray text(name);
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(text.size()), text.constData()), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t found = reply->atom;
+    std::free(reply);
+    return found;
+}
+
+}  // namespace
+
+void X11Windows::showAsPanel(QWindow& window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();
-    const QByteArray name = "_NET_WM_DESKTOP";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom) return;
+    const auto id = xcb_window_t(window.winId());
+
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
     const std::uint32_t everyDesktop = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 32, 1,
-                        &everyDesktop);
-    std::free(atom);
+    if (desktop != XCB_ATOM_NONE) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    }
+
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    if (state != XCB_ATOM_NONE) {
+        std::vector<xcb_atom_t> states;
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply) {
+            if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+                const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                states.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+        }
+        for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t wanted = atom(c, name);
+            if (wanted == XCB_ATOM_NONE) continue;
+            if (std::find(states.begin(), states.end(), wanted) == states.end()) states.push_back(wanted);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
+                            states.data());
+    }
     xcb_flush(c);
 }
 

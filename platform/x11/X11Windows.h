@@ -8,9 +8,11 @@ namespace tonlark {
 // when the program does not run on X11.
 struct X11Windows final {
     X11Windows() = delete;
-    // The window shows on every virtual desktop (_NET_WM_DESKTOP 0xFFFFFFFF); set before it is
-    // first shown.
-    static void showOnEveryDesktop(QWindow& window);
+    // A panel of the status area: on every virtual desktop (_NET_WM_DESKTOP 0xFFFFFFFF), kept out
+    // of the taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER, added to
+    // the states the window has). Makes the native window when there is none yet; give it before
+    // every show, since the window manager drops these when a window is withdrawn.
+    static void showAsPanel(QWindow& window);
 };
 
 }  // namespace tonlark

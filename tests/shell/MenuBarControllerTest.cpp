@@ -122,16 +122,40 @@ TEST(MenuBarController, AClickElsewhereClosesTheShownPanelButLeavesAQueuedShow) 
     EXPECT_TRUE(c.pendingPanelShow());
 }
 
-TEST(MenuBarController, ThePanelSitsUnderTheItemWhenItsPlaceIsKnownElseAtTheTopRight) {
+TEST(MenuBarController, ThePanelSitsUnderTheItemElseByThePointerElseAtTheTopRight) {
     const QRect screen(0, 0, 1280, 800);
     const QSize panel(340, 200);
-    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(1000, 0, 24, 24), screen), QRect(841, 28, 340, 200));
+    const std::optional<QPoint> noPointer;
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(1000, 0, 24, 24), QPoint(5, 5), screen),
+              QRect(841, 28, 340, 200));
     // Near the edge it stays on the screen; an item at the bottom gets the panel above it.
-    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(1250, 0, 24, 24), screen).right(), 1279);
-    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(600, 776, 24, 24), screen), QRect(441, 572, 340, 200));
-    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, screen), QRect(936, 4, 340, 200));
-    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, QRect(1280, 0, 1024, 768)),
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(1250, 0, 24, 24), noPointer, screen).right(), 1279);
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, QRect(600, 776, 24, 24), noPointer, screen),
+              QRect(441, 572, 340, 200));
+    // Where the host does not tell: by the pointer, below it at the top and above it at the bottom.
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, QPoint(300, 12), screen), QRect(130, 17, 340, 200));
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, QPoint(700, 790), screen),
+              QRect(530, 586, 340, 200));
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, noPointer, screen), QRect(936, 4, 340, 200));
+    EXPECT_EQ(MenuBarController::panelPlacement(panel, std::nullopt, noPointer, QRect(1280, 0, 1024, 768)),
               QRect(1280 + 1024 - 4 - 340, 4, 340, 200));
+    // A panel taller than the screen is given the screen's height, less the gaps.
+    EXPECT_EQ(MenuBarController::panelHeightLimit(QRect(0, 30, 640, 370)), 362);
+}
+
+TEST(MenuBarController, WindowsOpenInsideTheScreensAvailableArea) {
+    const struct {
+        QSize wanted;
+        QRect area;
+        QRect placed;
+    } cases[] = {
+        {{1060, 700}, {0, 0, 1280, 800}, {110, 50, 1060, 700}},
+        {{1060, 700}, {0, 28, 640, 372}, {0, 28, 640, 372}},  // a scale of 2 on 1280 x 800, below a panel
+        {{580, 560}, {1280, 0, 1024, 400}, {1280 + 222, 0, 580, 400}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MenuBarController::windowPlacement(c.wanted, c.area), c.placed) << c.wanted.width();
+    }
 }
 
 TEST(MenuBarController, StartWiresTheOpenersAndBothKindsOfHotKeys) {
@@ -168,8 +192,12 @@ TEST(MenuBarController, AClosedMixerWindowIsKeptForAWhileThenReleasedAndReopensW
     model.showMixer();
     QQuickView* window = c.mixerWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->size(), MenuBarController::mixerSize);
-    EXPECT_EQ(window->minimumSize(), MenuBarController::mixerMinimumSize);
+    // The test screen is smaller than the window's own size: it is made to fit.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.width(), MenuBarController::mixerSize.width());
+    EXPECT_LE(std::abs(window->width() - area.width()), 2);
+    EXPECT_EQ(window->height(), MenuBarController::mixerSize.height());
+    EXPECT_EQ(window->minimumSize(), MenuBarController::mixerMinimumSize.boundedTo(area.size()));
     EXPECT_EQ(window->title(), QStringLiteral("Tonlark"));
     const QPoint placed = window->position();
     window->close();
@@ -244,6 +272,50 @@ TEST(MenuBarController, ThePanelsButtonsReachTheOpenerInstalledAtTheMomentOfTheC
     QMetaObject::invokeMethod(quit, "clicked");
     EXPECT_EQ(shell.terminations, 1);
     EXPECT_FALSE(shell.model().enabled());
+}
+
+TEST(MenuBarController, TheItemsOwnMenuOpensThePanelsSettingsTheMixerOrQuits) {
+    ShellWorld shell;
+    MenuBarController& c = shell.start();
+    EXPECT_EQ(shell.tray.menuTexts(), (QStringList{QString::fromUtf8("Panel settings\u2026"),
+                                                   QStringLiteral("Open Mixer"), QStringLiteral("Quit Tonlark")}));
+    ASSERT_TRUE(shell.tray.choose(MenuBarController::panelSettingsText()));
+    ShellWorld::settle();
+    EXPECT_TRUE(c.panelShown());
+    EXPECT_TRUE(c.panelNavigation().showingSettings());
+
+    ASSERT_TRUE(shell.tray.choose(MenuBarController::openMixerText()));
+    EXPECT_FALSE(c.panelShown());
+    ASSERT_NE(c.mixerWindow(), nullptr);
+    EXPECT_TRUE(c.mixerWindow()->isVisible());
+    EXPECT_EQ(shell.model().mixerSection(), MixerSection::mixer);
+
+    ASSERT_TRUE(shell.tray.choose(MenuBarController::quitText()));
+    EXPECT_EQ(shell.terminations, 1);
+    EXPECT_FALSE(shell.model().enabled());
+}
+
+TEST(MenuBarController, APanelCutToTheScreensHeightScrollsItsList) {
+    ShellWorld shell;
+    MenuBarController& c = shell.start();
+    shell.model().startMonitoring();
+    shell.world.scheduler.runDue();
+    shell.world.advance(0.5);
+    play(shell, "LQ");
+    ASSERT_TRUE(c.panelShown());
+    QQuickItem* frame = c.panelWindow()->rootObject();
+    auto* list = frame->findChild<QQuickItem*>(QStringLiteral("sectionsScroll"));
+    ASSERT_NE(list, nullptr);
+    const int natural = c.panelWindow()->height();
+    ASSERT_GT(natural, 320);
+
+    frame->setProperty("maximumHeight", 320);
+    ShellWorld::settle();
+    EXPECT_EQ(c.panelWindow()->height(), 320);
+    EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+    frame->setProperty("maximumHeight", 5000);
+    ShellWorld::settle();
+    EXPECT_EQ(c.panelWindow()->height(), natural);
 }
 
 TEST(MenuBarController, TheIconFollowsDiscoveryHistoryAndLevelWithOneUpdatePerBurst) {

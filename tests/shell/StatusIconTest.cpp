@@ -74,6 +74,50 @@ TEST(StatusIcon, TheTintKeepsTheShapeInOneColour) {
     EXPECT_EQ(qAlpha(tinted.pixel(0, 0)), 0);
 }
 
+// The box of the pixels the drawing covers.
+QRect drawnBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+TEST(StatusIcon, TheStatusAreaGetsSquaresOfEverySizeWithTheDrawingCentredInOneColour) {
+    const QColor light(0xF2, 0xF2, 0xF2);
+    for (bool history : {false, true}) {
+        const std::vector<QImage> set = StatusIcon::squares(3, history, light);
+        ASSERT_EQ(set.size(), StatusIcon::squareSizes.size());
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            const QImage& image = set[i];
+            const int pixels = StatusIcon::squareSizes[i];
+            EXPECT_EQ(image.size(), QSize(pixels, pixels));
+            EXPECT_EQ(image.devicePixelRatio(), 1.0);
+            const QRect box = drawnBox(image);
+            // Centred to a pixel, inside the margin, and as large as the square allows.
+            EXPECT_LE(std::abs(box.left() - (pixels - 1 - box.right())), 1) << pixels << " " << history;
+            EXPECT_LE(std::abs(box.top() - (pixels - 1 - box.bottom())), 1) << pixels << " " << history;
+            EXPECT_GE(box.left(), 1) << pixels;
+            EXPECT_GE(box.width(), pixels * (history ? 0.8 : 0.45)) << pixels << " " << history;
+            int opaque = 0;
+            for (int y = 0; y < pixels; ++y) {
+                for (int x = 0; x < pixels; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 255) continue;
+                    ++opaque;
+                    EXPECT_EQ(c.rgb(), light.rgb()) << pixels << " at " << x << "," << y;
+                }
+            }
+            EXPECT_GT(opaque, 0) << pixels;
+        }
+    }
+    // The faders keep their size when the clock badge comes and goes.
+    EXPECT_EQ(drawnBox(StatusIcon::squares(0, false, light)[1]).height(),
+              drawnBox(StatusIcon::squares(0, true, light)[1]).height());
+}
+
 TEST(StatusIcon, Texts) {
     EXPECT_EQ(StatusIcon::toolTip(false), QStringLiteral("Tonlark"));
     EXPECT_EQ(StatusIcon::toolTip(true), QString::fromUtf8("Tonlark \u2014 saving recent audio history"));

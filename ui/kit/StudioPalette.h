@@ -10,7 +10,8 @@
 namespace tonlark {
 
 // The theme's ten named colours. Each is a pure function of the appearance it is drawn in: a light
-// and a dark value, and for `accent` also a light and a dark value for increased contrast. Views read
+// and a dark value, and for `accent`, `caution` and `danger` (the colours of text) also a light and
+// a dark value for increased contrast. Views read
 // them through the QML singleton Theme (same names), painted items through the functions below.
 class StudioPalette final {
 public:
@@ -31,7 +32,8 @@ public:
                                                    Name::idleFill,    Name::idleFillEnd,  Name::trackFill,
                                                    Name::trackStroke};
 
-    // The one function every palette colour goes through. Only `accent` reads increasedContrast.
+    // The one function every palette colour goes through. Only `accent`, `caution` and `danger` read
+    // increasedContrast.
     static Rgba components(Name name, bool dark, bool increasedContrast);
     static Rgba components(Name name, const AppearanceFlags& a) {
         return components(name, a.dark, a.increasedContrast);

@@ -24,6 +24,11 @@ StudioPrimaryButtonStyle::Style StudioPrimaryButtonStyle::style(const Appearance
     if (enabled) {
         s.fillTop = a.dark ? Rgba{0.17, 0.78, 0.71} : Rgba{0.08, 0.61, 0.57};
         s.fillBottom = a.dark ? Rgba{0.09, 0.62, 0.57} : Rgba{0.04, 0.47, 0.45};
+        // In increased contrast the white label keeps 4.5:1 on a deeper teal.
+        if (a.increasedContrast && !a.dark) {
+            s.fillTop = Rgba{0.035, 0.388, 0.369};
+            s.fillBottom = Rgba{0.02, 0.30, 0.29};
+        }
     } else {
         s.fillTop = s.fillBottom = SystemColors::primary(a).at(0.08);
     }

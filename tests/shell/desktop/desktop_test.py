@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """The program on a real X display and session bus of its own.
 
-Starts Xvfb and a private dbus-daemon, a stand-in tray host (a StatusNotifierWatcher written for
-this test) and Tonlark on the simulated audio system, then drives it from outside as a user
-would: the tray item's activation, Escape, the panel hot key and the volume-down media key through
-XTest (xdotool), a second start, a chord another client holds, and SIGTERM. Saves a screenshot of
-the screen with the panel open.
+Starts Xvfb and a private dbus-daemon, a window manager (openbox), a desktop panel with a status
+area (xfce4-panel with its system-tray plugin, or a stand-in StatusNotifierWatcher written for this
+test where there is none) and Tonlark on the simulated audio system, then drives it from outside
+as a user would: clicks on the item in the panel, the item's menu over DBusMenu, Escape and a click
+elsewhere, the panel hot key and the volume-down media key through XTest (xdotool), a second
+start, a chord another client holds, and SIGTERM. Checks the icon's pixmaps as the panel reads
+them, the panel's window-manager hints on every show, and many starts in a row with accessibility
+on. Saves a screenshot of the screen with the panel open.
 
     desktop_test.py --program tonlark --helper desktop_test_helper --gallery DIR
 """
@@ -111,6 +114,29 @@ class Failure(Exception):
     pass
 
 
+PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+ITEM = "org.kde.StatusNotifierItem"
+DBUSMENU = "com.canonical.dbusmenu"
+
+
 def wait_for(what, condition, timeout=15.0):
     deadline = time.monotonic() + timeout
     while True:
@@ -169,6 +195,64 @@ class Desktop:
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def root_property(self, name):
+        return subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True, text=True).stdout
+
+    def start_window_manager(self):
+        self.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: "window id" in self.root_property("_NET_SUPPORTING_WM_CHECK"))
+
+    def start_panel(self):
+        """The desktop's own panel along the top, whose status area hosts the item; the stand-in
+        watcher where the machine has no panel. Returns the panel's height."""
+        if not shutil.which("xfce4-panel"):
+            watcher = self.start([sys.executable, __file__, "--watcher", self.env["DBUS_SESSION_BUS_ADDRESS"]],
+                                 stdout=subprocess.PIPE, text=True)
+            if watcher.stdout.readline().strip() != "ready":
+                raise Failure("the stand-in tray host did not start")
+            print("note: no xfce4-panel here; a stand-in tray host reads the item")
+            return 0
+        folder = os.path.join(self.env["HOME"], ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+            f.write(PANEL_CONFIG)
+        self.start(["xfce4-panel"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def reserved():
+            area = self.root_property("_NET_WORKAREA")
+            if "=" not in area:
+                return None
+            top = int(area.split("=")[1].split(",")[1])
+            return top if top > 0 else None
+        return wait_for("the desktop panel's reserved strip", reserved)
+
+    def screen_rgb(self, width, height):
+        """The top left of the screen as rows of (r, g, b)."""
+        raw = subprocess.run(["/usr/bin/import", "-window", "root", "-crop", "%dx%d+0+0" % (width, height),
+                              "+repage", "-depth", "8", "rgb:-"], env=self.env, capture_output=True).stdout
+        return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+                for y in range(height)]
+
+    def window_ids(self):
+        return self.xdotool("search", "--onlyvisible", "--class", "Tonlark").stdout.split()
+
+    def window_place(self, window):
+        out = self.xdotool("getwindowgeometry", window).stdout
+        x = y = w = h = None
+        for line in out.splitlines():
+            if "Position:" in line:
+                x, y = [int(v) for v in line.split(":")[1].split("(")[0].strip().split(",")]
+            if "Geometry:" in line:
+                w, h = [int(v) for v in line.split(":")[1].strip().split("x")]
+        return x, y, w, h
+
+    def panel_window(self):
+        for window in self.window_ids():
+            x, y, w, h = self.window_place(window)
+            if w is not None and w < 600:
+                return window, (x, y, w, h)
+        return None
 
     def profile(self, name):
         """A fresh user: preferences, data and the scenario of the simulated machine."""
@@ -257,9 +341,92 @@ def master_volume(desktop, folder):
     return float(out.stdout.strip() or "nan")
 
 
+def alpha_box(width, height, data):
+    """The box (left, top, right, bottom) of an ARGB32 pixmap's visible pixels, or None."""
+    box = None
+    for y in range(height):
+        for x in range(width):
+            if data[(y * width + x) * 4] > 40:
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x),
+                                                        max(box[3], y))
+    return box
+
+
+def check_icon(item):
+    """The icon as the panel reads it: a square at every size the panels use, the drawing centred."""
+    import dbus
+    pixmaps = item.Get(ITEM, "IconPixmap", dbus_interface=dbus.PROPERTIES_IFACE)
+    sizes = {(int(w), int(h)): bytes(bytearray(data)) for w, h, data in pixmaps}
+    for side in (16, 22, 24, 32, 48):
+        if (side, side) not in sizes:
+            raise Failure("no %d-pixel square icon among %r" % (side, sorted(sizes)))
+        box = alpha_box(side, side, sizes[(side, side)])
+        if box is None:
+            raise Failure("the %d-pixel icon is empty" % side)
+        left, top, right, bottom = box
+        if abs(left - (side - 1 - right)) > 1 or abs(top - (side - 1 - bottom)) > 1:
+            raise Failure("the %d-pixel icon's drawing is off centre: %r" % (side, box))
+        if right - left + 1 < side * 0.45:
+            raise Failure("the %d-pixel icon's drawing is %d wide" % (side, right - left + 1))
+
+
+def menu_entries(bus, service, item):
+    """The item's menu as a panel reads it over DBusMenu: {label: id}."""
+    import dbus
+    path = str(item.Get(ITEM, "Menu", dbus_interface=dbus.PROPERTIES_IFACE))
+    if path in ("", "/", "/NO_DBUSMENU"):
+        raise Failure("the item offers no menu (Menu=%s)" % path)
+    menu = bus.get_object(service, path)
+    menu.AboutToShow(dbus.Int32(0), dbus_interface=DBUSMENU)
+    _, layout = menu.GetLayout(dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"),
+                               dbus_interface=DBUSMENU)
+    entries = {}
+    for child in layout[2]:
+        label = str(child[1].get("label", ""))
+        if label and child[1].get("visible", True):
+            entries[label] = int(child[0])
+    return menu, entries
+
+
+def click_menu(menu, entry):
+    import dbus
+    menu.Event(dbus.Int32(entry), "clicked", dbus.Int32(0), dbus.UInt32(0), dbus_interface=DBUSMENU)
+
+
+def check_panel_hints(desktop, window):
+    """The panel keeps out of the taskbar and the pager, on every desktop."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE", "_NET_WM_DESKTOP"], env=desktop.env,
+                         capture_output=True, text=True).stdout
+    for wanted in ("_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "4294967295"):
+        if wanted not in out:
+            raise Failure("the panel's window lacks %s: %r" % (wanted, out))
+
+
+def find_icon_in_panel(desktop, strip):
+    """Where the item is drawn in the desktop panel's strip: the box of what differs from the
+    strip's background."""
+    rows = desktop.screen_rgb(1280, strip)
+    counts = {}
+    for row in rows:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    box = None
+    for y, row in enumerate(rows):
+        # The panel's own edges: rows or bands that run across the whole screen.
+        if sum(1 for pixel in row if pixel != background) > len(row) // 2:
+            continue
+        for x, pixel in enumerate(row):
+            if sum(abs(a - b) for a, b in zip(pixel, background)) > 90:
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x),
+                                                        max(box[3], y))
+    return box
+
+
 def run(desktop):
     import dbus
     desktop.start_display()
+    desktop.start_window_manager()
 
     # A chord another client holds is refused with the text the settings page shows.
     folder, env = desktop.profile("grabbed")
@@ -276,10 +443,7 @@ def run(desktop):
     print("ok: a chord held by another client is refused")
 
     # The tray host, then the program with a remembered application and the software master on.
-    watcher = desktop.start([sys.executable, __file__, "--watcher", desktop.env["DBUS_SESSION_BUS_ADDRESS"]],
-                            stdout=subprocess.PIPE, text=True)
-    if watcher.stdout.readline().strip() != "ready":
-        raise Failure("the stand-in tray host did not start")
+    strip = desktop.start_panel()
     bus = dbus.bus.BusConnection(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
 
     folder, env = desktop.profile("user")
@@ -304,20 +468,65 @@ def run(desktop):
     marker = os.path.join(folder, "data", "Tonlark", "control-session.pending")
     wait_for("the control session's marker", lambda: os.path.exists(marker))
 
-    item.Activate(dbus.Int32(640), dbus.Int32(0), dbus_interface="org.kde.StatusNotifierItem")
-    wait_for("the panel after the item's activation", desktop.panel_shown)
-    time.sleep(0.5)  # let it draw
+    tip = item.Get(ITEM, "ToolTip", dbus_interface=dbus.PROPERTIES_IFACE)
+    if "Sound discovery off" not in str(tip[2]) and "Incoming audio activity" not in str(tip[2]):
+        raise Failure("the tool tip does not carry the item's value: %r" % (tip[2],))
+    check_icon(item)
+    menu, entries = menu_entries(bus, service, item)
+    if list(entries) != ["Panel settings\u2026", "Open Mixer", "Quit Tonlark"]:
+        raise Failure("the item's menu reads %r" % list(entries))
+    print("ok: square icons of every size with the drawing centred, the value in the tool tip, the menu")
+
+    # A click on the item where the desktop panel draws it; the panel opens by the pointer, below
+    # the desktop panel, with its window-manager hints, and again on a second opening (a new window).
+    icon = find_icon_in_panel(desktop, strip) if strip else None
+    if strip and icon is None:
+        raise Failure("the desktop panel does not draw the item")
+    if icon:
+        left, top, right, bottom = icon
+        if right - left + 1 < 10 or bottom - top + 1 < 10:
+            raise Failure("the item is drawn %dx%d in the desktop panel" % (right - left + 1, bottom - top + 1))
+        pointer = ((left + right) // 2, (top + bottom) // 2)
+    else:
+        pointer = (900, 10)
     os.makedirs(desktop.args.gallery, exist_ok=True)
     shot = os.path.join(desktop.args.gallery, "desktop-panel.png")
-    subprocess.run(["/usr/bin/import", "-window", "root", shot], env=desktop.env, check=True)
-    panel = [w for w in desktop.xdotool("search", "--onlyvisible", "--class", "Tonlark").stdout.split()]
-    desktops = [subprocess.run(["xprop", "-id", w, "_NET_WM_DESKTOP"], env=desktop.env, capture_output=True,
-                               text=True).stdout for w in panel]
-    if not any("4294967295" in d for d in desktops):
-        raise Failure("the panel is not on every desktop: %r" % desktops)
+    for opening in (1, 2):
+        desktop.xdotool("mousemove", str(pointer[0]), str(pointer[1]))
+        if icon:
+            desktop.xdotool("click", "1")
+        else:
+            item.Activate(dbus.Int32(pointer[0]), dbus.Int32(pointer[1]), dbus_interface=ITEM)
+        try:
+            wait_for("the panel after a click on the item", desktop.panel_window)
+        except Failure:
+            subprocess.run(["/usr/bin/import", "-window", "root", shot], env=desktop.env)
+            raise Failure("no panel after a click at %r on the item drawn at %r" % (pointer, icon))
+        time.sleep(0.5)  # let it draw and settle
+        window, (x, y, w, h) = desktop.panel_window()
+        if y < strip or not x <= pointer[0] <= x + w:
+            raise Failure("the panel opened at %d,%d (%dx%d), not by the item at %r" % (x, y, w, h, pointer))
+        check_panel_hints(desktop, window)
+        if opening == 1:
+            subprocess.run(["/usr/bin/import", "-window", "root", shot], env=desktop.env, check=True)
+            desktop.xdotool("key", "Escape")
+            wait_for("the panel to close on Escape", lambda: not desktop.panel_shown())
+        else:
+            desktop.xdotool("mousemove", "640", "700", "click", "1")
+            wait_for("the panel to close on a click elsewhere", lambda: not desktop.panel_shown())
+    print("ok: a click on the item opens the panel by it with its hints, twice; Escape and a click "
+          "elsewhere close it (screenshot %s)" % shot)
+
+    # The menu's first entry, chosen in the panel's copy of it, opens the panel's settings page.
+    click_menu(menu, entries["Panel settings\u2026"])
+    wait_for("the panel after the menu's Panel settings", desktop.panel_shown)
     desktop.xdotool("key", "Escape")
-    wait_for("the panel to close on Escape", lambda: not desktop.panel_shown())
-    print("ok: activation opens the panel, Escape closes it (screenshot %s)" % shot)
+    time.sleep(0.2)
+    if not desktop.panel_shown():
+        raise Failure("Escape on the settings page closed the panel")
+    desktop.xdotool("key", "Escape")
+    wait_for("the panel to close on the second Escape", lambda: not desktop.panel_shown())
+    print("ok: the menu's Panel settings opens the settings page, Escape goes back, then closes")
 
     # The tray's context-menu request counts as a right click: the panel opens (on its settings
     # page); Escape goes back to the main page, a second Escape closes it.
@@ -375,6 +584,71 @@ def run(desktop):
     strange = [line for line in read(log_path).splitlines() if line and not line.startswith("tonlark: ")]
     if strange:
         raise Failure("unexpected output: %r" % strange)
+
+    many_starts(desktop, bus, strip, 20)
+
+
+def registered_items(bus):
+    import dbus
+    watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+    return [str(i) for i in watcher.Get(WATCHER, "RegisteredStatusNotifierItems",
+                                        dbus_interface=dbus.PROPERTIES_IFACE)]
+
+
+def many_starts(desktop, bus, strip, count):
+    """Start after start with accessibility on, a second start racing each: every first start
+    shows its item, opens its first panel below the desktop panel, and ends cleanly, by the menu's
+    Quit or by SIGTERM."""
+    import dbus
+    folder, env = desktop.profile("starts")
+    env = dict(env, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    marker = os.path.join(folder, "data", "Tonlark", "control-session.pending")
+    for start in range(count):
+        log_path = os.path.join(folder, "tonlark.log")
+        before = set(registered_items(bus))
+        program = desktop.tonlark(env, log_path)
+        time.sleep(0.2)
+        second = desktop.start([desktop.args.program], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            items = wait_for("the item of start %d" % (start + 1),
+                             lambda: [i for i in registered_items(bus) if i not in before])
+            item = bus.get_object(items[0].split("/")[0], "/StatusNotifierItem")
+            try:
+                code = second.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                raise Failure("the racing second start %d did not end" % (start + 1))
+            if code != 0:
+                raise Failure("the racing second start %d ended with %d: %s" % (start + 1, code, second.stdout.read()))
+            # The second start asked for the mixer window; the first panel then opens over it.
+            wait_for("the mixer window of start %d" % (start + 1), desktop.mixer_shown)
+            item.Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
+            wait_for("the first panel of start %d" % (start + 1), desktop.panel_window)
+            _, (x, y, w, h) = desktop.panel_window()
+            if y < strip or (x, y) == (0, 0):
+                raise Failure("start %d's first panel opened at %d,%d over the desktop panel" % (start + 1, x, y))
+            if program.poll() is not None:
+                raise Failure("start %d ended by itself with %d" % (start + 1, program.returncode))
+            if start % 2 == 0:
+                menu, entries = menu_entries(bus, items[0].split("/")[0], item)
+                click_menu(menu, entries["Quit Tonlark"])
+                try:
+                    code = program.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    raise Failure("start %d did not end on the menu's Quit" % (start + 1))
+                if code != 0:
+                    raise Failure("start %d ended with %d on the menu's Quit" % (start + 1, code))
+            else:
+                stop(program, "start %d" % (start + 1))
+            if os.path.exists(marker):
+                raise Failure("start %d left its session marker behind" % (start + 1))
+            strange = [line for line in read(log_path).splitlines() if line and not line.startswith("tonlark: ")]
+            if strange:
+                raise Failure("unexpected output of start %d: %r" % (start + 1, strange))
+        except Failure:
+            print("--- tonlark output (start %d)\n%s" % (start + 1, read(log_path)))
+            raise
+        wait_for("the windows of start %d to go" % (start + 1), lambda: not desktop.windows())
+    print("ok: %d starts with accessibility on and a racing second start, each ended cleanly" % count)
 
 
 def main():

@@ -25,10 +25,10 @@ const PaletteRow paletteTable[] = {
     {Name::accent, {0.055, 0.514, 0.490}, {0.176, 0.831, 0.749}, {0.035, 0.388, 0.369}, {0.369, 0.918, 0.831}},
     {Name::accentBright, {0.085, 0.695, 0.650}, {0.365, 0.945, 0.855}, {0.085, 0.695, 0.650}, {0.365, 0.945, 0.855}},
     {Name::accentDeep, {0.035, 0.445, 0.430}, {0.075, 0.610, 0.565}, {0.035, 0.445, 0.430}, {0.075, 0.610, 0.565}},
-    {Name::caution, {0.840, 0.435, 0.045}, {0.992, 0.686, 0.255}, {0.840, 0.435, 0.045}, {0.992, 0.686, 0.255}},
+    {Name::caution, {0.590, 0.305, 0.031}, {0.992, 0.686, 0.255}, {0.520, 0.270, 0.028}, {0.992, 0.686, 0.255}},
     {Name::cautionFill, {0.840, 0.435, 0.045, 0.28}, {0.984, 0.659, 0.243, 0.34}, {0.840, 0.435, 0.045, 0.28},
      {0.984, 0.659, 0.243, 0.34}},
-    {Name::danger, {0.855, 0.205, 0.215}, {0.985, 0.445, 0.445}, {0.855, 0.205, 0.215}, {0.985, 0.445, 0.445}},
+    {Name::danger, {0.855, 0.205, 0.215}, {0.985, 0.445, 0.445}, {0.610, 0.145, 0.152}, {1.0, 0.620, 0.620}},
     {Name::idleFill, {0.46, 0.51, 0.55, 0.58}, {0.36, 0.41, 0.45, 0.72}, {0.46, 0.51, 0.55, 0.58}, {0.36, 0.41, 0.45, 0.72}},
     {Name::idleFillEnd, {0.58, 0.63, 0.67, 0.74}, {0.52, 0.58, 0.63, 0.82}, {0.58, 0.63, 0.67, 0.74},
      {0.52, 0.58, 0.63, 0.82}},
@@ -57,7 +57,9 @@ TEST(StudioPalette, CautionFillIsItsOwnColourInTheDark) {
     EXPECT_NE(fill.g, caution.g);
     const Rgba lightFill = StudioPalette::components(Name::cautionFill, false, false);
     const Rgba lightCaution = StudioPalette::components(Name::caution, false, false);
-    EXPECT_EQ((Rgba{lightFill.r, lightFill.g, lightFill.b, 1}), lightCaution);
+    // The muted fader's light fill keeps the bright orange; caution itself is dark enough for text.
+    EXPECT_EQ((Rgba{lightFill.r, lightFill.g, lightFill.b, 1}), (Rgba{0.840, 0.435, 0.045}));
+    EXPECT_LT(lightCaution.r, lightFill.r);
 }
 
 TEST(SystemColors, TextLevelsFollowTheSchemeAndContrast) {
