@@ -115,6 +115,10 @@ void DesktopPlatform::flushDefaults() const {
     if (preferencesFile_) preferencesFile_->flush();
 }
 
+void DesktopPlatform::setSaveProblemChanged(std::function<void()> changed) {
+    if (preferencesFile_) preferencesFile_->saveProblemChanged = std::move(changed);
+}
+
 void DesktopPlatform::writeAudioReport() const {
     const QByteArray path = qgetenv("TONLARK_AUDIO_REPORT");
     if (path.isEmpty() || !simulation_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "model/AppModel.h"
@@ -40,6 +41,8 @@ public:
     UserDefaults& defaults() const { return *defaults_; }
     // Writes the preferences that wait to the disk (nothing for the demonstration's).
     void flushDefaults() const;
+    // Told whenever the preferences file's save problem changes (never for the demonstration's).
+    void setSaveProblemChanged(std::function<void()> changed);
     bool isDemo() const { return demo_; }
     AppModel::Services services() const;
     // Whether the desktop's global hot keys and media keys can be grabbed (an X display).
