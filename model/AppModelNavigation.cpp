@@ -77,7 +77,7 @@ std::vector<MixerApp> AppModel::mixerApps() const {
     for (const MixerApp& app : apps) saved.insert(app.id);
     for (const RowList* list : {&playing_, &recent_, &waiting_}) {
         for (const RowPointer& row : *list) {
-            if (!saved.contains(row->id())) apps.push_back(MixerApp{row->id(), row->name()});
+            if (saved.insert(row->id()).second) apps.push_back(MixerApp{row->id(), row->name()});
         }
     }
     return apps;

@@ -7,7 +7,7 @@ import Tonlark.Shell
 // control that lowers it. Takes no space while there is no reason.
 //
 // Inputs (optional): `model`, `appID`.
-AbstractButtonItem {
+KitButton {
     id: notice
     objectName: "attenuationNotice"
 

@@ -65,10 +65,7 @@ RowLayout {
         accessibilityLabel: volumeState.muteLabel
         helpText: volumeState.muteHelp
         onClicked: volumeState.toggleMute()
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: controls.openTimedMutes()
-        }
+        onSecondaryClicked: controls.openTimedMutes()
     }
 
     // The timed mutes, a menu of the desktop's own, made on first use.

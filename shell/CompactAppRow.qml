@@ -44,7 +44,7 @@ Item {
             Layout.preferredHeight: 32
             spacing: 8
 
-            AbstractButtonItem {
+            KitButton {
                 objectName: "disclosure-" + compactState.appID
                 Layout.preferredWidth: 118
                 Layout.fillHeight: true

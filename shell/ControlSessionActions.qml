@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Tonlark.Kit
 import Tonlark.Shell
 
@@ -27,9 +26,6 @@ RowLayout {
         visible: actions.firstControl === MixerPanel.ResumeControl
         compact: true
         text: qsTr("Resume")
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: clicked()
         onClicked: actions.panel.resumeControl()
     }
 
@@ -40,17 +36,11 @@ RowLayout {
         enabled: actions.panel.pauseEnabled
         compact: true
         text: qsTr("Pause control")
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: clicked()
+        helpText: qsTr("Return audio to the system until you resume")
         onClicked: actions.panel.pauseControl()
-        KitToolTip {
-            text: qsTr("Return audio to the system until you resume")
-            visible: pauseButton.hovered
-        }
     }
 
-    AbstractButtonItem {
+    KitButton {
         id: menuButton
         objectName: "sessionMenuButton"
         implicitWidth: 22
@@ -67,43 +57,16 @@ RowLayout {
     }
 
     // Opens upwards by default: the footer is the panel's last line.
-    T.Menu {
+    KitMenu {
         id: sessionMenu
         objectName: "sessionMenu"
         x: actions.menuBelow ? actions.width - width : 0
         y: actions.menuBelow ? actions.height + 4 : -height - 4
-        padding: 4
-        implicitWidth: 320
-        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
-        background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 8 }
-        contentItem: ListView {
-            implicitHeight: contentHeight
-            model: sessionMenu.contentModel
-            interactive: false
-        }
-        T.MenuItem {
+        KitMenuItem {
             id: resetItem
             objectName: "resetMenuItem"
-            implicitWidth: 312
-            implicitHeight: resetLabel.implicitHeight + 12
-            hoverEnabled: true
+            destructive: true
             text: qsTr("Restore normal audio and clear remembered controls…")
-            Accessible.role: Accessible.MenuItem
-            Accessible.name: text
-            background: KitBox {
-                cornerRadius: 5
-                color: resetItem.highlighted || resetItem.hovered ? Theme.alpha(Theme.danger, 0.14) : "transparent"
-            }
-            contentItem: Text {
-                id: resetLabel
-                leftPadding: 8
-                rightPadding: 8
-                text: resetItem.text
-                font: Theme.font(Theme.Callout)
-                color: Theme.danger
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-            }
             onTriggered: actions.confirmingReset = true
         }
     }

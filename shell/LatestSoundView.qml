@@ -7,7 +7,7 @@ import Tonlark.Shell
 // after its onset; clicking it opens the mixer window on that application.
 //
 // Input (optional): `model`.
-AbstractButtonItem {
+KitButton {
     id: line
     objectName: "latestSound"
 

@@ -54,7 +54,7 @@ Item {
             Layout.fillWidth: true
             spacing: 8
 
-            AbstractButtonItem {
+            KitButton {
                 id: mainButton
                 objectName: "app-details-" + rowState.appID
                 Layout.fillWidth: true
@@ -164,14 +164,9 @@ Item {
                 visible: rowState.controlSlot === AppRowState.ControlButton && rowState.primaryControl
                 compact: true
                 text: qsTr("Control")
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Enable control for %1").arg(row.appName)
-                Accessible.onPressAction: clicked()
+                accessibleName: qsTr("Enable control for %1").arg(row.appName)
+                helpText: rowState.helpText
                 onClicked: rowState.enableControl()
-                KitToolTip {
-                    text: rowState.helpText
-                    visible: primaryControl.hovered
-                }
             }
             StudioSecondaryButton {
                 id: secondaryControl
@@ -180,15 +175,9 @@ Item {
                 enabled: rowState.controlEnabled
                 compact: true
                 text: qsTr("Control")
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Enable control for %1").arg(row.appName)
-                Accessible.onPressAction: clicked()
+                accessibleName: qsTr("Enable control for %1").arg(row.appName)
+                helpText: rowState.helpText
                 onClicked: rowState.enableControl()
-                HoverHandler { id: secondaryHover }
-                KitToolTip {
-                    text: rowState.helpText
-                    visible: secondaryHover.hovered
-                }
             }
             InfoPopoverButton {
                 objectName: "infoButton"
@@ -197,7 +186,7 @@ Item {
                 accessibilityLabel: qsTr("About %1").arg(row.appName)
             }
 
-            AbstractButtonItem {
+            KitButton {
                 id: actionsButton
                 objectName: "actionsButton"
                 implicitWidth: 22

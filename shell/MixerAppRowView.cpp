@@ -131,7 +131,17 @@ void RowWatch::refresh() {
 
 // ---- AppRowState: inputs and wiring ----
 
-AppRowState::AppRowState(QObject* parent) : QObject(parent) {}
+AppRowState::AppRowState(QObject* parent) : QObject(parent) {
+    connect(this, &AppRowState::changed, this, &AppRowState::updateMuteLabel);
+    connect(this, &AppRowState::settingChanged, this, &AppRowState::updateMuteLabel);
+}
+
+void AppRowState::updateMuteLabel() {
+    QString label = muteLabel();
+    if (label == shownMuteLabel_) return;
+    shownMuteLabel_ = std::move(label);
+    emit muteLabelChanged();
+}
 
 AppRowState::~AppRowState() = default;
 

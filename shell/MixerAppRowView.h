@@ -118,7 +118,8 @@ class AppRowState : public QObject {
     Q_PROPERTY(QString percentText READ percentText NOTIFY settingChanged)
     Q_PROPERTY(QString faderLabel READ faderLabel NOTIFY changed)
     Q_PROPERTY(QString faderInputLabel READ faderInputLabel NOTIFY changed)
-    Q_PROPERTY(QString muteLabel READ muteLabel NOTIFY settingChanged)
+    // Follows the name, control and mute alike.
+    Q_PROPERTY(QString muteLabel READ muteLabel NOTIFY muteLabelChanged)
     Q_PROPERTY(QString muteHelp READ muteHelp NOTIFY changed)
 
     // The level meter, 0…1 on a 60 dB scale.
@@ -209,6 +210,7 @@ signals:
     void settingChanged();
     void meterChanged();
     void recentTextChanged();
+    void muteLabelChanged();
 
 private:
     std::string id() const { return appID_.toStdString(); }
@@ -221,6 +223,7 @@ private:
     void updateMeter();
     void dropSource();
     void watchRecent();
+    void updateMuteLabel();
 
     QPointer<AppModel> model_;
     QString appID_;
@@ -229,6 +232,7 @@ private:
     QVariant recentDate_;
     QPointer<SourceRow> source_;
     double meterFraction_ = 0;
+    QString shownMuteLabel_;
     QMetaObject::Connection nowConnection_;
 };
 

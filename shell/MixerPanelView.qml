@@ -28,6 +28,20 @@ Item {
 
     StudioCanvasBackground { anchors.fill: parent }
 
+    // The panel's own keys, as its settings page lists them.
+    Shortcut {
+        objectName: "panelOpenMixerShortcut"
+        sequence: "Ctrl+0"
+        context: Qt.WindowShortcut
+        onActivated: panelState.openMixer()
+    }
+    Shortcut {
+        objectName: "panelSettingsShortcut"
+        sequence: "Ctrl+,"
+        context: Qt.WindowShortcut
+        onActivated: panelState.openMixerSettings()
+    }
+
     ColumnLayout {
         id: page
         anchors.fill: parent
@@ -129,7 +143,7 @@ Item {
                 hideDisabledPause: false
             }
             Item { Layout.fillWidth: true }
-            AbstractButtonItem {
+            KitButton {
                 id: historyButton
                 objectName: "historyButton"
                 implicitWidth: historyRow.implicitWidth

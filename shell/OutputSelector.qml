@@ -29,7 +29,7 @@ Item {
 
     TonlarkSurfaceModifier { anchors.fill: parent; elevated: true; cornerRadius: 12 }
 
-    component IconButton: AbstractButtonItem {
+    component IconButton: KitButton {
         id: iconButton
         property string symbol
         implicitWidth: 24
@@ -78,7 +78,7 @@ Item {
                 }
             }
 
-            AbstractButtonItem {
+            KitButton {
                 id: picker
                 objectName: "outputPicker"
                 Layout.fillWidth: true

@@ -15,8 +15,12 @@ RowLayout {
 
     spacing: 6
 
+    // The picker gives way first: the scene name is cut short to the room the strip leaves.
     EmbeddedView {
         objectName: "scenePickerPlace"
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, 64)
+        Layout.maximumWidth: implicitWidth
         view: "ScenePicker"
         inputs: ({ workspace: strip.workspace })
     }

@@ -61,7 +61,6 @@ RowLayout {
         }
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Open Mixer")
-        Accessible.onPressAction: clicked()
         onClicked: header.panel.openMixer()
         KitToolTip {
             text: qsTr("Open the full Tonlark mixer window (Ctrl+0)")
@@ -69,7 +68,7 @@ RowLayout {
         }
     }
 
-    AbstractButtonItem {
+    KitButton {
         id: gear
         objectName: "settingsButton"
         implicitWidth: 26

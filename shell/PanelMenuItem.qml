@@ -4,7 +4,7 @@ import Tonlark.Kit
 
 // One row of the settings page: a symbol, a title and an optional key hint, clickable across
 // its whole width, highlighted under the pointer.
-AbstractButtonItem {
+KitButton {
     id: row
 
     property string title

@@ -31,7 +31,7 @@ ColumnLayout {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        AbstractButtonItem {
+        KitButton {
             id: backButton
             objectName: "backButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -120,7 +120,6 @@ ColumnLayout {
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: text
                     Accessible.checked: checked
-                    Accessible.onPressAction: clicked()
                     onClicked: settings.panel.compact = modelData
                 }
             }
@@ -218,7 +217,7 @@ ColumnLayout {
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }
-        AbstractButtonItem {
+        KitButton {
             id: quitButton
             objectName: "quitButton"
             implicitWidth: quitLabel.implicitWidth

@@ -56,7 +56,6 @@ Item {
             text: qsTr("Resume")
             Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: banner.resume()
         }
     }

@@ -110,7 +110,6 @@ Item {
                 text: qsTr("Enable sound discovery")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: intro.start()
             }
             StudioSecondaryButton {
@@ -119,7 +118,6 @@ Item {
                 text: qsTr("Try a sample mix")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: intro.showingSample = true
             }
         }

@@ -28,7 +28,6 @@ RowLayout {
         text: quickMix.muted ? qsTr("Unmute") : qsTr("Quick mute")
         Accessible.role: Accessible.Button
         Accessible.name: quickMix.muted ? qsTr("End quick mute") : qsTr("Quick mute")
-        Accessible.onPressAction: clicked()
         onClicked: quickMix.toggleQuickMute()
         contentItem: Row {
             spacing: 4
@@ -60,7 +59,6 @@ RowLayout {
         text: qsTr("End solo")
         Accessible.role: Accessible.Button
         Accessible.name: text
-        Accessible.onPressAction: clicked()
         onClicked: quickMix.endSolo()
         contentItem: Row {
             spacing: 4

@@ -86,7 +86,6 @@ Item {
                         : qsTr("Diagnostics")
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.onPressAction: clicked()
                     onClicked: {
                         switch (modelData) {
                         case "privacy": notice.privacySettings(); break

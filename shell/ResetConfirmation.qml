@@ -56,7 +56,6 @@ Item {
                 text: qsTr("Cancel")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: confirmation.cancelled()
             }
             StudioSecondaryButton {
@@ -66,7 +65,6 @@ Item {
                 text: qsTr("Clear remembered controls")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: confirmation.confirmed()
             }
         }

@@ -49,7 +49,6 @@ RowLayout {
             }
         }
         Accessible.role: Accessible.Button
-        Accessible.onPressAction: clicked()
         KitToolTip {
             text: button.helpText
             visible: button.hovered && button.helpText !== ""
@@ -90,7 +89,7 @@ RowLayout {
         onClicked: actions.showingChanges = true
 
         // The changes, below the button (the strip sits near the top of its window).
-        T.Popup {
+        KitPopup {
             id: changesPopover
             objectName: "sceneChangesPopover"
             x: Math.round((diffButton.width - width) / 2)
@@ -98,7 +97,6 @@ RowLayout {
             width: 310
             padding: 16
             topPadding: 16 + frame.arrowHeight
-            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
             onClosed: actions.showingChanges = false
 

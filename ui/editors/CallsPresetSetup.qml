@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Editors
 
 // The Calls setup: a voice app the Calls scene plays at full volume and a music app it mutes,
@@ -59,7 +58,7 @@ Item {
 
     // A picker of the saved apps: "Choose an app", then every saved app; `excluded` (the other
     // picker's choice) cannot be chosen.
-    component AppPicker: AbstractButtonItem {
+    component AppPicker: KitButton {
         id: picker
         property string label
         property string chosenID
@@ -231,7 +230,6 @@ Item {
                 text: qsTr("Enable discovery")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: setupModel.startMonitoring()
             }
         }
@@ -342,7 +340,6 @@ Item {
                 text: qsTr("Cancel")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: sheet.dismissed()
             }
             StudioPrimaryButton {
@@ -352,7 +349,6 @@ Item {
                 text: setupModel.hasExistingScene ? qsTr("Update Calls scene") : qsTr("Save Calls scene")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: sheet.save()
             }
         }

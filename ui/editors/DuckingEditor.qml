@@ -36,8 +36,16 @@ SettingsCard {
         model: root.model
     }
 
-    // The sample stops when the card leaves the screen.
+    // The sample stops when the card leaves the screen, or its window hides.
     onVisibleChanged: if (!visible) editorState.stopPreview()
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onVisibleChanged() {
+            if (root.Window.window && !root.Window.window.visible)
+                editorState.stopPreview()
+        }
+    }
     Component.onDestruction: editorState.stopPreview()
 
     ColumnLayout {
@@ -80,7 +88,7 @@ SettingsCard {
                     color: Theme.primary
                     Accessible.ignored: true
                 }
-                AbstractButtonItem {
+                KitButton {
                     id: voicePicker
                     objectName: "voicePicker"
                     Layout.fillWidth: true

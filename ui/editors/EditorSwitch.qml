@@ -5,6 +5,10 @@ import Tonlark.Kit
 // A switch-style toggle whose label is hidden; `accessibleName` names it.
 T.Switch {
     id: control
+    // Return and Enter flip it like Space; keyboard focus shows the ring.
+    Keys.onReturnPressed: if (control.enabled) { control.toggle(); control.toggled() }
+    Keys.onEnterPressed: if (control.enabled) { control.toggle(); control.toggled() }
+    KitFocusRing { radius: height / 2 }
 
     property string accessibleName
 
@@ -17,6 +21,8 @@ T.Switch {
     Accessible.name: accessibleName
     Accessible.checkable: true
     Accessible.checked: checked
+    Accessible.onPressAction: if (control.enabled) { control.toggle(); control.toggled() }
+    Accessible.onToggleAction: if (control.enabled) { control.toggle(); control.toggled() }
 
     indicator: Item {
         anchors.fill: parent

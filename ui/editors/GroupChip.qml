@@ -1,9 +1,8 @@
 import QtQuick
 import Tonlark.Kit
-import Tonlark.Shell
 
 // One group's chip in the ducking editor: a capsule with a check mark when the group is lowered.
-AbstractButtonItem {
+KitButton {
     id: chip
 
     property string name

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Editors
 
 // Try the mixer on a packaged sample: the spoken voice over a synthesised melody, each with its
@@ -31,7 +30,16 @@ ColumnLayout {
             samplePlayer.startPlain()
     }
 
+    // It stops when the view leaves the screen, or its window hides (the panel closing).
     onVisibleChanged: if (!visible) samplePlayer.stop()
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onVisibleChanged() {
+            if (root.Window.window && !root.Window.window.visible)
+                samplePlayer.stop()
+        }
+    }
     Component.onDestruction: samplePlayer.stop()
 
     RowLayout {
@@ -44,7 +52,7 @@ ColumnLayout {
             compact: true
             onClicked: root.togglePlayback()
         }
-        AbstractButtonItem {
+        KitButton {
             id: closeButton
             objectName: "closeSampleButton"
             implicitWidth: closeLabel.implicitWidth + 8

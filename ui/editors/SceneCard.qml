@@ -136,7 +136,7 @@ Item {
                 inputs: ({ chord: card.scene.shortcut })
             }
 
-            AbstractButtonItem {
+            KitButton {
                 id: actionsButton
                 objectName: "sceneActionsButton"
                 Layout.alignment: Qt.AlignTop
@@ -177,7 +177,6 @@ Item {
                 text: card.isCallMixActive ? qsTr("End call mix") : qsTr("Start call mix")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: card.toggleCallMix()
             }
             Item { Layout.fillWidth: true }
@@ -187,7 +186,6 @@ Item {
                 text: qsTr("Apply")
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Apply %1").arg(card.scene.name)
-                Accessible.onPressAction: clicked()
                 onClicked: card.apply()
             }
         }

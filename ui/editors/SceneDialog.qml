@@ -6,7 +6,7 @@ import Tonlark.Kit
 // A small modal dialog over the whole window: a title, an optional message, an optional name
 // field, Cancel and the confirming button. Escape and Cancel cancel; Return confirms while the
 // confirming button is enabled. Closing it by any means reports `cancelled` unless it confirmed.
-T.Popup {
+KitDialog {
     id: dialog
 
     property string title
@@ -24,19 +24,10 @@ T.Popup {
     property bool answered: false
 
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: 320
-    modal: true
-    focus: true
-    padding: 18
-    closePolicy: T.Popup.CloseOnEscape
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    preferredWidth: 320
+    initialFocus: showsField ? field : body
 
-    onAboutToShow: {
-        answered = false
-        if (showsField)
-            field.forceActiveFocus()
-    }
+    onAboutToShow: answered = false
     onClosed: if (!answered) cancelled()
 
     function confirm() {
@@ -47,11 +38,9 @@ T.Popup {
         close()
     }
 
-    T.Overlay.modal: Rectangle { color: Theme.alpha("black", Theme.dark ? 0.4 : 0.2) }
-
-    background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 12 }
 
     contentItem: ColumnLayout {
+        id: body
         spacing: 10
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.title
@@ -79,31 +68,14 @@ T.Popup {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        T.TextField {
+        KitTextField {
             id: field
             objectName: "sceneNameField"
             visible: dialog.showsField
             Layout.fillWidth: true
-            implicitHeight: 26
-            leftPadding: 8
-            rightPadding: 8
-            verticalAlignment: TextInput.AlignVCenter
             placeholderText: dialog.fieldLabel
-            placeholderTextColor: Theme.tertiary
-            font: Theme.font(Theme.Body)
-            color: Theme.primary
-            selectionColor: Theme.alpha(Theme.accent, 0.35)
-            selectedTextColor: Theme.primary
-            Accessible.role: Accessible.EditableText
-            Accessible.name: dialog.fieldLabel
             Keys.onReturnPressed: dialog.confirm()
             Keys.onEnterPressed: dialog.confirm()
-            background: KitBox {
-                cornerRadius: 6
-                color: Theme.alpha(Theme.primary, 0.05)
-                borderColor: field.activeFocus ? Theme.alpha(Theme.accent, 0.8) : Theme.alpha(Theme.primary, 0.18)
-                borderWidth: 1
-            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -114,9 +86,6 @@ T.Popup {
                 objectName: "dialogCancelButton"
                 compact: true
                 text: qsTr("Cancel")
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: dialog.close()
             }
             StudioSecondaryButton {
@@ -126,9 +95,6 @@ T.Popup {
                 tintColor: Theme.danger
                 enabled: dialog.confirmEnabled
                 text: dialog.confirmText
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: dialog.confirm()
             }
             StudioPrimaryButton {
@@ -138,9 +104,6 @@ T.Popup {
                 enabled: dialog.confirmEnabled
                 opacity: enabled ? 1 : 0.45
                 text: dialog.confirmText
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: dialog.confirm()
             }
         }

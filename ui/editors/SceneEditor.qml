@@ -120,7 +120,6 @@ Item {
                     text: qsTr("Save current mix…")
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.onPressAction: clicked()
                     onClicked: editor.saveCurrentMix()
                     contentItem: Row {
                         spacing: 5
@@ -145,7 +144,6 @@ Item {
                     text: qsTr("Add preset")
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: text
-                    Accessible.onPressAction: clicked()
                     onClicked: editor.openPresetMenu()
                     contentItem: Row {
                         spacing: 5

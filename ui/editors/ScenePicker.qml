@@ -3,7 +3,6 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Qt.labs.platform as Platform
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Editors
 
 // The scene control of the panel and of the mixer window's header bar: a menu button named after
@@ -36,11 +35,13 @@ Item {
         workspace: picker.workspace
     }
 
-    AbstractButtonItem {
+    KitButton {
         id: button
         objectName: "scenePickerButton"
         anchors.fill: parent
-        implicitWidth: label.implicitWidth + 20
+        // As wide as the whole name (up to `maximumLabelWidth`); given less, the name is cut short.
+        implicitWidth: Math.min(labelText.implicitWidth, picker.maximumLabelWidth) + pickerSymbol.width
+                       + chevron.width + 2 * label.spacing + 20
         implicitHeight: label.implicitHeight + 10
         accessibleName: qsTr("Scenes")
         helpText: qsTr("Recall saved volume and EQ, or save your current mix. Scenes do not enable control.")
@@ -60,6 +61,7 @@ Item {
             anchors.centerIn: parent
             spacing: 5
             SymbolImage {
+                id: pickerSymbol
                 objectName: "scenePickerSymbol"
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: sceneState.labelSymbol
@@ -67,18 +69,22 @@ Item {
                 color: Theme.primary
             }
             Text {
+                id: labelText
                 objectName: "scenePickerLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: sceneState.labelText
                 textFormat: Text.PlainText
                 maximumLineCount: 1
-                // A long scene name is cut short, so the strip keeps the panel's width.
-                width: Math.min(implicitWidth, picker.maximumLabelWidth)
+                // A long scene name is cut short to the room the picker is given, so the strip
+                // keeps the panel's width.
+                width: Math.max(0, Math.min(implicitWidth, picker.maximumLabelWidth,
+                                            button.width - 20 - pickerSymbol.width - chevron.width - 2 * label.spacing))
                 elide: Text.ElideRight
                 font: Theme.font(Theme.Body)
                 color: Theme.primary
             }
             SymbolImage {
+                id: chevron
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "chevron.up.chevron.down"
                 pointSize: 8
@@ -164,21 +170,13 @@ Item {
     }
 
     // ---- The save prompt and the update confirmation ----
-    component PickerDialog: T.Popup {
+    component PickerDialog: KitDialog {
         id: dialog
         property string title
         property string message
         default property alias content: body.data
         parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(300, parent ? parent.width - 24 : 300)
-        modal: true
-        focus: true
         padding: 16
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        closePolicy: T.Popup.CloseOnEscape
-        T.Overlay.modal: Rectangle { color: Theme.alpha("black", Theme.dark ? 0.4 : 0.2) }
-        background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 12 }
         contentItem: ColumnLayout {
             id: body
             // The dialog's name, on the item that shows it.
@@ -214,9 +212,6 @@ Item {
 
     component DialogButton: StudioSecondaryButton {
         compact: true
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: if (enabled) clicked()
     }
 
     PickerDialog {
@@ -226,41 +221,14 @@ Item {
         message: qsTr("Saves app and group volumes, mute, and EQ. Output routing and control stay unchanged.")
         onClosed: picker.saving = false
         onAboutToShow: nameField.text = picker.name
-        onOpened: nameField.forceActiveFocus()
+        initialFocus: nameField
 
-        T.TextField {
+        KitTextField {
             id: nameField
             objectName: "sceneNameField"
             Layout.fillWidth: true
-            implicitHeight: 26
-            leftPadding: 8
-            rightPadding: 8
-            verticalAlignment: TextInput.AlignVCenter
             onTextChanged: picker.name = text
             placeholderText: qsTr("Scene name")
-            placeholderTextColor: Theme.tertiary
-            font: Theme.font(Theme.Body)
-            color: Theme.primary
-            selectionColor: Theme.alpha(Theme.accent, 0.35)
-            selectedTextColor: Theme.primary
-            Accessible.role: Accessible.EditableText
-            Accessible.name: qsTr("Scene name")
-            Text {
-                objectName: "sceneNamePlaceholder"
-                visible: nameField.text === ""
-                x: nameField.leftPadding
-                anchors.verticalCenter: parent.verticalCenter
-                text: nameField.placeholderText
-                font: nameField.font
-                color: Theme.tertiary
-                Accessible.ignored: true
-            }
-            background: KitBox {
-                cornerRadius: 6
-                color: Theme.alpha(Theme.primary, 0.05)
-                borderColor: nameField.activeFocus ? Theme.alpha(Theme.accent, 0.8) : Theme.alpha(Theme.primary, 0.18)
-                borderWidth: 1
-            }
         }
         RowLayout {
             Layout.fillWidth: true

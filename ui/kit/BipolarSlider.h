@@ -36,6 +36,8 @@ class BipolarSlider : public QQuickPaintedItem {
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection WRITE setLayoutDirection NOTIFY
                    layoutDirectionChanged)
     Q_PROPERTY(bool pressed READ isPressed NOTIFY pressedChanged)
+    // The wheel moves the fader only while it has the focus (for faders in a scrolling column).
+    Q_PROPERTY(bool wheelNeedsFocus READ wheelNeedsFocus WRITE setWheelNeedsFocus NOTIFY wheelNeedsFocusChanged)
 
 public:
     // The drawing of the fader: track, zero mark, fill from zero and knob with its centre tick.
@@ -85,6 +87,12 @@ public:
     Qt::LayoutDirection layoutDirection() const { return m_direction; }
     void setLayoutDirection(Qt::LayoutDirection direction);
     bool isPressed() const { return m_cell.isPressed; }
+    bool wheelNeedsFocus() const { return m_input.wheelNeedsFocus(); }
+    void setWheelNeedsFocus(bool v) {
+        if (v == m_input.wheelNeedsFocus()) return;
+        m_input.setWheelNeedsFocus(v);
+        emit wheelNeedsFocusChanged();
+    }
 
     void setColorSource(std::function<fader::FaderColors()> source);
     Appearance* appearance() const { return m_theme.appearance(); }
@@ -115,6 +123,7 @@ signals:
     void valueDescriptionChanged();
     void layoutDirectionChanged();
     void pressedChanged();
+    void wheelNeedsFocusChanged();
     void appearanceChanged();
 
 protected:

@@ -250,7 +250,7 @@ void FaderInput::endTracking() {
 void FaderInput::doubleClick(QMouseEvent& event) { event.accept(); }
 
 void FaderInput::wheel(QWheelEvent& event) {
-    if (!m_fader.isEnabled()) {
+    if (!m_fader.isEnabled() || (m_wheelNeedsFocus && !m_fader.hasActiveFocus())) {
         event.ignore();
         return;
     }

@@ -169,10 +169,15 @@ public:
     void doubleClick(QMouseEvent& event);
     void wheel(QWheelEvent& event);
     void key(QKeyEvent& event, bool rightToLeft);
+    // With this set, the wheel moves the fader only while it has the keyboard focus; otherwise it
+    // goes on to what is under it (the scrolling column the fader sits in).
+    bool wheelNeedsFocus() const { return m_wheelNeedsFocus; }
+    void setWheelNeedsFocus(bool v) { m_wheelNeedsFocus = v; }
 
 private:
     void endTracking();
 
+    bool m_wheelNeedsFocus = false;
     QQuickItem& m_fader;
     Hooks m_hooks;
     ScrollAccumulator m_scroll;

@@ -4,19 +4,18 @@ import Tonlark.Kit
 
 // A small information button; pressing it opens (and, pressed again, closes) a popover below it
 // that shows `message`, wrapped in a 280-wide frame. A press outside closes the popover too.
-T.AbstractButton {
+KitButton {
     id: root
 
     property string message
-    property string accessibilityLabel
+    property alias accessibilityLabel: root.accessibleName
     property bool showing: false
 
     implicitWidth: 18
     implicitHeight: 18
     padding: 0
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.accessibilityLabel
+    focusRadius: 9
 
     contentItem: Item {
         SymbolImage {
@@ -41,13 +40,12 @@ T.AbstractButton {
             popover.close()
     }
 
-    T.Popup {
+    KitPopup {
         id: popover
         objectName: "popover"
         x: (root.width - width) / 2
         y: root.height + 2
         width: 280
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 14
         topPadding: 14 + frame.arrowHeight
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent

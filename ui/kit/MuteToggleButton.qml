@@ -1,27 +1,24 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // The square speaker button that mutes and unmutes. It does not change `muted` itself: its press runs
 // `clicked`, and the owner passes the new state back in. `accessibilityLabel` and `helpText` (the
-// tooltip) are shown as given. `isHovered` follows the pointer unless set.
-T.AbstractButton {
+// tooltip) are shown as given. `isHovered` follows the pointer unless set. A right-click emits
+// `secondaryClicked`, never `clicked`.
+KitButton {
     id: root
 
     property bool muted: false
     property bool compact: false
-    property string accessibilityLabel
-    property string helpText
+    property alias accessibilityLabel: root.accessibleName
     property bool isHovered: hovered
     readonly property string accessibilityValue: muteStyle.accessibilityValue
 
-    hoverEnabled: true
     implicitWidth: muteStyle.side
     implicitHeight: muteStyle.side
     padding: 0
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.accessibilityLabel
+    focusRadius: muteStyle.cornerRadius
     Accessible.description: root.accessibilityValue
 
     MuteToggleStyle {
@@ -48,11 +45,5 @@ T.AbstractButton {
             pointSize: muteStyle.symbolSize
             color: muteStyle.symbolColor
         }
-    }
-
-    KitToolTip {
-        objectName: "toolTip"
-        text: root.helpText
-        visible: root.hovered && root.helpText !== ""
     }
 }

@@ -35,6 +35,8 @@ class PercentVolumeSlider : public QQuickPaintedItem {
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection WRITE setLayoutDirection NOTIFY
                    layoutDirectionChanged)
     Q_PROPERTY(bool pressed READ isPressed NOTIFY pressedChanged)
+    // The wheel moves the fader only while it has the focus (for faders in a scrolling column).
+    Q_PROPERTY(bool wheelNeedsFocus READ wheelNeedsFocus WRITE setWheelNeedsFocus NOTIFY wheelNeedsFocusChanged)
 
 public:
     // The drawing of the fader: track, quarter ticks, fill, gloss and knob.
@@ -79,6 +81,12 @@ public:
     bool isMuted() const { return m_cell.isMuted; }
     void setMuted(bool muted);
     bool isPressed() const { return m_cell.isPressed; }
+    bool wheelNeedsFocus() const { return m_input.wheelNeedsFocus(); }
+    void setWheelNeedsFocus(bool v) {
+        if (v == m_input.wheelNeedsFocus()) return;
+        m_input.setWheelNeedsFocus(v);
+        emit wheelNeedsFocusChanged();
+    }
 
     int controlSize() const { return m_size; }
     void setControlSize(int size);
@@ -124,6 +132,7 @@ signals:
     void controlSizeChanged();
     void layoutDirectionChanged();
     void pressedChanged();
+    void wheelNeedsFocusChanged();
     void appearanceChanged();
 
 protected:

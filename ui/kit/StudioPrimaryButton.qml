@@ -1,16 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // The primary button: a teal gradient with a soft glow; brightens on hover, darkens and shrinks a
 // little while pressed. `isHovered` follows the pointer unless set; `down` follows the press unless set.
-T.Button {
+KitButton {
     id: control
 
     property bool compact: false
     property bool isHovered: hovered
 
-    hoverEnabled: true
+    focusRadius: compact ? 6 : 8
     leftPadding: buttonStyle.horizontalPadding
     rightPadding: buttonStyle.horizontalPadding
     topPadding: buttonStyle.verticalPadding

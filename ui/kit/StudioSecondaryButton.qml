@@ -1,17 +1,16 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // The secondary button: a quiet fill and hairline border in `tintColor` (a colour, or null for the
 // neutral text colour); stronger on hover, a little transparent while pressed.
-T.Button {
+KitButton {
     id: control
 
     property bool compact: false
     property var tintColor: null
     property bool isHovered: hovered
 
-    hoverEnabled: true
+    focusRadius: compact ? 6 : 8
     leftPadding: buttonStyle.horizontalPadding
     rightPadding: buttonStyle.horizontalPadding
     topPadding: buttonStyle.verticalPadding

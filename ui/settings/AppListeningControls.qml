@@ -25,7 +25,7 @@ ColumnLayout {
         appID: controls.appID
     }
 
-    AbstractButtonItem {
+    KitButton {
         id: endMute
         objectName: "endTimedMuteButton"
         visible: listening.hasTimedMute
@@ -129,7 +129,7 @@ ColumnLayout {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        AbstractButtonItem {
+        KitButton {
             id: automationLink
             objectName: "automationLink"
             implicitWidth: linkText.implicitWidth

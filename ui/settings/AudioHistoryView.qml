@@ -130,64 +130,41 @@ Item {
             visible: list.hasEntries
             Layout.fillWidth: true
             spacing: 8
-            Item {
+            KitTextField {
+                id: field
+                objectName: "filterField"
                 Layout.fillWidth: true
-                implicitHeight: filterBox.implicitHeight + 12
-                TonlarkSurfaceModifier {
-                    anchors.fill: parent
-                    elevated: true
-                    cornerRadius: 8
+                implicitHeight: 30
+                leftPadding: 28
+                rightPadding: clearFilter.visible ? 28 : 10
+                text: list.searchText
+                onTextEdited: list.searchText = text
+                font: Theme.font(Theme.Callout)
+                placeholderText: qsTr("Filter by app or process…")
+                accessibleName: qsTr("Filter history")
+                SymbolImage {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: Symbol.name("magnifyingglass")
+                    pointSize: 10
+                    color: Theme.secondary
                 }
-                RowLayout {
-                    id: filterBox
-                    anchors.fill: parent
-                    anchors.leftMargin: 10
-                    anchors.rightMargin: 10
-                    spacing: 6
-                    SymbolImage {
-                        symbol: Symbol.name("magnifyingglass")
-                        pointSize: 10
-                        color: Theme.secondary
-                    }
-                    T.TextField {
-                        id: field
-                        objectName: "filterField"
-                        Layout.fillWidth: true
-                        text: list.searchText
-                        onTextEdited: list.searchText = text
-                        font: Theme.font(Theme.Callout)
-                        color: Theme.primary
-                        selectionColor: Theme.alpha(Theme.accent, 0.35)
-                        placeholderText: qsTr("Filter by app or process…")
-                        placeholderTextColor: Theme.tertiary
-                        verticalAlignment: TextInput.AlignVCenter
-                        Accessible.role: Accessible.EditableText
-                        Accessible.name: qsTr("Filter history")
-                        Text {
-                            objectName: "filterPlaceholder"
-                            anchors.fill: parent
-                            visible: field.text === "" && !field.activeFocus
-                            text: field.placeholderText
-                            font: field.font
-                            color: field.placeholderTextColor
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                        }
-                    }
-                    T.AbstractButton {
-                        objectName: "clearFilterButton"
-                        visible: list.searchText !== ""
-                        implicitWidth: 16
-                        implicitHeight: 16
-                        Accessible.role: Accessible.Button
-                        Accessible.name: qsTr("Clear filter")
-                        Accessible.onPressAction: clicked()
-                        onClicked: list.searchText = ""
-                        contentItem: SymbolImage {
-                            symbol: Symbol.name("xmark.circle.fill")
-                            pointSize: 11
-                            color: Theme.tertiary
-                        }
+                KitButton {
+                    id: clearFilter
+                    objectName: "clearFilterButton"
+                    visible: list.searchText !== ""
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    focusRadius: 9
+                    accessibleName: qsTr("Clear filter")
+                    onClicked: list.searchText = ""
+                    contentItem: SymbolImage {
+                        symbol: Symbol.name("xmark.circle.fill")
+                        pointSize: 11
+                        color: Theme.tertiary
                     }
                 }
             }
@@ -257,18 +234,14 @@ Item {
     }
 
     // The clear confirmation, shown while `confirmClear` is set; closing it in any way clears it.
-    T.Popup {
+    KitDialog {
         id: confirmation
         objectName: "clearConfirmation"
         parent: page
-        modal: true
         visible: page.confirmClear
-        anchors.centerIn: parent
-        width: 320
-        padding: 18
+        preferredWidth: 320
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         onClosed: page.confirmClear = false
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
         background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 13 }
         contentItem: ColumnLayout {
             objectName: "clearConfirmationContent"

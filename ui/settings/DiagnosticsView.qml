@@ -40,7 +40,6 @@ Item {
         compact: true
         Accessible.role: Accessible.Button
         Accessible.name: text
-        Accessible.onPressAction: clicked()
         contentItem: Row {
             spacing: 4
             SymbolImage {
@@ -172,9 +171,12 @@ Item {
                     font.family: "monospace"
                     font.pixelSize: Theme.font(Theme.Caption).pixelSize
                     color: Theme.primary
-                    selectionColor: Theme.alpha(Theme.accent, 0.35)
+                    selectionColor: Theme.dark ? "#0b5e57" : Theme.accentDeep
+                    selectedTextColor: "white"
                     Accessible.role: Accessible.EditableText
                     Accessible.name: qsTr("Diagnostic report")
+                    // The text takes the keys while it has the focus; Escape still finishes.
+                    Keys.onEscapePressed: view.finish()
                 }
             }
         }
@@ -209,7 +211,6 @@ Item {
                 text: qsTr("Done")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: view.finish()
             }
         }

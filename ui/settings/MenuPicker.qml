@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
 import Tonlark.Kit
-import Tonlark.Shell
 
 // A picker in the desktop's popup-button form: the title (when shown), then a button with the
 // chosen entry's text that opens a menu of the entries. `entries` are {text, value, selected};
@@ -33,7 +32,7 @@ RowLayout {
         Accessible.ignored: true
     }
 
-    AbstractButtonItem {
+    KitButton {
         id: menuButton
         objectName: "pickerButton"
         Layout.fillWidth: true

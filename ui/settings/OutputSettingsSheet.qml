@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Settings
 
 // The mixer window's output settings: "Apps by output" (the routing overview) and "Master &
@@ -95,7 +94,7 @@ Item {
                 spacing: 6
                 Repeater {
                     model: sheet.tabs
-                    delegate: T.AbstractButton {
+                    delegate: KitButton {
                         id: tabButton
                         required property var modelData
                         required property int index

@@ -32,7 +32,7 @@ Item {
         spacing: 2
         Repeater {
             model: picker.segments
-            T.AbstractButton {
+            KitButton {
                 id: segment
                 objectName: "segment-" + index
                 required property int index

@@ -5,7 +5,7 @@ import Tonlark.Kit
 // A switch-style toggle. It shows `on` and never flips itself: a press (or the accessible toggle)
 // asks for the other state through `switched`, the owner changes the model, and the model's new
 // value comes back through `on`. `label` names it for assistive technology; it is not drawn.
-T.AbstractButton {
+KitButton {
     id: control
 
     property bool on: false

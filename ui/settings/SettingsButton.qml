@@ -1,17 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // The plain push button of the settings screens: an optional symbol and a title on a quiet
 // bordered fill; `small` is the small control size and `destructive` draws the title in red.
-T.Button {
+KitButton {
     id: control
 
     property string symbol
     property bool small: false
     property bool destructive: false
 
-    hoverEnabled: true
     leftPadding: small ? 8 : 10
     rightPadding: small ? 8 : 10
     topPadding: small ? 3 : 4
@@ -20,9 +18,6 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     font: Theme.font(small ? Theme.Caption : Theme.Callout)
 
-    Accessible.role: Accessible.Button
-    Accessible.name: control.text
-    Accessible.onPressAction: control.clicked()
 
     contentItem: Row {
         spacing: 5

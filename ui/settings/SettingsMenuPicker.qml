@@ -26,7 +26,7 @@ RowLayout {
         color: Theme.primary
     }
 
-    T.Button {
+    KitButton {
         id: button
         objectName: "pickerButton"
         Layout.preferredWidth: picker.buttonWidth > 0 ? picker.buttonWidth : implicitWidth
@@ -82,7 +82,7 @@ RowLayout {
                 spacing: 0
                 Repeater {
                     model: picker.entries
-                    T.AbstractButton {
+                    KitButton {
                         id: entry
                         objectName: "pickerEntry-" + index
                         required property int index

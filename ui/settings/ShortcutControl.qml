@@ -3,7 +3,6 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Qt.labs.platform as Platform
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Settings
 
 // One editable global shortcut: its name, its keycaps (or "Off"), a switch, the failure of its
@@ -82,7 +81,7 @@ ColumnLayout {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        AbstractButtonItem {
+        KitButton {
             id: editButton
             objectName: "editShortcutButton"
             visible: control.hasChord
@@ -132,6 +131,10 @@ ColumnLayout {
 
     component ShortcutSwitch: T.Switch {
         id: toggle
+        // Return and Enter flip it like Space; keyboard focus shows the ring.
+        Keys.onReturnPressed: if (toggle.enabled) { toggle.toggle(); toggle.toggled() }
+        Keys.onEnterPressed: if (toggle.enabled) { toggle.toggle(); toggle.toggled() }
+        KitFocusRing { radius: height / 2 }
         property string accessibleName
         implicitWidth: 32
         implicitHeight: 18
@@ -167,7 +170,7 @@ ColumnLayout {
     }
 
     // A picker: its current choice and a chevron; its platform menu lists the choices.
-    component MenuPicker: AbstractButtonItem {
+    component MenuPicker: KitButton {
         id: picker
         property var choices: []
         property string labelRole: "label"
@@ -312,7 +315,6 @@ ColumnLayout {
                     text: qsTr("Disable")
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.onPressAction: clicked()
                     onClicked: {
                         control.editing = false
                         control.updateChord(null)
@@ -325,7 +327,6 @@ ColumnLayout {
                     text: qsTr("Done")
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.onPressAction: clicked()
                     onClicked: control.editing = false
                 }
             }

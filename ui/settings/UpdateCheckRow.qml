@@ -32,7 +32,6 @@ RowLayout {
         text: check.buttonTitle
         Accessible.role: Accessible.Button
         Accessible.name: text
-        Accessible.onPressAction: clicked()
         onClicked: check.press()
     }
     SettingsButton {

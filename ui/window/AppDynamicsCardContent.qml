@@ -41,7 +41,7 @@ ColumnLayout {
                 font: Theme.font(Theme.Caption)
                 color: Theme.secondary
             }
-            AbstractButtonItem {
+            KitButton {
                 id: centerButton
                 objectName: "centerButton"
                 visible: !dynamics.centred
@@ -67,6 +67,7 @@ ColumnLayout {
             }
             BipolarSlider {
                 objectName: "balanceSlider"
+                wheelNeedsFocus: true
                 Layout.fillWidth: true
                 implicitHeight: 22
                 value: dynamics.balance

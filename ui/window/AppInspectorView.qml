@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Window
 
 // The inspector of one application: a header with the close button over a scrolling column of

@@ -105,7 +105,6 @@ ColumnLayout {
             text: qsTr("Release control")
             Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: inspector.releaseControl()
         }
         StudioPrimaryButton {
@@ -117,7 +116,6 @@ ColumnLayout {
             text: qsTr("Enable live control")
             Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: inspector.enableControl()
         }
     }

@@ -1,10 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // A modal confirmation: the title, the message, "Cancel" and a destructive confirming button.
-T.Popup {
+KitDialog {
     id: prompt
 
     property string title
@@ -13,16 +12,7 @@ T.Popup {
 
     signal confirmed()
 
-    modal: true
-    focus: true
-    anchors.centerIn: T.Overlay.overlay
-    width: 300
-    padding: 18
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    closePolicy: T.Popup.CloseOnEscape
 
-    T.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.18) }
-    background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 12 }
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -52,9 +42,6 @@ T.Popup {
                 Layout.fillWidth: true
                 compact: true
                 text: qsTr("Cancel")
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: prompt.close()
             }
             StudioSecondaryButton {
@@ -63,9 +50,6 @@ T.Popup {
                 compact: true
                 tintColor: Theme.danger
                 text: prompt.confirmText
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: {
                     prompt.close()
                     prompt.confirmed()

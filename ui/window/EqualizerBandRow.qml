@@ -23,6 +23,7 @@ RowLayout {
     }
     BipolarSlider {
         objectName: "bandSlider"
+        wheelNeedsFocus: true
         Layout.fillWidth: true
         implicitHeight: 22
         value: row.value

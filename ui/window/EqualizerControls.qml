@@ -37,7 +37,7 @@ ColumnLayout {
         spacing: 6
         Repeater {
             model: eq.presetTitles
-            delegate: AbstractButtonItem {
+            delegate: KitButton {
                 id: chip
                 required property int index
                 required property string modelData
@@ -115,7 +115,6 @@ ColumnLayout {
             enabled: !eq.resetDisabled
             Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: eq.reset()
         }
     }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQml.Models
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Window
 
 // The inspector's "Group" picker: "No group" or one of the user's groups.
@@ -20,7 +19,7 @@ RowLayout {
         color: Theme.primary
     }
     Item { Layout.fillWidth: true }
-    AbstractButtonItem {
+    KitButton {
         id: button
         objectName: "groupPickerButton"
         implicitWidth: Math.min(180, choiceRow.implicitWidth + 16)
@@ -58,7 +57,7 @@ RowLayout {
                 color: Theme.secondary
             }
         }
-        WindowMenu {
+        KitMenu {
             id: menu
             objectName: "groupPickerMenu"
             y: button.height + 4
@@ -67,7 +66,7 @@ RowLayout {
                 model: picker.inspector.groupChoices
                 onObjectAdded: (index, object) => menu.insertItem(index, object)
                 onObjectRemoved: (index, object) => menu.removeItem(object)
-                delegate: WindowMenuItem {
+                delegate: KitMenuItem {
                     required property int index
                     required property string modelData
                     objectName: "groupChoice" + index

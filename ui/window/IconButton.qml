@@ -1,9 +1,8 @@
 import QtQuick
 import Tonlark.Kit
-import Tonlark.Shell
 
 // A small square button showing one symbol; `accessibleName` names it, `helpText` is its tooltip.
-AbstractButtonItem {
+KitButton {
     id: button
 
     property string symbol

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tonlark.Kit
-import Tonlark.Shell
 import Tonlark.Window
 
 // The mixer section: the user's groups, then the applications in no group, with the inspector
@@ -128,15 +127,14 @@ Item {
                         text: qsTr("Add group")
                         Accessible.role: Accessible.ButtonMenu
                         Accessible.name: qsTr("Add group")
-                        Accessible.onPressAction: clicked()
                         onClicked: addGroupMenu.open()
 
-                        WindowMenu {
+                        KitMenu {
                             id: addGroupMenu
                             objectName: "addGroupMenu"
                             x: addGroupButton.width - width
                             y: addGroupButton.height + 4
-                            WindowMenuItem {
+                            KitMenuItem {
                                 objectName: "newGroupItem"
                                 text: qsTr("New group…")
                                 symbol: "folder.badge.plus"
@@ -145,7 +143,7 @@ Item {
                                     newGroupPrompt.open()
                                 }
                             }
-                            WindowMenuItem {
+                            KitMenuItem {
                                 objectName: "starterGroupsItem"
                                 text: qsTr("Add starter groups")
                                 symbol: "square.grid.2x2"

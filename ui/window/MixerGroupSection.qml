@@ -44,7 +44,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
 
-                AbstractButtonItem {
+                KitButton {
                     id: collapseButton
                     objectName: "collapseButton"
                     Layout.fillWidth: true
@@ -130,12 +130,12 @@ Item {
                     Accessible.role: Accessible.ButtonMenu
                     onActivated: actionsMenu.open()
 
-                    WindowMenu {
+                    KitMenu {
                         id: actionsMenu
                         objectName: "groupActionsMenu"
                         x: actionsButton.width - width
                         y: actionsButton.height + 4
-                        WindowMenuItem {
+                        KitMenuItem {
                             objectName: "endTimedMuteItem"
                             visible: groupState.hasTimedMute
                             height: visible ? implicitHeight : 0
@@ -143,20 +143,20 @@ Item {
                             symbol: "speaker.wave.2.fill"
                             onTriggered: groupState.endTimedMute()
                         }
-                        WindowMenuItem {
+                        KitMenuItem {
                             objectName: "muteQuarterHourItem"
                             text: qsTr("Mute for 15 minutes")
                             symbol: "timer"
                             onTriggered: groupState.muteFor(900)
                         }
-                        WindowMenuItem {
+                        KitMenuItem {
                             objectName: "muteHourItem"
                             text: qsTr("Mute for 1 hour")
                             symbol: "clock"
                             onTriggered: groupState.muteFor(3600)
                         }
-                        WindowMenuSeparator {}
-                        WindowMenuItem {
+                        KitMenuSeparator {}
+                        KitMenuItem {
                             objectName: "renameItem"
                             text: qsTr("Rename…")
                             symbol: "pencil"
@@ -165,7 +165,7 @@ Item {
                                 renamePrompt.open()
                             }
                         }
-                        WindowMenuItem {
+                        KitMenuItem {
                             objectName: "deleteItem"
                             text: qsTr("Delete group…")
                             symbol: "trash"
@@ -212,26 +212,23 @@ Item {
                                                          : qsTr("Mute %1").arg(groupState.name)
                     helpText: qsTr("Mute all apps in %1").arg(groupState.name)
                     onClicked: groupState.toggleMute()
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: muteMenu.popup()
-                    }
-                    WindowMenu {
+                    onSecondaryClicked: muteMenu.popup()
+                    KitMenu {
                         id: muteMenu
                         objectName: "groupMuteMenu"
-                        WindowMenuItem {
+                        KitMenuItem {
                             visible: groupState.hasTimedMute
                             height: visible ? implicitHeight : 0
                             text: qsTr("End timed mute")
                             symbol: "speaker.wave.2.fill"
                             onTriggered: groupState.endTimedMute()
                         }
-                        WindowMenuItem {
+                        KitMenuItem {
                             text: qsTr("Mute for 15 minutes")
                             symbol: "timer"
                             onTriggered: groupState.muteFor(900)
                         }
-                        WindowMenuItem {
+                        KitMenuItem {
                             text: qsTr("Mute for 1 hour")
                             symbol: "clock"
                             onTriggered: groupState.muteFor(3600)
@@ -240,7 +237,7 @@ Item {
                 }
             }
 
-            AbstractButtonItem {
+            KitButton {
                 id: timedNotice
                 objectName: "groupTimedMuteNotice"
                 visible: groupState.hasTimedMute

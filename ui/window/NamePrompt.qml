@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Tonlark.Kit
 
 // A modal prompt for a name: the title, an optional message, one text field, "Cancel" and the
 // confirming button, which stays disabled while the name is empty once trimmed. Return in the
 // field does nothing of its own.
-T.Popup {
+KitDialog {
     id: prompt
 
     property string title
@@ -17,18 +16,9 @@ T.Popup {
 
     signal confirmed(string name)
 
-    modal: true
-    focus: true
-    anchors.centerIn: T.Overlay.overlay
-    width: 300
-    padding: 18
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    closePolicy: T.Popup.CloseOnEscape
 
-    onOpened: field.forceActiveFocus()
+    initialFocus: field
 
-    T.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.18) }
-    background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 12 }
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -49,28 +39,11 @@ T.Popup {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
-        T.TextField {
+        KitTextField {
             id: field
             objectName: "promptField"
             Layout.fillWidth: true
-            implicitHeight: 26
-            leftPadding: 8
-            rightPadding: 8
-            verticalAlignment: TextInput.AlignVCenter
-            font: Theme.font(Theme.Body)
-            color: Theme.primary
-            selectionColor: Theme.alpha(Theme.accent, 0.4)
-            selectedTextColor: Theme.primary
             placeholderText: prompt.placeholder
-            placeholderTextColor: Theme.tertiary
-            Accessible.role: Accessible.EditableText
-            Accessible.name: prompt.placeholder
-            background: KitBox {
-                cornerRadius: 6
-                color: Theme.alpha(Theme.primary, 0.05)
-                borderColor: field.activeFocus ? Theme.accent : Theme.alpha(Theme.primary, 0.16)
-                borderWidth: 1
-            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -80,9 +53,6 @@ T.Popup {
                 Layout.fillWidth: true
                 compact: true
                 text: qsTr("Cancel")
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: prompt.close()
             }
             StudioPrimaryButton {
@@ -91,9 +61,6 @@ T.Popup {
                 compact: true
                 text: prompt.confirmText
                 enabled: field.text.trim() !== ""
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: {
                     const name = field.text
                     prompt.close()

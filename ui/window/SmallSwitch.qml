@@ -7,6 +7,10 @@ import Tonlark.Kit
 // `checked` to the model and act in `toggled`.
 T.Switch {
     id: control
+    // Return and Enter flip it like Space; keyboard focus shows the ring.
+    Keys.onReturnPressed: if (control.enabled) { control.toggle(); control.toggled() }
+    Keys.onEnterPressed: if (control.enabled) { control.toggle(); control.toggled() }
+    KitFocusRing { radius: height / 2 }
 
     hoverEnabled: true
     implicitWidth: label.implicitWidth + 8 + track.width
@@ -15,6 +19,8 @@ T.Switch {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: checked
+    Accessible.onPressAction: if (control.enabled) { control.toggle(); control.toggled() }
+    Accessible.onToggleAction: if (control.enabled) { control.toggle(); control.toggled() }
 
     // The template flips `checked` itself; keep the bound value and report the wish instead.
     signal flipped(bool on)

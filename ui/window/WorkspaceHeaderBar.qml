@@ -92,7 +92,6 @@ Item {
                 text: qsTr("Enable discovery")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: bar.state.enableDiscovery()
                 KitToolTip {
                     text: qsTr("Find apps playing audio. Saved controls stay available.")

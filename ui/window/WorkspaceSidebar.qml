@@ -18,30 +18,36 @@ Rectangle {
     color: Theme.dark ? Qt.rgba(0.072, 0.083, 0.091, 1) : Qt.rgba(0.924, 0.940, 0.948, 1)
 
     // One section row: symbol, title, and the count badge or the indicator dot.
-    component SectionRow: HoverRow {
+    component SectionRow: KitButton {
         id: row
         required property int section
         required property string symbol
         required property string title
         property int count: 0
-        property bool indicator: false
+        property bool dot: false
         readonly property bool selected: sidebar.state.section === section
 
         objectName: "sectionRow" + section
         Layout.fillWidth: true
-        cornerRadius: 8
-        isSelected: selected
-        showsAccentBar: false
+        focusRadius: 8
         leftPadding: 9
         rightPadding: 9
         topPadding: 7
         bottomPadding: 7
-        Accessible.role: Accessible.Button
-        Accessible.name: title
+        accessibleName: title
+        Accessible.role: Accessible.PageTab
+        Accessible.selectable: true
         Accessible.selected: selected
-        Accessible.onPressAction: sidebar.state.selectSection(section)
+        onClicked: sidebar.state.selectSection(row.section)
 
-        TapHandler { onTapped: sidebar.state.selectSection(row.section) }
+        background: TonlarkHoverRowModifier {
+            objectName: "hoverRowBackground"
+            cornerRadius: 8
+            isSelected: row.selected
+            showsAccentBar: false
+            isHovered: row.hovered
+            mirrored: row.mirrored
+        }
 
         contentItem: RowLayout {
             spacing: 8
@@ -87,7 +93,7 @@ Rectangle {
             }
             KitBox {
                 objectName: "indicatorDot"
-                visible: row.count < 1 && row.indicator
+                visible: row.count < 1 && row.dot
                 Layout.leftMargin: 4
                 implicitWidth: 6
                 implicitHeight: 6
@@ -175,13 +181,13 @@ Rectangle {
                         section: MixerWorkspaceState.Scenes
                         symbol: "square.stack"
                         title: qsTr("Scenes")
-                        indicator: sidebar.state.scenesIndicator
+                        dot: sidebar.state.scenesIndicator
                     }
                     SectionRow {
                         section: MixerWorkspaceState.Automation
                         symbol: "waveform.badge.mic"
                         title: qsTr("Automation")
-                        indicator: sidebar.state.automationIndicator
+                        dot: sidebar.state.automationIndicator
                     }
                 }
                 ColumnLayout {
@@ -192,7 +198,7 @@ Rectangle {
                         section: MixerWorkspaceState.History
                         symbol: "clock.arrow.circlepath"
                         title: qsTr("History")
-                        indicator: sidebar.state.historyIndicator
+                        dot: sidebar.state.historyIndicator
                     }
                     SectionRow {
                         section: MixerWorkspaceState.Settings

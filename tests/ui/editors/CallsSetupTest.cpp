@@ -14,9 +14,13 @@ public:
         ASSERT_TRUE(sheet->window()->isVisible());
     }
     // Chooses an application (by name, or "Choose an app") in the sheet's voice or music picker.
+    // A choice from a picker's menu; the window manager then gives the sheet's window the
+    // keyboard again.
     void pick(const char* picker, const char* menu, const char* title) {
         screen.click(picker);
         screen.choose(ScreenHarness::titled(screen.menuItems(menu), title));
+        sheet->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
     }
     QList<QObject*> menu(const char* picker, const char* name) {
         screen.click(picker);

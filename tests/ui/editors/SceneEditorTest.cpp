@@ -20,7 +20,7 @@ TEST_F(SceneEditorTest, SavingTheCurrentMixTrimsTheNameAndShowsTheNewSceneAsCurr
     EXPECT_EQ(screen.text("dialogTitle"), QStringLiteral("Save mix as scene"));
     EXPECT_EQ(screen.text("sceneNameField"), QString());
     EXPECT_FALSE(confirmEnabled());
-    screen.type("sceneNameField", QStringLiteral(" \n  "));
+    screen.type("sceneNameField", QStringLiteral("   "));
     EXPECT_FALSE(confirmEnabled());
     saveAs(QStringLiteral("  Evening  "));
     EXPECT_FALSE(dialogOpen());

@@ -142,12 +142,19 @@ public:
         QTest::keyClick(target ? target : &window, key, modifiers);
         settle();
     }
-    // Types into the text field of that name, replacing its text.
+    // Types into the text field of that name as a user does: a click into it, Ctrl+A, then the
+    // keys, replacing its text.
     void type(const char* name, const QString& text) {
         QQuickItem* field = item(name);
         ASSERT_NE(field, nullptr) << name;
-        field->setProperty("text", text);
+        click(field);
+        ASSERT_TRUE(field->hasActiveFocus()) << name << " takes no focus from a click";
+        QQuickWindow* w = field->window();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) QTest::keyClick(w, Qt::Key_Backspace);
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), {});
         settle();
+        EXPECT_EQ(field->property("text").toString(), text) << name;
     }
 
     // The items of the platform menu of that name (made when its picker or button was used).

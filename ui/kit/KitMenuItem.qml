@@ -3,22 +3,27 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tonlark.Kit
 
-// One entry of a WindowMenu: an optional symbol and the title; `destructive` draws it in the
-// danger colour.
+// One entry of a KitMenu: an optional symbol and the title, as wide as they need; `destructive`
+// draws it in the danger colour. Return and Enter choose it, like Space and a click.
 T.MenuItem {
     id: item
 
     property string symbol
     property bool destructive: false
 
-    implicitWidth: 228
+    implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight + 10
     hoverEnabled: true
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     background: KitBox {
         cornerRadius: 5
+        borderColor: item.visualFocus ? Theme.accent : "transparent"
+        borderWidth: item.visualFocus ? 2 : 0
         color: item.highlighted || item.hovered
                ? Theme.alpha(item.destructive ? Theme.danger : Theme.accent, 0.14) : "transparent"
     }
