@@ -16,7 +16,7 @@ T.Menu {
         let widest = 0
         for (let i = 0; i < menu.count; ++i) {
             const entry = menu.itemAt(i)
-            if (entry && entry.visible)
+            if (entry)
                 widest = Math.max(widest, entry.implicitWidth)
         }
         menu.widestEntry = widest

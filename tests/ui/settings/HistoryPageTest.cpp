@@ -29,7 +29,10 @@ public:
     // Types into the filter field as the user does.
     void type(const QString& text) {
         click("filterField");
-        if (QQuickItem* field = item("filterField")) field->forceActiveFocus();
+        QQuickItem* field = item("filterField");
+        ASSERT_NE(field, nullptr);
+        ASSERT_GE(field->height(), 20) << "the filter field has no height to click";
+        ASSERT_TRUE(field->hasActiveFocus()) << "a click does not focus the filter field";
         for (const QChar c : text) {
             QTest::sendKeyEvent(QTest::Press, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);

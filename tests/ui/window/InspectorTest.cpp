@@ -128,6 +128,29 @@ TEST_F(InspectorTest, ABandSliderKeepsTheOtherBandsAsStoredNowAndSkipsUnchangedV
     EXPECT_EQ(world.defaults.writeCount(), writes + 1);
 }
 
+// The wheel over the inspector's sliders scrolls the column; it moves a slider only once the
+// slider has the focus.
+TEST_F(InspectorTest, TheWheelMovesASliderOnlyWhileItHasTheFocus) {
+    control(playerID);
+    workspace().setSetting(playerID, false, 0.8, 0);
+    settle();
+    QQuickItem* balance = item("balanceSlider");
+    ASSERT_NE(balance, nullptr);
+    auto wheel = [&] {
+        const QPointF at = balance->mapToScene(QPointF(balance->width() / 2, balance->height() / 2));
+        QWheelEvent event(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &event);
+        settle();
+    };
+    wheel();
+    EXPECT_EQ(workspace().effectiveSetting(playerID).balance, 0);
+    keys(balance, Qt::Key_Left);
+    const double focused = workspace().effectiveSetting(playerID).balance;
+    wheel();
+    EXPECT_NE(workspace().effectiveSetting(playerID).balance, focused);
+}
+
 TEST_F(InspectorTest, BalanceMovesTheSoundAndCenterReturnsItKeepingVolumeAndMute) {
     control(playerID);
     workspace().setSetting(playerID, false, 0.8, 0);

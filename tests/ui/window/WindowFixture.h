@@ -140,10 +140,16 @@ public:
         SCOPED_TRACE(name);
         click(item(name));
     }
-    // Presses a key `times` times with `target` focused.
+    // Presses a key `times` times with `target` focused, reached by Tab as a user does; the
+    // focused control must be visible.
     void keys(QQuickItem* target, Qt::Key key, int times = 1) {
         ASSERT_NE(target, nullptr);
-        target->forceActiveFocus();
+        view->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        for (int tabs = 0; !target->hasActiveFocus() && tabs < 400; ++tabs) QTest::keyClick(view.get(), Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(target->hasActiveFocus()) << "Tab does not reach " << target->objectName().toStdString();
+        ASSERT_TRUE(target->isVisible());
         for (int i = 0; i < times; ++i) QTest::keyClick(view.get(), key);
         settle();
     }
