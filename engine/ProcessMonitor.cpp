@@ -139,6 +139,8 @@ void ProcessMonitor::start(const Options& options) {
     watch(kAudioSystemObject, Sel::defaultOutputDevice);
     watch(*outputDevice, Sel::nominalSampleRate);
     watch(*outputDevice, Sel::isAlive);
+    // The session's own device lapses when part of it is removed underneath it.
+    watch(aggregate_, Sel::isAlive);
     for (const auto scope : {AudioScope::input, AudioScope::output})
         for (AudioObjectID stream : hardware_.readAudioObjectIDs(aggregate_, Sel::streams, scope))
             watch(stream, Sel::virtualFormat);
@@ -208,6 +210,9 @@ void ProcessMonitor::validateRoute() const {
     const AudioObjectID output = hardware_.readUInt32Property(kAudioSystemObject, Sel::defaultOutputDevice);
     if (sourceOutput_ && output != *sourceOutput_) throw AudioFailure("Audio output changed; control released", -1);
     if (hardware_.readNominalSampleRate(*controlledOutput_) != outputRate_)
+        throw AudioFailure("Audio output changed; control released", -1);
+    // The session's own device lapses when part of it was removed underneath it.
+    if (hardware_.readUInt32Property(aggregate_, Sel::isAlive) == 0)
         throw AudioFailure("Audio output changed; control released", -1);
     if (!isMaster_ && sourceOutput_) hardware_.checkProcessOutput(processes_, *sourceOutput_);
     hardware_.checkStereoFloatStreams(aggregate_, AudioScope::input, outputRate_);

@@ -317,6 +317,10 @@ public:
     const SourceIDs& failedSources() const { return failedSources_; }
     const std::map<std::string, PlaybackHealth>& lastCallback() const { return lastCallback_; }
     bool audioCallbacksObserved() const { return audioCallbacksObserved_; }
+    AudioServerState audioServerState() const { return serverState_; }
+    // The notices shown while the audio server is stopped or does not answer.
+    static constexpr const char* serverStoppedText = "The audio server stopped. Tonlark reconnects when it is back.";
+    static constexpr const char* serverNotAnsweringText = "The audio server is not answering.";
     std::optional<AudioObjectID> monitoredOutput() const { return monitoredOutput_; }
 
     // ==== Monitoring tick ====
@@ -538,6 +542,11 @@ private:
     // The software master's callback watch; a master that stalled, failed or lost its route
     // stops and stays blocked.
     void watchSoftwareMaster(double uptime);
+    // Follows the audio server: a stopped server releases every session and keeps the controlled
+    // applications pending; its return runs discovery at once.
+    void watchAudioServer();
+    AudioServerState readServerState() const;
+    void releaseForStoppedServer();
     void restoreSoundingApplications(Date now, double uptime);
     // The three lists in name order (kept while the user drags a control).
     void publishRowLists(Date now);
@@ -632,6 +641,7 @@ private:
     SourceIDs failedSources_;
     std::map<std::string, PlaybackHealth> lastCallback_;
     bool audioCallbacksObserved_ = false;
+    AudioServerState serverState_ = AudioServerState::answering;
     OptionalSoundOnset latestSound_;
     int statusActivityLevel_ = 0;
     std::optional<AudioObjectID> monitoredOutput_;

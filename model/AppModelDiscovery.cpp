@@ -209,6 +209,8 @@ bool AppModel::startSessionForSource(const AudioSource& source, const RowPointer
         return true;
     } catch (const std::exception& failure) {
         row->setControlling(false);
+        // A server that does not answer fails every start: the next round tries again.
+        if (readServerState() != AudioServerState::answering) return true;
         if (failureRequiresRestart(failure)) {
             requireCleanup(failureText(failure));
             return true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/AppIdentity.h"
 #include "core/ListeningSettings.h"
 #include "engine/ProcessMonitor.h"
 #include "engine/render/MeterState.h"
@@ -68,7 +69,55 @@ struct AppModel::TickPass final {
     std::optional<float> triggerLevel;  // the voice application's level, when it played
 };
 
+AudioServerState AppModel::readServerState() const {
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    if (services_.audio->getPropertyData(kAudioSystemObject, {AudioSelector::serverState}, size, &value) == 0 &&
+        size == sizeof value && value <= static_cast<std::uint32_t>(AudioServerState::notAnswering))
+        return static_cast<AudioServerState>(value);
+    return AudioServerState::answering;
+}
+
+void AppModel::watchAudioServer() {
+    const AudioServerState state = readServerState();
+    if (state == serverState_) return;
+    const AudioServerState previous = serverState_;
+    serverState_ = state;
+    if (state == AudioServerState::stopped) {
+        releaseForStoppedServer();
+        return;
+    }
+    if (state == AudioServerState::answering) {
+        // The sessions waited for the server: their callbacks are watched afresh from now on.
+        if (previous == AudioServerState::notAnswering)
+            for (auto& [id, health] : lastCallback_) health = freshHealth();
+        if (error_ && (*error_ == serverStoppedText || *error_ == serverNotAnsweringText)) setError(std::nullopt);
+        // Discovery runs again at once: the applications come back as after a fresh start.
+        if (previous == AudioServerState::stopped) reconcileSources();
+    }
+}
+
+void AppModel::releaseForStoppedServer() {
+    // Every session went with the server. The controlled applications come back under control
+    // when they sound again, as after an interruption.
+    SourceIDs controlled = controlRequested_;
+    controlled.insert(pendingControl_.begin(), pendingControl_.end());
+    stopAllControl();
+    for (const auto& id : controlled) {
+        if (AppIdentity::isProcessScoped(id)) continue;
+        pendingControl_.insert(id);
+        restoreBlocked_.erase(id);
+    }
+    for (const auto& [id, row] : rows_) {
+        row->setMeasuredActivity(Activity());
+        row->setActivity(Activity());
+        row->setPresentationPeak(0);
+    }
+    setMasterBlocked(false);
+}
+
 void AppModel::tick() {
+    watchAudioServer();
     TickPass pass;
     pass.now = clock_.now();
     if (pass.now.secondsSince(now_) >= 1 || pass.now < now_) setNow(pass.now);
@@ -94,7 +143,12 @@ void AppModel::tick() {
     restoreSoundingApplications(pass.now, pass.uptime);
     stepDucking(pass.uptime, pass.triggerLevel);
 
-    // The cleanup text stays in front.
+    // The server's notice stays in front while it lasts, and the cleanup text before all.
+    if (serverState_ == AudioServerState::stopped && error_ != std::optional<std::string>(serverStoppedText))
+        setError(std::string(serverStoppedText));
+    if (serverState_ == AudioServerState::notAnswering &&
+        error_ != std::optional<std::string>(serverNotAnsweringText))
+        setError(std::string(serverNotAnsweringText));
     if (cleanupRequired_ && cleanupMessage_) setError(cleanupMessage_);
 
     publishRowLists(pass.now);
@@ -153,7 +207,8 @@ void AppModel::tickRow(const RowPointer& row, TickPass& pass) {
     }
 
     // A controlled session that stalled, failed or lost its route gives the application back.
-    if (row->controlling()) {
+    // A server that does not answer stalls every session: they wait for it.
+    if (row->controlling() && serverState_ != AudioServerState::notAnswering) {
         const bool healthy =
             watched && monitor && !monitor->routeChanged() &&
             !health->second.isStalled(u, monitor->gain() && renderHasFailed(monitor->gain()));
@@ -168,7 +223,7 @@ void AppModel::tickRow(const RowPointer& row, TickPass& pass) {
 }
 
 void AppModel::watchSoftwareMaster(double u) {
-    if (!masterMonitor_) return;
+    if (!masterMonitor_ || serverState_ == AudioServerState::notAnswering) return;
     std::uint32_t callbacks = 0;
     if (RenderState* render = masterMonitor_->gain()) {
         (void)readRenderInputPeak(render);
@@ -202,6 +257,7 @@ void AppModel::watchSoftwareMaster(double u) {
 
 void AppModel::restoreSoundingApplications(Date d, double u) {
     // Remembered and pending applications come back under control as soon as they sound.
+    if (serverState_ != AudioServerState::answering) return;
     std::vector<RowPointer> restore;
     const ListeningSettings& listening = mixer_->listening();
     for (const auto& [id, row] : rows_) {

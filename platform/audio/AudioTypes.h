@@ -36,6 +36,8 @@ namespace AudioSelector {
 inline constexpr std::uint32_t processObjectList = fourCharCode("prs#");
 inline constexpr std::uint32_t devices = fourCharCode("dev#");
 inline constexpr std::uint32_t defaultOutputDevice = fourCharCode("dOut");
+// Whether the audio server answers (an AudioServerState, 32 bits); listeners hear each change.
+inline constexpr std::uint32_t serverState = fourCharCode("srvs");
 // any object
 inline constexpr std::uint32_t name = fourCharCode("lnam");
 // devices
@@ -56,6 +58,14 @@ inline constexpr std::uint32_t processDevices = fourCharCode("pdv#");
 inline constexpr std::uint32_t tapFormat = fourCharCode("tfmt");
 inline constexpr std::uint32_t tapUID = fourCharCode("tuid");
 }  // namespace AudioSelector
+
+// What serverState reads. While the server is stopped, every object of it is gone; when it is
+// back, its devices and processes are there again as new objects.
+enum class AudioServerState : std::uint32_t {
+    answering = 0,
+    stopped = 1,       // gone; the audio system reconnects by itself when it is back
+    notAnswering = 2,  // connected, but it has not answered for a while
+};
 
 namespace AudioStatusCode {
 inline constexpr AudioStatus ok = 0;

@@ -411,6 +411,93 @@ void SimulatedAudioSystem::unplugDevice(AudioObjectID device) {
     w.flush();
 }
 
+void SimulatedAudioSystem::stopServer() {
+    Impl& w = *impl_;
+    {
+        std::lock_guard lock(w.mutex);
+        if (w.serverState == AudioServerState::stopped) return;
+        Impl::StoppedServer saved;
+        if (const Impl::Device* d = w.device(w.defaultOutput)) saved.defaultUID = d->uid;
+        for (AudioObjectID id : w.deviceOrder) {
+            Impl::Device& d = w.devices.at(id);
+            if (!d.alive) continue;
+            if (!d.isAggregate) {
+                AudioDeviceSpec spec = d.described;
+                spec.uid = d.uid;
+                spec.sampleRate = d.rate;
+                spec.volumes = d.volumes;
+                spec.isDefault = false;
+                saved.devices.push_back(spec);
+            }
+        }
+        for (auto& [id, d] : w.devices) {
+            if (!d.alive) continue;
+            d.alive = false;
+            w.notify(id, AudioSelector::isAlive);
+        }
+        w.deviceOrder.clear();
+        for (AudioObjectID id : w.processOrder) {
+            Impl::Process& p = w.processes.at(id);
+            if (p.exited || p.described.isSelf) continue;
+            if (p.listed) saved.processes.push_back(p.described);
+            p.exited = true;
+            p.active = false;
+            p.listed = false;
+        }
+        w.moveDefault(kAudioNoObject);
+        w.serverState = AudioServerState::stopped;
+        w.stoppedServer = std::move(saved);
+        w.notify(kAudioSystemObject, AudioSelector::devices);
+        w.notify(kAudioSystemObject, AudioSelector::processObjectList);
+        w.notify(kAudioSystemObject, AudioSelector::serverState);
+    }
+    w.flush();
+}
+
+void SimulatedAudioSystem::startServer() {
+    Impl& w = *impl_;
+    {
+        std::lock_guard lock(w.mutex);
+        if (w.serverState != AudioServerState::stopped) return;
+        const Impl::StoppedServer saved = std::move(w.stoppedServer);
+        w.stoppedServer = {};
+        for (const AudioDeviceSpec& spec : saved.devices) w.addDevice(spec);
+        if (const AudioObjectID d = w.hardwareWithUID(saved.defaultUID)) w.moveDefault(d);
+        for (const AudioProcessSpec& spec : saved.processes) {
+            w.addProcess(spec);
+            w.table.pop_back();  // the machine's process table has it already
+        }
+        w.serverState = AudioServerState::answering;
+        w.notify(kAudioSystemObject, AudioSelector::serverState);
+    }
+    w.flush();
+}
+
+void SimulatedAudioSystem::setServerAnswering(bool answering) {
+    Impl& w = *impl_;
+    {
+        std::lock_guard lock(w.mutex);
+        if (w.serverState == AudioServerState::stopped) return;
+        const auto state = answering ? AudioServerState::answering : AudioServerState::notAnswering;
+        if (w.serverState == state) return;
+        w.serverState = state;
+        w.notify(kAudioSystemObject, AudioSelector::serverState);
+    }
+    w.flush();
+}
+
+void SimulatedAudioSystem::destroyFromOutside(AudioObjectID aggregate) {
+    Impl& w = *impl_;
+    {
+        std::lock_guard lock(w.mutex);
+        Impl::Device* d = w.device(aggregate);
+        if (!d || !d->alive || !d->isAggregate) return;
+        d->alive = false;
+        w.notify(aggregate, AudioSelector::isAlive);
+    }
+    w.flush();
+}
+
 AudioObjectID SimulatedAudioSystem::addProcess(const AudioProcessSpec& described) {
     AudioObjectID id = 0;
     {

@@ -152,6 +152,21 @@ public:
     void setProcessOutputDevices(AudioObjectID process, const std::vector<AudioObjectID>& devices);
     // Overrides the running-output flag that the process's sound pattern gives; none: no override.
     void setProcessRunningOutput(AudioObjectID process, std::optional<bool> running);
+    // The audio server stops: every device (hardware and aggregate) goes as an unplugged one
+    // does, every process but this program's leaves the list, there is no default output, and
+    // the server state reads stopped. Changes fire the listeners.
+    void stopServer();
+    // The server is back: the devices and processes it had come again as new objects (the
+    // same descriptions, volumes and rates), the old default output is the default again, and
+    // the state reads answering. Aggregate devices of before stay gone.
+    void startServer();
+    // The server stops answering (or answers again): the state says so, and the calls that wait
+    // for its answer (setting a property, creating an aggregate device, starting a device) fail
+    // with 'what' meanwhile.
+    void setServerAnswering(bool answering);
+    // Another program removes a private aggregate device's node: the device stops running, reads
+    // "not alive", and its listeners of "livn" fire.
+    void destroyFromOutside(AudioObjectID aggregate);
     // The format of taps created from now on; none: stereo 32-bit float at the tapped rate.
     void setTapFormatOverride(std::optional<AudioStreamDescription> format);
 

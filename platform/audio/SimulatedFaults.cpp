@@ -33,6 +33,11 @@ bool Impl::matches(const AudioFaultTarget& target, AudioObjectID id) const {
 
 std::optional<AudioStatus> Impl::fault(AudioOperation op, AudioObjectID object, std::uint32_t selector,
                                        bool leavesObject) {
+    // A server that does not answer fails the calls that wait for its answer.
+    if (serverState == AudioServerState::notAnswering && !leavesObject &&
+        (op == AudioOperation::setPropertyData || op == AudioOperation::createAggregateDevice ||
+         op == AudioOperation::startDevice))
+        return AudioStatusCode::unspecified;
     for (auto it = faults.begin(); it != faults.end(); ++it) {
         if (it->operation != op || it->shortenTo || !matches(it->target, object)) continue;
         if (it->leavesObject != leavesObject) continue;

@@ -153,6 +153,7 @@ AudioObjectID Impl::addDevice(const AudioDeviceSpec& described) {
     d.name = described.name;
     d.rate = described.sampleRate > 0 ? described.sampleRate : rate;
     d.volumes = described.volumes;
+    d.described = described;
     for (const auto& s : described.outputStreams) {
         const AudioObjectID sid = makeStream(
             id, false, AudioStreamDescription::float32(d.rate, s.channels, s.layout == BufferLayout::interleaved));
@@ -447,6 +448,10 @@ AudioStatus Impl::read(AudioObjectID object, const AudioPropertyAddress& a, Valu
             }
             if (s == Sel::defaultOutputDevice) {
                 v = Value::u(defaultOutput);
+                return Code::ok;
+            }
+            if (s == Sel::serverState) {
+                v = Value::u(static_cast<std::uint32_t>(serverState));
                 return Code::ok;
             }
             return Code::unknownProperty;

@@ -138,6 +138,7 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
         std::vector<AudioObjectID> subDevices;
         // hardware devices: what they play this cycle, and what this program wrote into them
         std::uint32_t channels = 0;
+        AudioDeviceSpec described;
         std::vector<float> mix, ownOutput, ownPrevious;
         // probes
         std::array<float, 2> peak{};
@@ -229,6 +230,13 @@ struct SimulatedAudioSystem::Impl : std::enable_shared_from_this<SimulatedAudioS
     std::vector<Fault> faults;
     std::vector<Hook> hooks;
     std::optional<AudioStreamDescription> tapFormatOverride;
+    AudioServerState serverState = AudioServerState::answering;
+    // What a stopped server brings back when it starts again.
+    struct StoppedServer {
+        std::vector<AudioDeviceSpec> devices;
+        std::vector<AudioProcessSpec> processes;
+        std::string defaultUID;
+    } stoppedServer;
     std::condition_variable ioIdle;  // a device's IO procedures have finished
 
     mutable std::mutex queueMutex;  // guards the two below

@@ -17,6 +17,11 @@ constexpr std::size_t kMinLag = 40;   // 400 Hz
 constexpr std::size_t kMaxLag = 213;  // 75 Hz
 constexpr double kTiny = 1e-12;
 constexpr double kBandLow = 300, kBandHigh = 3'400;  // everything is measured in the telephone band
+// Level: every frame is measured as if the stream's recent loudest frame stood at kReferenceDB (a
+// gain of at most kMaxGainDB); that reference follows a louder frame at once and falls by
+// kReferenceFall dB a frame.
+constexpr double kSilenceDB = SpeechClassifier::kSilenceDB;
+constexpr double kReferenceDB = -15, kMaxGainDB = 60, kMinGainDB = -20, kReferenceFall = 0.005;
 
 #include "platform/speech/SpeechModel.inc"
 #include "platform/speech/SpeechFrameModel.inc"
@@ -235,11 +240,14 @@ void SpeechClassifier::analyseFrame() {
     double energy = 0;
     for (std::size_t i = 0; i < kFrame; ++i) energy += double(frame[i]) * frame[i];
     f.energy = energy / kFrame;
+    const double level = std::max(dB(f.energy), -120.0);
+    reference_ = frameCount_ == 0 ? level : std::max(level, reference_ - kReferenceFall);
+    const double gain = std::pow(10.0, std::clamp(kReferenceDB - reference_, kMinGainDB, kMaxGainDB) / 20);
 
     // Spectrum of the windowed frame.
     std::fill(re_.begin(), re_.end(), 0.0);
     std::fill(im_.begin(), im_.end(), 0.0);
-    for (std::size_t i = 0; i < kFrame; ++i) re_[bitReverse_[i]] = double(frame[i]) * hann_[i];
+    for (std::size_t i = 0; i < kFrame; ++i) re_[bitReverse_[i]] = gain * frame[i] * hann_[i];
     transform();
     std::vector<double>& power = power_;
     for (std::size_t k = 0; k <= kFft / 2; ++k) power[k] = re_[k] * re_[k] + im_[k] * im_[k];
@@ -432,7 +440,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         return frames_[(frameCount_ - n + i) % framesPerWindow_];
     };
     for (std::size_t i = 0; i < n; ++i) out.levelDB = std::max(out.levelDB, dB(frame(i).energy));
-    if (out.levelDB < -60) return out;
+    if (out.levelDB < kSilenceDB) return out;
 
     levels_.clear();
     active_.assign(n, 0);
@@ -861,7 +869,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
 }
 
 void SpeechClassifier::setAgainstPast(Features& f) {
-    if (f.levelDB < -60) return;  // silence neither tells nor changes the background
+    if (f.levelDB < kSilenceDB) return;  // silence neither tells nor changes the background
     const std::array<double, kTracked> tracked = {f.levelModulation, f.bandModulation, f.modulation, f.eitherGliding,
         f.gliding, f.secondGliding, f.voicingChanges, f.syllables, f.flux, f.tiltSpread, f.levelRange,
         f.excessModulation, f.comodulation, -f.pitchSteady, -f.secondSteady, -f.longRuns};
@@ -908,7 +916,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
 }
 
 double SpeechClassifier::confidence(const Features& f) {
-    if (f.levelDB < -60) return 0;
+    if (f.levelDB < kSilenceDB) return 0;
     const auto x = f.inputs();
     std::array<double, kInputs> standard;
     for (std::size_t k = 0; k < kInputs; ++k) standard[k] = (x[k] - kInputMean[k]) * kInputScale[k];

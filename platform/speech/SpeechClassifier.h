@@ -11,7 +11,9 @@ namespace tonlark {
 // Tells voiced speech from music, singing, percussion, tones, noise and silence in a stream of
 // mono samples.
 //
-// The stream is brought to 16 kHz and cut into 32 ms frames every 10 ms. Each frame is measured
+// The stream is brought to 16 kHz and cut into 32 ms frames every 10 ms. Each frame is first
+// scaled against the stream's recent loudest frame (which follows a louder frame at once and
+// falls slowly), so that a quiet talker and a loud one are measured alike. Each frame is measured
 // in the telephone band only (300 Hz - 3.4 kHz), so that a narrowband call and a wideband one
 // look alike: its level, its periodicity and pitch (from the autocorrelation of the compressed
 // spectrum, which holds up under noise and finds a missing fundamental), its spectral flatness,
@@ -47,6 +49,7 @@ namespace tonlark {
 // is the natural threshold.
 class SpeechClassifier final {
 public:
+    static constexpr double kSilenceDB = -80;  // a window whose loudest frame is quieter (dBFS) is silence: confidence 0
     static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
     static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
     static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2;  // the network's inputs, see `Features::inputs`
@@ -217,6 +220,7 @@ private:
     std::vector<double> re_, im_, power_;  // transform scratch
     std::vector<double> smoothed_, floor_;  // per bin: smoothed power and the background's floor
     std::array<double, kBands> bandBackground_{};  // per band: a low percentile of the level, dB
+    double reference_ = 0;  // the stream's recent loudest frame, dBFS: every frame is measured as if it stood at a set level
     std::vector<double> lagScratch_, levels_, sorted_, pitches_;  // window scratch
     std::vector<char> active_, voiced_;
     // The frame network's state.

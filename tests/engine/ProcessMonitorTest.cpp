@@ -204,16 +204,18 @@ TEST_F(Sessions, AControlledSessionDescribesItsRouteAndWatchesIt) {
     EXPECT_NE(session->meter(), nullptr);
 
     const auto& listeners = session->routeListeners();
-    ASSERT_EQ(listeners.size(), 5u);
+    ASSERT_EQ(listeners.size(), 6u);
     EXPECT_EQ(listeners[0].object, kAudioSystemObject);
     EXPECT_EQ(listeners[0].address.selector, Sel::defaultOutputDevice);
     EXPECT_EQ(listeners[1].object, speakers);
     EXPECT_EQ(listeners[1].address.selector, Sel::nominalSampleRate);
     EXPECT_EQ(listeners[2].address.selector, Sel::isAlive);
-    EXPECT_EQ(listeners[3].object, audio.streams(session->aggregate(), AudioScope::input).at(0));
-    EXPECT_EQ(listeners[4].object, audio.streams(session->aggregate(), AudioScope::output).at(0));
-    EXPECT_EQ(listeners[4].address.selector, Sel::virtualFormat);
-    EXPECT_EQ(audio.listeners().size(), 5u);
+    EXPECT_EQ(listeners[3].object, session->aggregate());
+    EXPECT_EQ(listeners[3].address.selector, Sel::isAlive);
+    EXPECT_EQ(listeners[4].object, audio.streams(session->aggregate(), AudioScope::input).at(0));
+    EXPECT_EQ(listeners[5].object, audio.streams(session->aggregate(), AudioScope::output).at(0));
+    EXPECT_EQ(listeners[5].address.selector, Sel::virtualFormat);
+    EXPECT_EQ(audio.listeners().size(), 6u);
     EXPECT_NO_THROW(session->validateRoute());
 }
 
@@ -249,7 +251,7 @@ TEST_F(Sessions, TheSoftwareMasterRendersEverythingButTheExcludedProcesses) {
     // A at a quarter of its level through the master, B untouched.
     const float expected = std::sqrt(std::pow(kLoud * 0.25f, 2.0f) + kQuiet * kQuiet) * kSineRms;
     EXPECT_NEAR(play(speakers).rms[0], expected, 2e-3);
-    EXPECT_EQ(session->routeListeners().size(), 5u);
+    EXPECT_EQ(session->routeListeners().size(), 6u);
     EXPECT_NO_THROW(session->validateRoute());
 
     EXPECT_EQ(testing::failureOf([&] { master(audio.deviceWithUID("two"), {}, 1); }),

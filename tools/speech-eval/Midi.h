@@ -2,6 +2,7 @@
 
 // Standard MIDI files of generated pieces, for rendering with a General MIDI sound font.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -15,11 +16,18 @@ struct Note {
     int channel = 0, key = 60, velocity = 90;
 };
 
+// A controller change or pitch bend: the status byte's kind (0xB0 controller, 0xE0 bend) and two data bytes.
+struct Control {
+    double beat = 0;
+    int channel = 0, kind = 0xB0, first = 0, second = 0;
+};
+
 struct Piece {
     std::string name;
     double tempo = 100;                      // beats per minute
     std::vector<std::pair<int, int>> programs;  // channel, General MIDI program (0-based)
     std::vector<Note> notes;
+    std::vector<Control> controls;
 };
 
 inline void writeMidi(const Piece& piece, const std::string& path) {
@@ -34,6 +42,10 @@ inline void writeMidi(const Piece& piece, const std::string& path) {
     events.push_back({0, 0, {0xFF, 0x51, 0x03, std::uint8_t(tempo >> 16), std::uint8_t(tempo >> 8), std::uint8_t(tempo)}});
     for (auto [channel, program] : piece.programs) {
         events.push_back({0, 1, {std::uint8_t(0xC0 | channel), std::uint8_t(program)}});
+    }
+    for (const auto& c : piece.controls) {
+        events.push_back({std::lround(c.beat * kTicks), 1,
+                          {std::uint8_t(c.kind | c.channel), std::uint8_t(c.first & 0x7F), std::uint8_t(c.second & 0x7F)}});
     }
     for (const auto& n : piece.notes) {
         const long on = std::lround(n.beat * kTicks), off = std::lround((n.beat + n.beats) * kTicks);
@@ -125,6 +137,70 @@ inline Piece compose(const Style& s, double seconds = 36) {
                 if (e % 4 == 0) p.notes.push_back({at + e * 0.5, 0.3, 9, 36, 110});       // kick
                 if (e % 4 == 2) p.notes.push_back({at + e * 0.5, 0.3, 9, 38, 100});       // snare
             }
+        }
+    }
+    return p;
+}
+
+// One General MIDI program playing held chords and a melody, or the chords as a fast arpeggio, with
+// the ways a player shapes a note: vibrato (the modulation wheel), tremolo (the expression
+// controller swung at `tremoloHz`), bends into the melody's notes, and the sustain pedal.
+struct Expression {
+    bool vibrato = false, bends = false, sustain = false, fastArpeggio = false;
+    double tremoloHz = 0;
+};
+
+inline Piece expressive(const std::string& name, int program, double tempo, const Expression& e, unsigned seed,
+                        double seconds = 30) {
+    Piece p;
+    p.name = name;
+    p.tempo = tempo;
+    p.programs = {{0, program}, {2, program}};
+    std::mt19937 random(seed);
+    const int progressions[][4] = {{0, 5, 9, 7}, {0, 9, 5, 7}, {2, 7, 0, 9}, {0, 4, 5, 7}};
+    const auto& progression = progressions[seed % 4];
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11};
+    const double beatSeconds = 60 / tempo;
+    const int bars = static_cast<int>(seconds / beatSeconds / 4);
+    if (e.vibrato) {
+        for (int channel : {0, 2}) p.controls.push_back({0, channel, 0xB0, 1, 100});
+    }
+    if (e.tremoloHz > 0) {
+        for (double t = 0; t < seconds; t += 1 / (e.tremoloHz * 12)) {
+            const int value = 127 - int(std::lround(45 * (0.5 + 0.5 * std::sin(2 * 3.14159265 * e.tremoloHz * t))));
+            for (int channel : {0, 2}) p.controls.push_back({t / beatSeconds, channel, 0xB0, 11, value});
+        }
+    }
+    int degree = 7;
+    for (int bar = 0; bar < bars; ++bar) {
+        const int root = 48 + progression[bar % 4];
+        const bool minor = progression[bar % 4] == 9 || progression[bar % 4] == 2 || progression[bar % 4] == 4;
+        const int chord[] = {root, root + (minor ? 3 : 4), root + 7, root + 12};
+        const double at = bar * 4.0;
+        if (e.sustain) {
+            p.controls.push_back({at, 0, 0xB0, 64, 127});
+            p.controls.push_back({at + 3.95, 0, 0xB0, 64, 0});
+        }
+        if (e.fastArpeggio) {
+            for (int i = 0; i < 16; ++i) p.notes.push_back({at + i * 0.25, 0.24, 0, chord[(i * 3) % 4] + 12, 75});
+            continue;
+        }
+        for (int k : chord) p.notes.push_back({at, e.sustain ? 1.0 : 3.9, 0, k, 60});
+        double beat = 0;
+        while (beat < 4) {
+            const double lengths[] = {0.5, 1, 1, 1.5, 2};
+            const double length = std::min(lengths[random() % 5], 4 - beat);
+            degree = std::clamp(degree + int(random() % 5) - 2, 3, 13);
+            const int key = 60 + 12 * (degree / 7) + scale[degree % 7] - 12;
+            p.notes.push_back({at + beat, length * 0.95, 2, key, 85 + int(random() % 25)});
+            if (e.bends) {
+                // Up into the note from a whole tone below (the default bend range), then held.
+                for (int step = 0; step <= 6; ++step) {
+                    const int value = 8192 - 8191 * (6 - step) / 6;
+                    p.controls.push_back({at + beat + step * 0.04, 2, 0xE0, value & 0x7F, value >> 7});
+                }
+            }
+            beat += length;
         }
     }
     return p;

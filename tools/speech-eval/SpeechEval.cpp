@@ -7,7 +7,11 @@
 //   speech_eval report <corpus> [tune|eval]   the table of found speech and false alarms
 //   speech_eval frames <corpus> <model.inc>   fits the frame network on the tune part and writes it
 //   speech_eval train <corpus> <model.inc>    fits the window networks on the tune part and writes them
+//   speech_eval levels <corpus> [tune|eval]   clean speech found by peak level, 0 to -60 dBFS
+//   speech_eval families <corpus>             leaves each family of voices and sounds out in turn
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,9 +39,26 @@ namespace {
 
 constexpr double kRate = 16'000;
 
+// The General MIDI family of a program (0-based), "drum kit" for the percussion channel.
+std::string gmFamily(int program) {
+    static const char* names[] = {"piano", "chromatic percussion", "organ", "guitar", "bass", "strings", "ensemble",
+        "brass", "reed", "pipe", "synth lead", "synth pad", "synth effects", "ethnic", "percussive", "sound effects"};
+    return program < 0 ? "drum kit" : names[program / 8];
+}
+
+// The family of each rendered piece ("category/name" to "category/family"), filled by `pieces`.
+std::map<std::string, std::string>& pieceFamilies() {
+    static std::map<std::string, std::string> families;
+    return families;
+}
+
 std::vector<Piece> pieces() {
     std::vector<Piece> out;
+    // A piece's family is that of its accompaniment, or of its melody where it has none.
     auto add = [&](const std::string& part, const std::string& category, Piece p) {
+        int program = -1;
+        for (auto [channel, which] : p.programs) if (channel == 0 || (program < 0 && channel != 1)) program = which;
+        pieceFamilies()[category + "/" + p.name] = category + "/" + gmFamily(program);
         p.name = part + "__" + category + "__" + p.name;
         out.push_back(std::move(p));
     };
@@ -64,6 +86,23 @@ std::vector<Piece> pieces() {
         {"piano-and-cello", 72, 1, -1, 42, false, true, true, -1, 18},
     };
     for (const auto& s : tuneMusic) add("tune", "music", compose(s));
+    // A program of every General MIDI family, played plainly, with vibrato and tremolo, with bends
+    // and the sustain pedal, and as a fast arpeggio.
+    {
+        const std::pair<const char*, int> programs[] = {{"bright-piano", 1}, {"celesta", 8}, {"rock-organ", 18},
+            {"jazz-guitar", 26}, {"fretless-bass", 35}, {"violin", 40}, {"cello", 42}, {"slow-strings", 49},
+            {"french-horn", 60}, {"bassoon", 70}, {"flute", 73}, {"saw-lead", 81}, {"warm-pad", 89},
+            {"atmosphere", 99}, {"sitar", 104}, {"bagpipe", 109}, {"tinkle-bell", 112}, {"breath-noise", 121}};
+        unsigned seed = 100;
+        for (auto [name, program] : programs) {
+            const std::string n = name;
+            const double tempo = 80 + (seed * 7) % 50;
+            add("tune", "music", expressive(n + "-plain", program, tempo, {}, seed++));
+            add("tune", "music", expressive(n + "-vibrato-tremolo", program, tempo, {true, false, false, false, 4.5 + seed % 4}, seed++));
+            add("tune", "music", expressive(n + "-bends-sustain", program, tempo, {false, true, true, false, 0}, seed++));
+            add("tune", "music", expressive(n + "-fast-arpeggio", program, tempo + 20, {seed % 2 == 0, false, false, true, 0}, seed++));
+        }
+    }
     for (const auto& s : evalMusic) add("eval", "music", compose(s));
     add("tune", "singing", compose({"choir-aahs", 72, 52, -1, 52, false, false, true, 0, 21}));
     add("tune", "singing", compose({"voice-oohs", 84, -1, -1, 53, false, false, true, 0, 22}));
@@ -92,6 +131,33 @@ struct Clip {
     Samples samples;
     std::vector<char> label;  // per 10 ms: 1 speech, 0 none (for speech clips)
 };
+
+// The family a source belongs to, for leaving whole families out of a fit: a voice (recordings
+// of one speaker and one diphone voice count once), the General MIDI family of a rendered piece,
+// or the kind of a sound made here.
+std::string familyOf(const std::string& category, const std::string& name) {
+    if (category == "speech") {
+        if (name.rfind("recorded-en-us-prompts", 0) == 0) return "voice/recorded en-US prompts";
+        if (name.rfind("recorded-channel-names", 0) == 0) return "voice/recorded channel names";
+        if (name.find("-kal") != std::string::npos) return "voice/kal diphone";
+        return "voice/" + name;
+    }
+    if (pieceFamilies().empty()) pieces();
+    if (const auto it = pieceFamilies().find(category + "/" + name); it != pieceFamilies().end()) return it->second;
+    // Made here: the name up to its first digit or variant.
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"synth-saw", "synth/saw"}, {"synth-square", "synth/square"}, {"synth-pulse", "synth/pulse"},
+        {"synth-fm", "synth/fm"}, {"synth-drums", "code drums"}, {"synth-", "synth/additive"}, {"pink-swelling", "swelling noise"},
+        {"tone-", "steady tone"}, {"dial-tone", "dual tone"}, {"ringback", "dual tone"}, {"busy", "dual tone"},
+        {"reorder", "dual tone"}, {"ringing", "ringing"}, {"beeps", "beeps"}, {"pips", "beeps"}, {"dtmf", "dtmf"},
+        {"sweep", "sweep"}, {"claps", "claps"}, {"applause", "claps"}, {"toms", "code toms"}, {"slow-toms", "code toms"},
+        {"soprano", "code sung lines"}, {"tenor", "code sung lines"}, {"alto", "code sung lines"},
+        {"mezzo", "code sung lines"}, {"baritone", "code sung lines"}, {"bass-slow", "code sung lines"}};
+    for (auto [prefix, kind] : kinds) {
+        if (name.rfind(prefix, 0) == 0) return category + "/" + kind;
+    }
+    return category + "/" + name;
+}
 
 Samples load(const fs::path& path) {
     auto sound = test::readWav(path.string());
@@ -150,16 +216,19 @@ struct Judged {
     double confidence = 0;
     double start = 0;      // seconds into the stream
     int clip = -1, piece = -1;  // the speech clip and the other sound (music piece, ...) it was made of, -1 for none
+    std::string voice, background;  // the families of the voice and of the other sound, empty for none
     SpeechClassifier::Features features;
 };
 
-std::string current;  // the source of the windows being judged
-int frameNetwork = -1;  // the frame network that judges them (-1: all, as in use)
+// What the windows being judged are made of; each thread judges streams of its own.
+thread_local std::string current;  // the source, and how it was changed
+thread_local int frameNetwork = -1;  // the frame network that judges them (-1: all, as in use)
+thread_local std::string currentVoice, currentBackground;  // their families, see `familyOf`
 
 // The frame networks are fitted on two halves of the tune part: the even and the odd sources of each
 // category (and pieces of music under a voice from its own half).
 std::size_t half(std::size_t indexInCategory) { return indexInCategory % SpeechClassifier::kFrameNetworks; }
-int currentClip = -1, currentPiece = -1;
+thread_local int currentClip = -1, currentPiece = -1;
 
 void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
            std::vector<Judged>& out) {
@@ -175,6 +244,8 @@ void judge(const Samples& s, const std::vector<char>* label, const std::string& 
             j.source = current;
             j.clip = currentClip;
             j.piece = currentPiece;
+            j.voice = currentVoice;
+            j.background = currentBackground;
             if (label) {
                 const auto first = static_cast<std::size_t>(w.startFrame / 160), count = static_cast<std::size_t>(w.frameCount / 160);
                 std::size_t active = 0;
@@ -209,6 +280,69 @@ std::vector<Clip> folder(const fs::path& root, const std::string& category) {
         if (category == "speech") c.label = activity(c.samples);
         out.push_back(std::move(c));
     }
+    return out;
+}
+
+
+// A synthesiser made here: `kind` "saw", "square", "pulse" (a quarter duty) or "fm", playing a chord
+// progression as an arpeggio of `notesPerSecond` (or, with `melody`, a line of that many notes a
+// second; 0: held chords), shaped by low-frequency oscillators: a vibrato, a tremolo and a swing of
+// its brightness (0 Hz: none).
+Samples synth(const std::string& kind, double seconds, unsigned seed, double notesPerSecond, bool melody, double vibratoHz,
+              double tremoloHz, double sweepHz) {
+    Samples out(static_cast<std::size_t>(seconds * kRate));
+    std::mt19937 random(seed);
+    const int progression[] = {0, 5, 9, 7}, scale[] = {0, 2, 4, 5, 7, 9, 11};
+    struct Voice { double start, length; int key; };
+    std::vector<Voice> voices;
+    const double bar = 2.0;
+    for (double t = 0; t < seconds; t += bar) {
+        const int root = 57 + progression[int(t / bar) % 4];
+        const int chord[] = {root, root + 4, root + 7, root + 12};
+        if (notesPerSecond <= 0) {
+            for (int k : chord) voices.push_back({t, bar, k - 12});
+        } else if (melody) {
+            for (double u = 0; u < bar; u += 1 / notesPerSecond) voices.push_back({t + u, 0.9 / notesPerSecond, 60 + scale[random() % 7] + 12 * int(random() % 2)});
+        } else {
+            int i = 0;
+            for (double u = 0; u < bar; u += 1 / notesPerSecond, ++i) voices.push_back({t + u, 0.8 / notesPerSecond, chord[(i * 3 + i / 4) % 4]});
+        }
+    }
+    const double twoPi = 2 * std::numbers::pi;
+    for (const auto& v : voices) {
+        const double f0 = 440 * std::pow(2.0, (v.key - 69) / 12.0);
+        const auto first = static_cast<std::size_t>(v.start * kRate);
+        const auto count = static_cast<std::size_t>((v.length + 0.05) * kRate);
+        std::vector<double> phase(64, 0.0);
+        double carrier = 0, modulator = 0;
+        for (std::size_t i = 0; i < count && first + i < out.size(); ++i) {
+            const double t = double(first + i) / kRate, age = double(i) / kRate;
+            const double env = std::min(1.0, age / 0.005) * (0.7 + 0.3 * std::exp(-age / 0.08)) *
+                               (age > v.length ? std::exp(-(age - v.length) / 0.015) : 1.0);
+            const double f = f0 * (vibratoHz > 0 ? std::pow(2.0, 0.3 / 12 * std::sin(twoPi * vibratoHz * t)) : 1.0);
+            const double tremolo = tremoloHz > 0 ? 1 - 0.5 * (0.5 + 0.5 * std::sin(twoPi * tremoloHz * t)) : 1.0;
+            const double dull = 0.04 + (sweepHz > 0 ? 0.25 * (0.5 + 0.5 * std::sin(twoPi * sweepHz * t)) : 0.08);
+            double y = 0;
+            if (kind == "fm") {
+                const double index = 3 * std::exp(-age / 0.3) + 0.8 + (sweepHz > 0 ? std::sin(twoPi * sweepHz * t) : 0.0);
+                modulator += twoPi * 2 * f / kRate;
+                carrier += twoPi * f / kRate;
+                y = std::sin(carrier + index * std::sin(modulator));
+            } else {
+                for (std::size_t k = 1; k < phase.size() && double(k) * f < 7'500; ++k) {
+                    double a = 1.0 / double(k);
+                    if (kind == "square" && k % 2 == 0) a = 0;
+                    if (kind == "pulse") a = std::sin(std::numbers::pi * double(k) * 0.25) / double(k);
+                    phase[k] += twoPi * double(k) * f / kRate;
+                    y += a * std::exp(-dull * double(k)) * std::sin(phase[k]);
+                }
+            }
+            out[first + i] += static_cast<float>(0.15 * env * tremolo * y);
+        }
+    }
+    float top = 0;
+    for (float x : out) top = std::max(top, std::fabs(x));
+    for (float& x : out) x *= 0.7f / std::max(top, 1e-6f);
     return out;
 }
 
@@ -257,6 +391,15 @@ std::vector<Clip> madeHere(const std::string& part) {
             for (int n = 0; n * 0.3 < 20; ++n) test::addNote(bass, kRate, n * 0.3, 0.25, test::noteHz(-26 + (n % 4) * 3), 0.6, 8);
             add("music", "synth-bass-and-drums", test::mix(bass, test::drums(kRate, 20, 23)));
         }
+        // Synthesisers with arpeggios and low-frequency oscillators.
+        unsigned seed = s + 20;
+        for (const char* kind : {"saw", "square", "pulse", "fm"}) {
+            const std::string k = kind;
+            add("music", "synth-" + k + "-arpeggio-8-vibrato", synth(k, 20, seed++, 8, false, 5.5, 0, 0));
+            add("music", "synth-" + k + "-arpeggio-12-tremolo", synth(k, 20, seed++, 12, false, 0, 6, 0));
+            add("music", "synth-" + k + "-lead-vibrato-sweep", synth(k, 20, seed++, 3, true, 5, 0, 2));
+            add("music", "synth-" + k + "-pad-tremolo-sweep", synth(k, 20, seed++, 0, false, 0, 4, 0.5));
+        }
         add("singing", "soprano-vibrato", singing(kRate, 30, s + 11, 392, 0.6, 0.6));
         add("singing", "tenor-vibrato", singing(kRate, 30, s + 12, 196, 0.5, 0.5));
         add("singing", "alto-quick", singing(kRate, 30, s + 13, 262, 0.4, 0.3));
@@ -283,14 +426,21 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
+    const Samples whiteNoise = white(kRate, 37, 9), brownNoise = brown(kRate, 37, 10);
 
-    std::size_t n = 0;
-    for (const auto& c : speech) {
+    if (pieceFamilies().empty()) pieces();  // before the threads read it
+    // Each speech clip and each other sound is one task; the tasks run on four threads, each into a
+    // list of its own, and the lists are joined in order (the result does not depend on the threads).
+    std::vector<std::function<void(std::vector<Judged>&)>> tasks;
+    for (std::size_t n = 0; n < speech.size(); ++n) tasks.push_back([&, n](std::vector<Judged>& out) {
+        const Clip& c = speech[n];
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
         frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         currentClip = int(n);
         currentPiece = -1;
+        currentVoice = familyOf("speech", c.name);
+        currentBackground.clear();
         judge(c.samples, &c.label, "clean speech, wideband", "pauses", out);
         judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
         judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
@@ -310,10 +460,13 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             const auto withMusic2 = mixUnder(c.samples, c.label, m2.samples, below, n * 3571);
             const auto withNoise = mixUnder(c.samples, c.label, noise, below, n * 12345);
             currentPiece = pieceOf(&m);
+            currentBackground = familyOf(m.category, m.name);
             judge(withMusic, &c.label, "speech, music" + level, "music between sentences", out);
             currentPiece = pieceOf(&m2);
+            currentBackground = familyOf(m2.category, m2.name);
             judge(telephone(withMusic2, kRate), &c.label, "speech, music" + level, "music between sentences", out);
             currentPiece = -1;
+            currentBackground = "noise/pink";
             judge(withNoise, &c.label, "speech, pink noise" + level, "noise between sentences", out);
             judge(telephone(withNoise, kRate), &c.label, "speech, pink noise" + level, "noise between sentences", out);
         }
@@ -322,30 +475,54 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             const Clip& m3 = piece(5);
             const Clip& m4 = piece(8);
             currentPiece = pieceOf(&m3);
+            currentBackground = familyOf(m3.category, m3.name);
             judge(mixUnder(c.samples, c.label, m3.samples, 3, n * 1013), &c.label, "speech, music 3 dB below",
                   "music between sentences", out);
             currentPiece = pieceOf(&m4);
+            currentBackground = familyOf(m4.category, m4.name);
             judge(telephone(mixUnder(c.samples, c.label, m4.samples, 0, n * 2027), kRate), &c.label,
                   "speech, music at equal level", "music between sentences", out);
+            // Noise of other colours, so that a fit that leaves pink noise out still hears noisy speech.
+            currentPiece = -1;
+            currentBackground = "noise/white";
+            judge(telephone(mixUnder(c.samples, c.label, whiteNoise, 6, n * 977), kRate), &c.label,
+                  "speech, white noise 6 dB below", "noise between sentences", out);
+            currentBackground = "noise/brown";
+            judge(mixUnder(c.samples, c.label, brownNoise, 0, n * 1931), &c.label, "speech, brown noise at equal level",
+                  "noise between sentences", out);
         }
-        ++n;
-        if (verbose) std::fprintf(stderr, "\r%zu/%zu speech clips", n, speech.size());
-    }
+    });
     const std::map<std::string, std::string> rows = {{"music", "instrumental music"}, {"noise", "noise"},
         {"tones", "tones"}, {"clapping", "clapping"}, {"singing", "singing"}, {"percussion", "pitched percussion"}};
     std::map<std::string, std::size_t> inCategory;
-    for (const auto& c : others) {
+    for (const auto& other : others) tasks.push_back([&, clip = &other, index = inCategory[other.category]++](std::vector<Judged>& out) {
+        const Clip& c = *clip;
         const std::string& row = rows.at(c.category);
         current = c.name;
-        frameNetwork = fitting ? int((half(inCategory[c.category]++) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetwork = fitting ? int((half(index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         currentClip = -1;
         currentPiece = pieceOf(&c);
+        currentVoice.clear();
+        currentBackground = familyOf(c.category, c.name);
         const auto tel = telephone(c.samples, kRate);
         judge(c.samples, nullptr, "", row, out);
         judge(tel, nullptr, "", row, out);
         judge(reverb(c.samples, kRate), nullptr, "", row, out);
         judge(reverb(tel, kRate), nullptr, "", row, out);
+    });
+    std::vector<std::vector<Judged>> results(tasks.size());
+    std::atomic<std::size_t> next{0}, done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < tasks.size();) {
+                tasks[i](results[i]);
+                if (verbose) std::fprintf(stderr, "\r%zu/%zu sources", ++done, tasks.size());
+            }
+        });
     }
+    for (auto& w : workers) w.join();
+    for (auto& r : results) out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
     if (verbose) std::fprintf(stderr, "\r%zu windows          \n", out.size());
     return out;
 }
@@ -406,7 +583,7 @@ struct Network {
 };
 
 double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f) {
-    if (f.levelDB < -60) return 0;
+    if (f.levelDB < SpeechClassifier::kSilenceDB) return 0;
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     const auto in = f.inputs();
     double c = 0;
@@ -428,6 +605,8 @@ struct FitSettings {
     std::string drop;       // inputs left out, "first-last,..."
     double decay = 1e-3;    // weight decay
     double equal = 3;       // extra weight of the equal-level rows
+    std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
+    int epochs = 200;
 };
 
 // "drop=34-40,45 decay=0.003 equal=2" (any of them, in any order).
@@ -442,13 +621,15 @@ FitSettings settingsFrom(const std::string& text) {
         if (key == "drop") s.drop = value;
         else if (key == "decay") s.decay = std::stod(value);
         else if (key == "equal") s.equal = std::stod(value);
+        else if (key == "networks") s.networks = std::stoul(value);
+        else if (key == "epochs") s.epochs = std::stoi(value);
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
         from = to + 1;
     }
     return s;
 }
 
-std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& settings) {
+std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& settings, bool quiet = false) {
     const char* drop = settings.drop.empty() ? nullptr : settings.drop.c_str();
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     std::vector<std::array<double, I>> x;
@@ -456,7 +637,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     std::map<std::string, double> rowCount;
     for (const auto& j : judged) rowCount[j.row] += 1;
     for (const auto& j : judged) {
-        if (j.features.levelDB < -60) continue;  // silence is decided without the network
+        if (j.features.levelDB < SpeechClassifier::kSilenceDB) continue;  // silence is decided without the network
         x.push_back(j.features.inputs());
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
@@ -465,7 +646,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
         if (j.row.find("equal") != std::string::npos) w *= settings.equal;
         weight.push_back(w);
     }
-    constexpr std::size_t E = SpeechClassifier::kNetworks;
+    const std::size_t E = settings.networks;
     std::vector<Network> nets(E);
     Network& net0 = nets[0];
     for (std::size_t k = 0; k < I; ++k) {
@@ -490,8 +671,8 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
         for (std::size_t k = 0; k < I; ++k) if (dropped[k]) net0.scale[k] = 0;
     }
     for (auto& r : x) for (std::size_t k = 0; k < I; ++k) r[k] = (r[k] - net0.mean[k]) * net0.scale[k];
-    // A few networks from different starts; the confidence is their mean.
-    for (std::size_t e = 0; e < E; ++e) {
+    // A few networks from different starts, side by side unless `quiet`; the confidence is their mean.
+    auto fitOne = [&](std::size_t e) {
     Network& net = nets[e];
     std::mt19937 random(static_cast<unsigned>(e + 1));
     std::normal_distribution<double> normal(0, 1);
@@ -512,7 +693,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
     const double rate = 0.003, decay = settings.decay;
     std::size_t step = 0;
-    for (int epoch = 0; epoch < 200; ++epoch) {
+    for (int epoch = 0; epoch < settings.epochs; ++epoch) {
         std::shuffle(index.begin(), index.end(), random);
         double loss = 0, total = 0;
         for (std::size_t first = 0; first < index.size(); first += 256) {
@@ -549,8 +730,15 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
                 params(p) -= rate * mh / (std::sqrt(vh) + 1e-8);
             }
         }
-        if (epoch % 10 == 0) std::fprintf(stderr, "network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
+        if (epoch % 10 == 0 && !quiet) std::fprintf(stderr, "network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
     }
+    };
+    if (quiet) {
+        for (std::size_t e = 0; e < E; ++e) fitOne(e);
+    } else {
+        std::vector<std::thread> workers;
+        for (std::size_t e = 0; e < E; ++e) workers.emplace_back(fitOne, e);
+        for (auto& w : workers) w.join();
     }
     return nets;
 }
@@ -562,7 +750,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         std::vector<std::array<double, I>> x;
         std::vector<double> y;
         for (const auto& j : judged) {
-            if (j.features.levelDB < -60) continue;
+            if (j.features.levelDB < SpeechClassifier::kSilenceDB) continue;
             x.push_back(j.features.inputs());
             y.push_back(j.speech ? 1 : 0);
         }
@@ -613,7 +801,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         }
         return 0;
     }
-    const auto nets = fit(judged, FitSettings{});
+    const auto nets = fit(judged, settingsFrom(std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : ""));
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -651,6 +839,171 @@ int train(const fs::path& corpus, const fs::path& target) {
     for (std::size_t e = 0; e < E; ++e) out << (e ? ", " : "") << nets[e].b2;
     out << "};\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
+    return 0;
+}
+
+
+// Clean speech at peak levels from 0 to -60 dBFS, wideband and telephone band: what is found of
+// the speech windows and the false alarms in the pauses, per level.
+int levels(const fs::path& corpus, const std::string& part) {
+    const auto speech = folder(corpus / part, "speech");
+    const double peaks[] = {0, -10, -20, -30, -40, -45, -50, -55, -60};
+    constexpr std::size_t L = std::size(peaks);
+    std::vector<std::vector<Judged>> judged(L);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < 3; ++t) {
+        workers.emplace_back([&, t] {
+            for (std::size_t l = t; l < L; l += 3) {
+                for (const auto& c : speech) {
+                    float top = 0;
+                    for (float v : c.samples) top = std::max(top, std::fabs(v));
+                    Samples s = c.samples;
+                    const auto gain = static_cast<float>(std::pow(10.0, peaks[l] / 20) / std::max(top, 1e-9f));
+                    for (float& v : s) v *= gain;
+                    current = c.name;
+                    judge(s, &c.label, "speech", "pauses", judged[l]);
+                    judge(telephone(s, kRate), &c.label, "speech", "pauses", judged[l]);
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    std::printf("Clean speech of part \"%s\" by peak level (wideband and telephone band)\n\n", part.c_str());
+    std::printf("| peak, dBFS | speech found         |   share | pauses called speech |\n|---|---|---|---|\n");
+    for (std::size_t l = 0; l < L; ++l) {
+        std::size_t found = 0, windows = 0, alarms = 0, pauses = 0;
+        for (const auto& j : judged[l]) {
+            const bool called = j.confidence >= 0.5;
+            if (j.speech) found += called, ++windows;
+            else alarms += called, ++pauses;
+        }
+        std::printf("| %10.0f | %8zu / %-9zu | %6.1f%% | %8zu / %-9zu |\n", peaks[l], found, windows,
+                    100.0 * double(found) / double(std::max<std::size_t>(windows, 1)), alarms, pauses);
+    }
+    return 0;
+}
+
+// Leaves whole families out: every voice, every family of music, singing and percussion, every kind of
+// noise and tone is held out in turn, and its windows (alone, and for voices and backgrounds, in
+// every mix it is in) are judged by window networks fitted without any window it is in. The
+// families are dealt into folds, a fold's families left out together. Both parts are pooled; the
+// frame networks are those in use (a tune source is judged by the one that has not heard it, an
+// eval source by both, which have heard neither).
+int families(const fs::path& corpus) {
+    std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
+    all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
+    const std::size_t folds = std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5;
+    // Two networks of 100 epochs a fold unless SPEECH_EVAL_FITS says otherwise.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fits);
+    // Families by kind, dealt round the folds.
+    std::map<std::string, std::vector<std::string>> byKind;
+    {
+        std::map<std::string, int> seen;
+        for (const auto& j : all) {
+            for (const std::string* f : {&j.voice, &j.background}) {
+                if (!f->empty() && !seen[*f]++) byKind[f->substr(0, f->find('/'))].push_back(*f);
+            }
+        }
+    }
+    std::map<std::string, std::size_t> foldOf;
+    std::size_t shift = 0;
+    for (auto& [kind, names] : byKind) {
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 0; i < names.size(); ++i) foldOf[names[i]] = (i + shift) % folds;
+        shift += names.size();
+    }
+    auto inFold = [&](const std::string& family, std::size_t fold) { return !family.empty() && foldOf[family] == fold; };
+    // The confidence of each window from the fold that left out its voice, and from the one that left out its background.
+    std::vector<double> byVoice(all.size(), -1), byBackground(all.size(), -1);
+    {
+        std::vector<std::thread> workers;
+        const std::size_t threads = std::min<std::size_t>(folds, 5);
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (std::size_t fold = t; fold < folds; fold += threads) {
+                    std::vector<Judged> kept;
+                    for (const auto& j : all) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                    const auto nets = fit(kept, settings, true);
+                    for (std::size_t i = 0; i < all.size(); ++i) {
+                        if (inFold(all[i].voice, fold)) byVoice[i] = confidenceOf(nets, all[i].features);
+                        if (inFold(all[i].background, fold)) byBackground[i] = confidenceOf(nets, all[i].features);
+                    }
+                    std::fprintf(stderr, "fold %zu fitted on %zu windows\n", fold, kept.size());
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+    }
+    struct Count {
+        std::size_t called = 0, total = 0;
+        void add(bool c) { called += c, ++total; }
+        double share() const { return total ? 100.0 * double(called) / double(total) : -1; }
+        std::string text() const {
+            if (!total) return "-";
+            char b[48];
+            std::snprintf(b, sizeof b, "%.1f%% (%zu/%zu)", share(), called, total);
+            return b;
+        }
+    };
+    enum Column { kClean, kMusic6, kNoise6, kMusic0, kNoise0, kPauses, kAlone, kColumns };
+    std::map<std::string, std::array<Count, kColumns>> table;
+    std::map<std::string, Count> overall;  // false alarms pooled over kinds
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Judged& j = all[i];
+        const bool six = j.row.find("6 dB below") != std::string::npos, equal = j.row.find("equal level") != std::string::npos;
+        const bool noise = j.background.rfind("noise/", 0) == 0;
+        auto columnOf = [&]() -> int {
+            if (!j.speech) return j.voice.empty() ? kAlone : kPauses;
+            if (j.background.empty()) return kClean;
+            if (six) return noise ? kNoise6 : kMusic6;
+            if (equal) return noise ? kNoise0 : kMusic0;
+            return -1;  // the tune part's music 3 dB below
+        };
+        const int column = columnOf();
+        if (column < 0) continue;
+        if (!j.voice.empty()) table[j.voice][column].add(byVoice[i] >= 0.5);
+        if (!j.background.empty()) {
+            const bool called = byBackground[i] >= 0.5;
+            table[j.background][column].add(called);
+            if (column == kAlone) overall[j.background.substr(0, j.background.find('/'))].add(called);
+        }
+    }
+    // Voices, worst first (by their lowest share of speech found).
+    std::vector<std::pair<double, std::string>> voices, others;
+    for (const auto& [family, counts] : table) {
+        if (family.rfind("voice/", 0) == 0) {
+            double worst = 100;
+            for (int c = kClean; c <= kNoise0; ++c) if (counts[c].total) worst = std::min(worst, counts[c].share());
+            voices.push_back({worst, family});
+        } else {
+            others.push_back({-counts[kAlone].share(), family});
+        }
+    }
+    std::sort(voices.begin(), voices.end());
+    std::sort(others.begin(), others.end());
+    std::printf("Leave one family out: %zu windows of both parts, %zu folds, window networks fitted without the fold's families "
+                "(%zu networks, %d epochs)\n\n", all.size(), folds, settings.networks, settings.epochs);
+    std::printf("Voices (speech found), worst first:\n\n| voice | clean | music 6 dB below | noise 6 dB below | music at equal level | noise at equal level | pauses called speech |\n|---|---|---|---|---|---|---|\n");
+    for (const auto& [worst, family] : voices) {
+        const auto& c = table[family];
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", family.c_str() + 6, c[kClean].text().c_str(), c[kMusic6].text().c_str(),
+                    c[kNoise6].text().c_str(), c[kMusic0].text().c_str(), c[kNoise0].text().c_str(), c[kPauses].text().c_str());
+    }
+    std::printf("\nOther sounds (called speech alone; speech found over them), worst first:\n\n| family | alone called speech | speech over it, 6 dB below | at equal level | between sentences called speech |\n|---|---|---|---|---|\n");
+    for (const auto& [negative, family] : others) {
+        const auto& c = table[family];
+        std::printf("| %s | %s | %s | %s | %s |\n", family.c_str(), c[kAlone].text().c_str(),
+                    (c[kMusic6].total ? c[kMusic6] : c[kNoise6]).text().c_str(), (c[kMusic0].total ? c[kMusic0] : c[kNoise0]).text().c_str(),
+                    c[kPauses].text().c_str());
+    }
+    std::printf("\nFalse alarms pooled by kind:\n\n");
+    Count sounds;
+    for (const auto& [kind, c] : overall) {
+        std::printf("- %s: %s\n", kind.c_str(), c.text().c_str());
+        if (kind != "singing" && kind != "percussion") sounds.called += c.called, sounds.total += c.total;
+    }
+    std::printf("- instrumental music, synthesisers, noise, tones and clapping together: %s\n", sounds.text().c_str());
     return 0;
 }
 
@@ -984,7 +1337,9 @@ int main(int argc, char** argv) {
     if (command == "report" && (argc == 3 || argc == 4)) return report(argv[2], argc == 4 ? argv[3] : "eval");
     if (command == "train" && argc == 4) return train(argv[2], argv[3]);
     if (command == "frames" && argc == 4) return frames(argv[2], argv[3]);
+    if (command == "levels" && (argc == 3 || argc == 4)) return levels(argv[2], argc == 4 ? argv[3] : "eval");
+    if (command == "families" && argc == 3) return families(argv[2]);
     std::fprintf(stderr, "usage: speech_eval midi <folder> | report <corpus> [tune|eval] | frames <corpus> <frames.inc> | "
-                         "train <corpus> <model.inc>\n");
+                         "train <corpus> <model.inc> | levels <corpus> [tune|eval] | families <corpus>\n");
     return 2;
 }

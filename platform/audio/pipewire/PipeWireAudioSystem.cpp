@@ -145,6 +145,12 @@ struct PipeWireAudioSystem::Impl {
         std::set<std::uint32_t> moved, sentBack;
         bool hasProc = false;
         bool started = false;
+        // Being torn down by us: the removals of its nodes and links are our own.
+        bool closing = false;
+        // One of its nodes or links was removed by someone else, or the server went away: it no
+        // longer does what it was made for, and only waits to be destroyed.
+        bool lapsed = false;
+        std::set<std::uint32_t> ownLinks;  // the globals of the links that carry its sound
         PipeWireCycle cycle;
     };
 
@@ -156,7 +162,23 @@ struct PipeWireAudioSystem::Impl {
     pw_registry* registry = nullptr;
     spa_hook coreListener{}, registryListener{};
     std::deque<int> doneSeqs;
+    // No live connection: the server went away (or a reconnection has not finished yet).
     bool lost = false;
+    AudioServerState serverState = AudioServerState::answering;
+    pw_properties* coreProps = nullptr;  // what each connection announces
+    // Reconnecting: a timer on the loop, the attempts made since the loss, and the round trips
+    // that finish a new connection (the objects, then their details).
+    spa_source* reconnectTimer = nullptr;
+    bool coreBroken = false;  // the connection failed and waits to be taken down
+    unsigned reconnectAttempts = 0;
+    int connectSeq = -1;
+    int connectStage = 0;
+    // The server's liveliness: a sync sent now and then; one unanswered for too long, or a
+    // round trip of ours that timed out, means it is not answering.
+    spa_source* pingTimer = nullptr;
+    int pingSeq = -1;
+    std::uint64_t pingSentAt = 0;
+    std::vector<AudioObjectID> lapsedNow;  // to report
 
     std::map<std::uint32_t, std::unique_ptr<Global>> globals;
     Global* defaultMetadata = nullptr;
@@ -190,29 +212,59 @@ struct PipeWireAudioSystem::Impl {
         std::map<AudioObjectID, std::vector<float>> volumes;
         std::map<AudioObjectID, std::uint32_t> running;
         std::map<AudioObjectID, std::vector<AudioObjectID>> processDevices;
+        AudioServerState serverState = AudioServerState::answering;
     } seen;
     bool refreshing = false;
 
     // ------------------------------------------------------------------ waiting
     void signal() { pw_thread_loop_signal(loop, false); }
 
+    static std::uint64_t monotonicNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+    }
+
+    // Waits for the server's answer, at most `seconds`. A server that is known not to answer is
+    // not waited for, and one that does not answer in time is marked as not answering.
     template <typename Predicate>
     bool waitUntil(Predicate predicate, double seconds) {
+        if (predicate()) return true;
+        if (lost || core == nullptr || serverState == AudioServerState::notAnswering) return false;
+        const std::uint64_t started = monotonicNanoseconds();
         timespec deadline{};
         pw_thread_loop_get_time(loop, &deadline, static_cast<std::int64_t>(seconds * 1e9));
         while (!predicate()) {
             if (lost) return false;
-            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) return predicate();
+            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) {
+                if (predicate()) break;
+                setServerState(AudioServerState::notAnswering);
+                changed();
+                return false;
+            }
         }
+        noteRoundTrip(monotonicNanoseconds() - started);
         return true;
     }
 
-    bool roundtrip() {
+    bool roundtrip(double seconds) {
         if (lost || core == nullptr) return false;
         const int seq = pw_core_sync(core, PW_ID_CORE, 0);
         return waitUntil([&] { return std::find(doneSeqs.begin(), doneSeqs.end(), seq) != doneSeqs.end(); },
-                         options.timeoutSeconds);
+                         seconds);
     }
+    // The round trips of calls made after connecting.
+    bool roundtrip() { return roundtrip(options.roundTripSeconds); }
+
+    // How long the waits for the server took, for diagnostics.
+    std::uint64_t roundTrips = 0, roundTripNanoseconds = 0, longestRoundTripNanoseconds = 0;
+    void noteRoundTrip(std::uint64_t nanoseconds) {
+        ++roundTrips;
+        roundTripNanoseconds += nanoseconds;
+        longestRoundTripNanoseconds = std::max(longestRoundTripNanoseconds, nanoseconds);
+    }
+
+    void setServerState(AudioServerState state) { serverState = state; }
 
     // ------------------------------------------------------------------ events
     static void onCoreDone(void* data, std::uint32_t id, int seq) {
@@ -220,14 +272,26 @@ struct PipeWireAudioSystem::Impl {
         if (id != PW_ID_CORE) return;
         self->doneSeqs.push_back(seq);
         if (self->doneSeqs.size() > 64) self->doneSeqs.pop_front();
+        if (seq == self->pingSeq) {
+            self->pingSeq = -1;
+            if (self->serverState == AudioServerState::notAnswering) {
+                self->setServerState(AudioServerState::answering);
+                self->changed();
+            }
+        }
+        if (seq == self->connectSeq) self->advanceConnection();
         self->signal();
     }
 
     static void onCoreError(void* data, std::uint32_t id, int, int res, const char*) {
         auto* self = static_cast<Impl*>(data);
-        if (id == PW_ID_CORE && res == -EPIPE) {
+        if (id == PW_ID_CORE && res == -EPIPE && !self->coreBroken) {
             self->lost = true;
+            self->coreBroken = true;
             self->signal();
+            // The connection is taken down outside its own event.
+            timespec soon{0, 1};
+            if (self->reconnectTimer) pw_loop_update_timer(self->mainLoop(), self->reconnectTimer, &soon, nullptr, false);
         }
     }
 
@@ -321,6 +385,8 @@ struct PipeWireAudioSystem::Impl {
                     }
                 }
             }
+        } else if (g->type == PW_TYPE_INTERFACE_Link) {
+            self->noteOwnLink(*g);
         } else if (g->type == PW_TYPE_INTERFACE_Client) {
             g->proxy = static_cast<pw_proxy*>(pw_registry_bind(self->registry, id, type, PW_VERSION_CLIENT, 0));
             if (g->proxy) pw_proxy_add_object_listener(g->proxy, &g->objectListener, &clientEvents, g.get());
@@ -346,9 +412,17 @@ struct PipeWireAudioSystem::Impl {
         Global* g = it->second.get();
         if (g == self->defaultMetadata) self->defaultMetadata = nullptr;
         if (g == self->settingsMetadata) self->settingsMetadata = nullptr;
+        // Someone else removed a node or link of a session: the session has lapsed.
+        for (auto& [device, a] : self->aggregates) {
+            if (a->closing || a->lapsed) continue;
+            const bool node = g->isNode() && (g->nodeName() == a->nodeName ||
+                                              (!a->sinkName.empty() && g->nodeName() == a->sinkName));
+            if (node || (a->started && a->ownLinks.contains(id))) self->lapse(*a);
+        }
         // The server reuses ids: what our sessions remember of this object goes with it, and a
         // target we gave it must not catch the next object of that id.
         for (auto& [device, a] : self->aggregates) {
+            a->ownLinks.erase(id);
             if (a->moved.erase(id)) self->clearTarget(id, a->sinkName);
             if (a->sentBack.erase(id)) self->clearTarget(id, a->outputName);
             std::erase_if(a->linked, [&](const auto& pair) { return pair.first == id || pair.second == id; });
@@ -365,6 +439,146 @@ struct PipeWireAudioSystem::Impl {
         e.global_remove = onGlobalRemove;
         return e;
     }();
+
+    // ------------------------------------------------------------------ the connection
+    pw_loop* mainLoop() const { return pw_thread_loop_get_loop(loop); }
+
+    // Connects to the server and starts listening to it; false when no server is there.
+    bool attachCore() {
+        core = pw_context_connect(context, pw_properties_copy(coreProps), 0);
+        if (!core) return false;
+        pw_core_add_listener(core, &coreListener, &coreEvents, this);
+        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        if (!registry) {
+            detachCore();
+            return false;
+        }
+        pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
+        return true;
+    }
+
+    void detachCore() {
+        if (registry) {
+            spa_hook_remove(&registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+            registry = nullptr;
+        }
+        if (core) {
+            spa_hook_remove(&coreListener);
+            pw_core_disconnect(core);
+            core = nullptr;
+        }
+    }
+
+    // A session's hold on the server goes: its filter, its private sink and its links.
+    void detachAggregate(Aggregate& a) {
+        halt(a);
+        for (auto& [proxy, id] : a.links) pw_proxy_destroy(proxy);
+        a.links.clear();
+        a.linked.clear();
+        a.ownLinks.clear();
+        a.moved.clear();
+        a.sentBack.clear();
+        if (a.filter) {
+            spa_hook_remove(&a.filterListener);
+            pw_filter_destroy(a.filter);
+            a.filter = nullptr;
+        }
+        if (a.sinkProxy) {
+            pw_proxy_destroy(a.sinkProxy);
+            a.sinkProxy = nullptr;
+        }
+    }
+
+    void lapse(Aggregate& a) {
+        if (a.lapsed) return;
+        a.lapsed = true;
+        lapsedNow.push_back(a.id);
+    }
+
+    // The server went away: every session lapses, every object of the server goes as an
+    // unplugged device would, and reconnecting begins.
+    void serverLost() {
+        if (!core) return;
+        lost = true;
+        for (auto& [id, a] : aggregates) {
+            lapse(*a);
+            detachAggregate(*a);
+        }
+        for (auto& [id, g] : globals) dropProxy(*g);
+        globals.clear();
+        defaultMetadata = settingsMetadata = nullptr;
+        detachCore();
+        doneSeqs.clear();
+        pingSeq = connectSeq = -1;
+        connectStage = 0;
+        setServerState(AudioServerState::stopped);
+        changed();
+        reconnectAttempts = 0;
+        armReconnect();
+    }
+
+    // Waits of 0.5, 1, 2 and 4 seconds, then every 5 seconds.
+    void armReconnect() {
+        static constexpr double waits[] = {0.5, 1, 2, 4};
+        const double wait = reconnectAttempts < std::size(waits) ? waits[reconnectAttempts] : 5.0;
+        const auto nanoseconds = static_cast<std::int64_t>(wait * 1e9);
+        timespec value{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+        pw_loop_update_timer(mainLoop(), reconnectTimer, &value, nullptr, false);
+    }
+
+    static void onReconnectTimer(void* data, std::uint64_t) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->coreBroken) {
+            self->coreBroken = false;
+            self->serverLost();
+            return;
+        }
+        if (!self->lost || self->core) return;
+        if (!self->attachCore()) {
+            ++self->reconnectAttempts;
+            self->armReconnect();
+            return;
+        }
+        self->connectStage = 1;
+        self->connectSeq = pw_core_sync(self->core, PW_ID_CORE, 0);
+    }
+
+    // A new connection is complete once the objects and then their details have come.
+    void advanceConnection() {
+        if (connectStage == 1) {
+            connectStage = 2;
+            connectSeq = pw_core_sync(core, PW_ID_CORE, 0);
+            return;
+        }
+        connectStage = 0;
+        connectSeq = -1;
+        lost = false;
+        reconnectAttempts = 0;
+        // Every private sink of ours went with the old server.
+        clearStaleTargets(false);
+        setServerState(AudioServerState::answering);
+        changed();
+    }
+
+    static void onPingTimer(void* data, std::uint64_t) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->lost || !self->core || self->connectStage != 0) return;
+        const std::uint64_t now = monotonicNanoseconds();
+        if (self->pingSeq >= 0) {
+            if (now - self->pingSentAt > notAnsweringNanoseconds &&
+                self->serverState == AudioServerState::answering) {
+                self->setServerState(AudioServerState::notAnswering);
+                self->changed();
+            }
+            return;
+        }
+        self->pingSeq = pw_core_sync(self->core, PW_ID_CORE, 0);
+        self->pingSentAt = now;
+    }
+    // Sooner than a session counts as stalled, so that a stopped server is told from a failed session.
+    static constexpr std::uint64_t notAnsweringNanoseconds = 300000000;
+    static constexpr std::uint64_t pingPeriodNanoseconds = 100000000;
 
     void dropProxy(Global& g) {
         if (!g.proxy) return;
@@ -641,6 +855,11 @@ struct PipeWireAudioSystem::Impl {
         for (auto& [id, a] : aggregates)
             if (a->started) follow(*a);
 
+        for (AudioObjectID aggregate : lapsedNow) note(aggregate, Sel::isAlive);
+        lapsedNow.clear();
+        if (serverState != seen.serverState) note(kAudioSystemObject, Sel::serverState);
+        seen.serverState = serverState;
+
         refreshing = false;
         report(changes);
     }
@@ -717,11 +936,25 @@ struct PipeWireAudioSystem::Impl {
         return it == taps.end() ? std::vector<std::int32_t>{} : it->second.pids;
     }
 
+    // A link that carries a control session's sound: its private sink into its filter, or its
+    // filter into the output.
+    void noteOwnLink(const Global& link) {
+        const auto from = number(link.props, PW_KEY_LINK_OUTPUT_NODE);
+        const auto to = number(link.props, PW_KEY_LINK_INPUT_NODE);
+        if (!from || !to) return;
+        for (auto& [id, a] : aggregates) {
+            if (!a->control || a->lapsed) continue;
+            const std::int64_t filter = filterNode(*a), sink = nodeIDOf(a->sinkName);
+            if ((*from == sink && *to == filter) || (*from == filter && *to == std::int64_t(a->outputNode)))
+                a->ownLinks.insert(link.id);
+        }
+    }
+
     // Keeps a running tap complete: new streams of its processes are tapped too, and, in control,
     // streams that the session manager routes into our private sink uninvited are sent back.
     void follow(Aggregate& a) {
         const std::uint32_t filter = filterNode(a);
-        if (filter == noNode) return;
+        if (filter == noNode || a.lapsed) return;
         const auto pids = tappedPids(a);
         if (!a.control) {
             const auto inputs = stereoPorts(filter, "in", false);
@@ -783,6 +1016,7 @@ struct PipeWireAudioSystem::Impl {
             in[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->inPorts[c], frames));
             if (a->control) out[c] = static_cast<float*>(pw_filter_get_dsp_buffer(a->outPorts[c], frames));
         }
+        if (position) a->cycle.driver.store(position->clock.id, std::memory_order_relaxed);
         a->cycle.run(in, out, frames, position ? position->clock.nsec : 0);
     }
 
@@ -810,10 +1044,13 @@ struct PipeWireAudioSystem::Impl {
     }
 
     AudioStatus createFilter(Aggregate& a) {
+        if (!core) return Code::unspecified;
         pw_properties* props = pw_properties_new(
             PW_KEY_NODE_NAME, a.nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(),
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP",
             PW_KEY_NODE_ALWAYS_PROCESS, "true", PW_KEY_NODE_AUTOCONNECT, "false", nullptr);
+        // One group with the private sink: the graph has one driver, the output's.
+        if (a.control) pw_properties_set(props, PW_KEY_NODE_GROUP, a.nodeName.c_str());
         a.filter = pw_filter_new(core, a.nodeName.c_str(), props);
         if (!a.filter) return Code::unspecified;
         pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents, &a);
@@ -832,17 +1069,24 @@ struct PipeWireAudioSystem::Impl {
                 const std::uint32_t node = filterNode(a);
                 return node != noNode && ports(node, "in").size() + ports(node, "out").size() >= portCount;
             },
-            options.timeoutSeconds);
+            options.roundTripSeconds);
         return ready ? Code::ok : Code::unspecified;
     }
 
     AudioStatus createSink(Aggregate& a) {
+        if (!core) return Code::unspecified;
         pw_properties* props = pw_properties_new(
             PW_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, a.sinkName.c_str(),
             PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(), PW_KEY_MEDIA_CLASS, sinkClass, "audio.position",
-            "[ FL FR ]", "audio.channels", "2", PW_KEY_PRIORITY_SESSION, "-1000", PW_KEY_PRIORITY_DRIVER, "1",
-            "node.driver", "false", PW_KEY_NODE_VIRTUAL, "true", "monitor.channel-volumes", "false",
-            PW_KEY_OBJECT_LINGER, "false", nullptr);
+            "[ FL FR ]", "audio.channels", "2", PW_KEY_PRIORITY_SESSION, "-1000",
+            // It follows the output it plays to, whatever that output's own driver priority.
+            PW_KEY_PRIORITY_DRIVER, "-1", "node.driver", "false", PW_KEY_NODE_VIRTUAL, "true",
+            "monitor.channel-volumes", "false", PW_KEY_OBJECT_LINGER, "false",
+            // The session manager remembers nothing of it: it keeps no settings of sinks that
+            // stand for a device's routes, and none of nodes that ask it not to.
+            "device.routes", "1", "state.restore-props", "false", "state.restore", "false",
+            // In one group with its filter, which plays to the output: the output drives them all.
+            PW_KEY_NODE_GROUP, a.nodeName.c_str(), nullptr);
         a.sinkProxy = static_cast<pw_proxy*>(
             pw_core_create_object(core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
         pw_properties_free(props);
@@ -855,7 +1099,7 @@ struct PipeWireAudioSystem::Impl {
                 const auto playback = stereoPorts(node, "in", false);
                 return monitor[0] && monitor[1] && playback[0] && playback[1];
             },
-            options.timeoutSeconds);
+            options.roundTripSeconds);
         return ready ? Code::ok : Code::unspecified;
     }
 
@@ -882,6 +1126,7 @@ struct PipeWireAudioSystem::Impl {
 
     AudioStatus start(Aggregate& a) {
         if (a.started) return Code::ok;
+        if (a.lapsed) return Code::badDevice;
         if (!a.filter)
             if (const AudioStatus status = createFilter(a)) return status;
         const std::uint32_t filter = filterNode(a);
@@ -904,10 +1149,11 @@ struct PipeWireAudioSystem::Impl {
         a.started = false;
         release(a);
         unlinkAll(a);
-        roundtrip();
+        if (!a.lapsed) roundtrip();
     }
 
     void destroy(Aggregate& a) {
+        a.closing = true;
         stop(a);
         if (a.filter) {
             spa_hook_remove(&a.filterListener);
@@ -918,17 +1164,17 @@ struct PipeWireAudioSystem::Impl {
             pw_proxy_destroy(a.sinkProxy);
             a.sinkProxy = nullptr;
         }
-        roundtrip();
+        if (!a.lapsed) roundtrip();
     }
 
     // Stream targets naming a private sink of ours whose run has ended.
-    void clearStaleTargets() {
+    void clearStaleTargets(bool wait) {
         if (!defaultMetadata) return;
         std::vector<std::uint32_t> stale;
         for (const auto& [key, value] : defaultMetadata->metadata)
             if (key.second == "target.object" && isPrivateName(value)) stale.push_back(key.first);
         for (std::uint32_t subject : stale) setTarget(subject, std::nullopt);
-        if (!stale.empty()) roundtrip();
+        if (wait && !stale.empty()) roundtrip(options.timeoutSeconds);
     }
 };
 
@@ -951,19 +1197,20 @@ std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::connect(const Options&
     auto system = std::unique_ptr<PipeWireAudioSystem>(new PipeWireAudioSystem(std::move(impl)));
     Impl& i = *system->impl_;
     pw_thread_loop_lock(i.loop);
-    i.core = pw_context_connect(
-        i.context, pw_properties_new(PW_KEY_APP_NAME, options.clientName.c_str(), nullptr), 0);
+    i.coreProps = pw_properties_new(PW_KEY_APP_NAME, options.clientName.c_str(), nullptr);
+    i.reconnectTimer = pw_loop_add_timer(i.mainLoop(), Impl::onReconnectTimer, &i);
+    i.pingTimer = pw_loop_add_timer(i.mainLoop(), Impl::onPingTimer, &i);
     bool ready = false;
-    if (i.core) {
-        pw_core_add_listener(i.core, &i.coreListener, &Impl::coreEvents, &i);
-        i.registry = pw_core_get_registry(i.core, PW_VERSION_REGISTRY, 0);
-        if (i.registry) {
-            pw_registry_add_listener(i.registry, &i.registryListener, &Impl::registryEvents, &i);
-            // The first round trip brings the objects, the second their details.
-            ready = i.roundtrip() && i.roundtrip();
-        }
+    if (i.coreProps && i.reconnectTimer && i.pingTimer && i.attachCore()) {
+        // The first round trip brings the objects, the second their details.
+        ready = i.roundtrip(options.timeoutSeconds) && i.roundtrip(options.timeoutSeconds);
     }
-    if (ready && options.clearStaleTargets) i.clearStaleTargets();
+    if (ready && options.clearStaleTargets) i.clearStaleTargets(true);
+    if (ready) {
+        const auto period = static_cast<long>(Impl::pingPeriodNanoseconds);
+        timespec value{0, period}, interval{0, period};
+        pw_loop_update_timer(i.mainLoop(), i.pingTimer, &value, &interval, false);
+    }
     pw_thread_loop_unlock(i.loop);
     if (!ready) return nullptr;
     return system;
@@ -979,14 +1226,10 @@ PipeWireAudioSystem::~PipeWireAudioSystem() {
     i.aggregates.clear();
     for (auto& [id, g] : i.globals) i.dropProxy(*g);
     i.globals.clear();
-    if (i.registry) {
-        spa_hook_remove(&i.registryListener);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(i.registry));
-    }
-    if (i.core) {
-        spa_hook_remove(&i.coreListener);
-        pw_core_disconnect(i.core);
-    }
+    i.detachCore();
+    for (spa_source* timer : {i.reconnectTimer, i.pingTimer})
+        if (timer) pw_loop_destroy_source(i.mainLoop(), timer);
+    if (i.coreProps) pw_properties_free(i.coreProps);
     pw_thread_loop_unlock(i.loop);
     pw_thread_loop_stop(i.loop);
     pw_context_destroy(i.context);
@@ -1022,6 +1265,8 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
             v = Value::list(i.deviceOrder);
         else if (s == Sel::defaultOutputDevice)
             v = Value::u(i.defaultOutput());
+        else if (s == Sel::serverState)
+            v = Value::u(static_cast<std::uint32_t>(i.serverState));
         else
             return Code::unknownProperty;
         return Code::ok;
@@ -1104,7 +1349,7 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
             else if (s == Sel::nominalSampleRate)
                 v = Value::f(rate);
             else if (s == Sel::isAlive)
-                v = Value::u(!agg.control || i.global(agg.outputNode) ? 1 : 0);
+                v = Value::u(!agg.lapsed && (!agg.control || i.global(agg.outputNode)) ? 1 : 0);
             else if (s == Sel::isRunning)
                 v = Value::u(agg.started ? 1 : 0);
             else if (s == Sel::streams) {
@@ -1119,6 +1364,9 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
         case Kind::aggregateInput:
         case Kind::aggregateOutput:
             if (s != Sel::virtualFormat) return Code::unknownProperty;
+            // The streams of a lapsed session lead nowhere.
+            if (const auto agg = i.aggregates.find(o->owner); agg != i.aggregates.end() && agg->second->lapsed)
+                return Code::badDevice;
             v = Value::fmt(dspFormat(rate));
             return Code::ok;
     }
@@ -1474,6 +1722,30 @@ std::optional<std::string> PipeWireAudioSystem::privateSinkName(AudioObjectID ag
     const auto it = i.aggregates.find(aggregate);
     if (it == i.aggregates.end() || it->second->sinkName.empty()) return std::nullopt;
     return it->second->sinkName;
+}
+
+PipeWireAudioSystem::RoundTrips PipeWireAudioSystem::roundTrips() const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    return {i.roundTrips, double(i.roundTripNanoseconds) / 1e9, double(i.longestRoundTripNanoseconds) / 1e9};
+}
+
+std::optional<std::uint32_t> PipeWireAudioSystem::privateSinkNode(AudioObjectID aggregate) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(aggregate);
+    if (it == i.aggregates.end() || it->second->sinkName.empty()) return std::nullopt;
+    const std::uint32_t node = i.nodeIDOf(it->second->sinkName);
+    return node == noNode ? std::nullopt : std::optional(node);
+}
+
+std::optional<std::uint32_t> PipeWireAudioSystem::drivingNode(AudioObjectID aggregate) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(aggregate);
+    if (it == i.aggregates.end()) return std::nullopt;
+    const std::uint32_t node = it->second->cycle.driver.load(std::memory_order_relaxed);
+    return node == noNode ? std::nullopt : std::optional(node);
 }
 
 }  // namespace tonlark

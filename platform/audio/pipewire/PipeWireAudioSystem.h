@@ -45,8 +45,11 @@ public:
 
     struct Options {
         std::string clientName = "Tonlark";
-        // How long to wait for the server's first answer, and for each later round trip.
+        // How long to wait for the server's first answer.
         double timeoutSeconds = 5;
+        // How long any later call waits for the server; one that waits longer fails, and the
+        // server counts as not answering until it answers again.
+        double roundTripSeconds = 0.05;
         // Remove the stream targets that name one of our private sinks, left by a run that ended
         // without releasing them.
         bool clearStaleTargets = false;
@@ -101,6 +104,18 @@ public:
     std::optional<std::uint32_t> nodeOf(AudioObjectID object) const;
     // The name of the private sink an aggregate device plays its processes into, when it has one.
     std::optional<std::string> privateSinkName(AudioObjectID aggregate) const;
+    // The server's node id of that private sink, while it is there.
+    std::optional<std::uint32_t> privateSinkNode(AudioObjectID aggregate) const;
+    // The node that drove the graph in the aggregate device's last cycle.
+    std::optional<std::uint32_t> drivingNode(AudioObjectID aggregate) const;
+    // The waits for the server's answers so far that were answered: how many, their total and
+    // the longest.
+    struct RoundTrips {
+        std::uint64_t count = 0;
+        double totalSeconds = 0;
+        double longestSeconds = 0;
+    };
+    RoundTrips roundTrips() const;
 
     struct Impl;
 

@@ -25,6 +25,8 @@ struct PipeWireCycle final {
     std::vector<float> silence = std::vector<float>(maxFrames, 0.0f);  // stands for an input without a buffer
     std::vector<float> discard = std::vector<float>(2 * maxFrames, 0.0f);  // for an output without one
     double sampleTime = 0;
+    // The node that drives the graph the filter runs in, as of the last cycle.
+    std::atomic<std::uint32_t> driver{0xffffffffu};
 
     // `in` and `out` are the ports' buffers of `frames` samples, null where a port has none.
     void run(float* const in[2], float* const out[2], std::uint32_t frames, std::uint64_t hostTime) {

@@ -172,6 +172,29 @@ TEST(SpeechClassifier, HoldsUpOnSoundsItWasNotTunedOn) {
     }
 }
 
+// A quiet talker is found as a loud one, and quiet music is as little speech as loud music: the
+// level of a stream makes no difference from 0 down to -60 dBFS peak.
+TEST(SpeechClassifier, JudgesQuietAndLoudStreamsAlike) {
+    const auto voice = fixture("speech-gb-female-120");
+    const auto music = test::mix(test::mix(test::chords(kRate, 12), test::melody(kRate, 12, 0.5)), test::drums(kRate, 12));
+    auto atPeak = [](std::vector<float> s, double peakDB) {
+        float top = 0;
+        for (float v : s) top = std::max(top, std::fabs(v));
+        const auto gain = static_cast<float>(std::pow(10.0, peakDB / 20) / top);
+        for (float& v : s) v *= gain;
+        return s;
+    };
+    for (double peak : {0.0, -30.0, -50.0, -60.0}) {
+        const std::string level = std::to_string(std::lround(peak)) + " dBFS peak";
+        const Figures speech = measure(atPeak(voice.samples, peak), voice.rate);
+        print("speech at " + level, speech);
+        EXPECT_GE(double(speech.speech), 0.9 * double(speech.windows)) << level;
+        const Figures other = measure(atPeak(music, peak), kRate);
+        print("music at " + level, other);
+        EXPECT_EQ(other.speech, 0u) << level;
+    }
+}
+
 // What a call puts around a voice: the telephone band, a room, music and noise; and the sounds
 // that come close to speech without being speech.
 TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {

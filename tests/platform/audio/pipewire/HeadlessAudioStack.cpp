@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -91,11 +92,7 @@ HeadlessAudioStack::HeadlessAudioStack() {
     try {
         start("dbus", {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + (run / "bus").string()});
         waitForPath(run / "bus", "the session bus");
-        start("pipewire", {"pipewire"});
-        waitForPath(run / "pipewire-0", "the PipeWire server");
-        start("wireplumber", {"wireplumber"});
-        start("pipewire-pulse", {"pipewire-pulse"});
-        waitForPath(run / "pulse/native", "the PulseAudio server");
+        startServer();
     } catch (...) {
         shutdown();
         throw;
@@ -103,6 +100,54 @@ HeadlessAudioStack::HeadlessAudioStack() {
 }
 
 HeadlessAudioStack::~HeadlessAudioStack() { shutdown(); }
+
+void HeadlessAudioStack::startServer() {
+    const auto run = folder() / "run";
+    const auto daemonRuns = [&](const std::string& name) {
+        return std::any_of(daemons_.begin(), daemons_.end(), [&](const auto& d) { return d.first == name; });
+    };
+    std::filesystem::remove(run / "pipewire-0");
+    start("pipewire", {"pipewire"});
+    waitForPath(run / "pipewire-0", "the PipeWire server");
+    if (!daemonRuns("wireplumber")) start("wireplumber", {"wireplumber"});
+    if (!daemonRuns("pipewire-pulse")) {
+        std::filesystem::remove(run / "pulse/native");
+        start("pipewire-pulse", {"pipewire-pulse"});
+        waitForPath(run / "pulse/native", "the PulseAudio server");
+    }
+}
+
+void HeadlessAudioStack::restartServer(bool everything) {
+    const auto stopDaemon = [&](const std::string& name) {
+        for (auto it = daemons_.begin(); it != daemons_.end(); ++it)
+            if (it->first == name) {
+                end(it->second, SIGTERM);
+                daemons_.erase(it);
+                return;
+            }
+    };
+    if (everything) {
+        stopDaemon("pipewire-pulse");
+        stopDaemon("wireplumber");
+    }
+    stopDaemon("pipewire");
+    // The clients of the server that ended with it are started again, as their services would be.
+    std::this_thread::sleep_for(200ms);
+    for (auto it = daemons_.begin(); it != daemons_.end();) {
+        int status = 0;
+        if (it->first != "dbus" && ::waitpid(it->second, &status, WNOHANG) == it->second)
+            it = daemons_.erase(it);
+        else
+            ++it;
+    }
+    startServer();
+}
+
+pid_t HeadlessAudioStack::daemon(const std::string& name) const {
+    for (const auto& [n, pid] : daemons_)
+        if (n == name) return pid;
+    return -1;
+}
 
 void HeadlessAudioStack::shutdown() {
     for (auto it = programs_.rbegin(); it != programs_.rend(); ++it) end(*it, SIGTERM);

@@ -34,6 +34,14 @@ public:
     // Runs a program to its end and returns what it printed.
     std::string run(const std::vector<std::string>& argv);
 
+    // Stops the server (SIGTERM) and starts it again, as a desktop's restart of the service does:
+    // with `everything`, the session manager and the PulseAudio server are restarted too; without
+    // it, each of them is started again only when it ended with the server (as a service
+    // manager would). Returns once the server's socket is there again.
+    void restartServer(bool everything);
+    // The process id of a daemon of the stack ("pipewire", "wireplumber", "pipewire-pulse").
+    pid_t daemon(const std::string& name) const;
+
     // A stereo sine WAV file of the given peak level, longer than any test.
     std::filesystem::path tone(double peak, double frequency = 440);
 
@@ -42,6 +50,7 @@ public:
 private:
     void shutdown();
     void start(const std::string& name, const std::vector<std::string>& argv);
+    void startServer();
     void waitForPath(const std::filesystem::path& path, const std::string& what);
 
     TemporaryFolder folder_;

@@ -1,5 +1,8 @@
 // The mixer model on a real (headless) PipeWire stack: a playing program becomes a row, control
-// plays it at the row's volume, and releasing control gives it its own sound back.
+// plays it at the row's volume, and releasing control gives it its own sound back; the server's
+// restart, a private sink removed by another program and a stopped server.
+
+#include <signal.h>
 
 #include <QCoreApplication>
 
@@ -70,6 +73,20 @@ protected:
         return it == model->rows().end() ? nullptr : it->second;
     }
 
+    // What the speakers play over a short window, as the RMS of their louder channel.
+    float speakersRMS(double seconds = 0.1) {
+        const auto level = speakers().measure(seconds);
+        return std::max(level.rms[0], level.rms[1]);
+    }
+
+    // Three players of their own identities, each a sine of peak 0.5 at its own pitch, so that
+    // their RMS levels add as squares.
+    std::vector<pid_t> playThree() {
+        return {stack->spawn({"pw-play", stack->tone(0.5, 440).string()}),
+                stack->spawn({"paplay", stack->tone(0.5, 554).string()}),
+                stack->spawn({"play", "-q", stack->tone(0.5, 659).string()})};
+    }
+
     std::unique_ptr<PipeWireWorkspace> workspace;
     ManualClock clock;
     ManualScheduler scheduler{clock};
@@ -122,6 +139,122 @@ TEST_F(PipeWireModelTest, TheSoftwareMasterPlaysTheOutputAtItsVolume) {
 
     m.shutdown();
     EXPECT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.5f) < 0.02f; }));
+}
+
+// Two applications controlled at volume 0.5 (gain 0.25) and one metered: the RMS of the speakers
+// is sqrt((0.125² + 0.125² + 0.5²) / 2) = 0.375 under control and sqrt(3 · 0.25 / 2) = 0.61 without.
+constexpr float controlledRMS = 0.375f, uncontrolledRMS = 0.612f;
+
+class PipeWireRestartTest : public PipeWireModelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServerRestarts) {
+    std::vector<pid_t> players = playThree();
+    AppModel& m = makeModel();
+    m.startMonitoring();
+    const std::vector<std::string> controlled = {"pw-cat", "pacat"};
+    ASSERT_TRUE(runUntil([&] {
+        return m.rows().size() == 3 && row("pw-cat") && row("pw-cat")->canControl() && row("pacat") &&
+               row("pacat")->canControl();
+    })) << [&] {
+        std::string ids;
+        for (const auto& [id, r] : m.rows()) ids += id + (r->canControl() ? " (controllable) " : " ");
+        return ids;
+    }();
+    for (const auto& id : controlled) {
+        m.mixer().setSetting(id, false, 0.5, 0);
+        ASSERT_TRUE(runUntil([&] { return row(id)->measuredActivity().isSounding(clock.now()); }));
+        m.startControl(row(id), false);
+        ASSERT_TRUE(row(id)->controlling()) << id << ": " << m.error().value_or("");
+    }
+    ASSERT_TRUE(runUntil([&] { return std::fabs(speakersRMS(0.2) - controlledRMS) < 0.02f; }));
+
+    monitor.reset();  // its connection goes with the server
+    stack->restartServer(GetParam());
+    const auto back = std::chrono::steady_clock::now();
+    for (pid_t player : players) stack->stop(player, SIGKILL);
+    // The players start again, as a desktop's applications reconnect.
+    players = playThree();
+    ASSERT_TRUE(runUntil([&] { return m.audioServerState() == AudioServerState::answering; }));
+    bool heard = false, silenced = false;
+    const bool restored = runUntil([&] {
+        const float rms = speakersRMS();
+        if (heard && rms < 0.3f) silenced = true;
+        heard = heard || rms > 0.3f;
+        return row("pw-cat") && row("pw-cat")->controlling() && row("pacat") && row("pacat")->controlling() &&
+               std::fabs(speakersRMS(0.2) - controlledRMS) < 0.02f;
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count();
+    ASSERT_TRUE(restored) << m.error().value_or("") << " rows " << m.rows().size();
+    std::printf("control restored %.2f s after the server's return\n", seconds);
+    EXPECT_LE(seconds, 5.0);
+    EXPECT_FALSE(silenced);
+    EXPECT_EQ(m.error(), std::nullopt);
+    (void)uncontrolledRMS;
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerAlone, PipeWireRestartTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(WithSessionManagerAndPulse, PipeWireRestartTest, ::testing::Values(true));
+
+TEST_F(PipeWireModelTest, APrivateSinkRemovedByAnotherProgramInterruptsAndReconnectsControl) {
+    ASSERT_NE(playingProcess(play(0.5)), kAudioNoObject);
+    AppModel& m = makeModel();
+    m.startMonitoring();
+    ASSERT_TRUE(runUntil([&] { return row("pw-cat") && row("pw-cat")->canControl(); }));
+    m.mixer().setSetting("pw-cat", false, 0.5, 0);
+    ASSERT_TRUE(runUntil([&] { return row("pw-cat")->measuredActivity().isSounding(clock.now()); }));
+    m.startControl(row("pw-cat"), false);
+    ASSERT_TRUE(row("pw-cat")->controlling()) << m.error().value_or("");
+    ASSERT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.125f) < 0.01f; }));
+
+    const AudioObjectID lapsed = m.monitors().at("pw-cat")->aggregate();
+    const auto sink = audio->privateSinkNode(lapsed);
+    ASSERT_TRUE(sink);
+    stack->run({"pw-cli", "destroy", std::to_string(*sink)});
+    // The row stops claiming control (what automation actions report on), and the application
+    // is heard at its own level.
+    ASSERT_TRUE(runUntil([&] { return !row("pw-cat")->controlling(); }));
+    EXPECT_EQ(m.error(), "Control of pw-play was interrupted. Normal audio is restored while Tonlark attempts to "
+                         "reconnect.");
+    // It comes back under control.
+    ASSERT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); })) << m.error().value_or("");
+    EXPECT_NE(m.monitors().at("pw-cat")->aggregate(), lapsed);
+    EXPECT_TRUE(runUntil([&] { return std::fabs(speakers().measure(0.2).peak[0] - 0.125f) < 0.01f; }));
+}
+
+// The event loop's latency while the server is stopped (SIGSTOP): every round of the loop is timed
+// as the main thread runs it.
+TEST_F(PipeWireModelTest, AStoppedServerNeverStallsTheMainThread) {
+    ASSERT_NE(playingProcess(play(0.5)), kAudioNoObject);
+    AppModel& m = makeModel();
+    m.startMonitoring();
+    ASSERT_TRUE(runUntil([&] { return row("pw-cat") && row("pw-cat")->canControl(); }));
+    ASSERT_TRUE(runUntil([&] { return row("pw-cat")->measuredActivity().isSounding(clock.now()); }));
+    m.startControl(row("pw-cat"), false);
+    ASSERT_TRUE(row("pw-cat")->controlling()) << m.error().value_or("");
+    monitor.reset();
+
+    const pid_t server = stack->daemon("pipewire");
+    ::kill(server, SIGSTOP);
+    double longest = 0;
+    const auto stopped = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - stopped < std::chrono::seconds(4)) {
+        const auto before = std::chrono::steady_clock::now();
+        scheduler.advance(AppModel::roundPeriod);
+        queue.drain();
+        // A user acting meanwhile: moving the row's fader and asking for control again.
+        m.setLiveVolume(row("pw-cat"), 0.4);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto state = m.audioServerState();
+    const auto error = m.error();
+    ::kill(server, SIGCONT);
+    std::printf("longest main-thread stall with the server stopped: %.1f ms\n", longest * 1000);
+    EXPECT_LE(longest, 0.1);
+    EXPECT_EQ(state, AudioServerState::notAnswering);
+    EXPECT_EQ(error, std::optional<std::string>(AppModel::serverNotAnsweringText));
+    EXPECT_TRUE(runUntil([&] { return m.audioServerState() == AudioServerState::answering && !m.error(); }));
+    EXPECT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); })) << m.error().value_or("");
 }
 
 }  // namespace

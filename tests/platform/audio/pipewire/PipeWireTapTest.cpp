@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/ProcessMonitor.h"
 #include "platform/audio/pipewire/PipeWireFixture.h"
@@ -258,6 +261,124 @@ TEST_F(PipeWireTapTest, FailedStartsLeaveNothingBehind) {
     }
     EXPECT_TRUE(hearBoth(0.5f));
 }
+
+// Lines of the session manager's state files that name one of our nodes.
+int privateStateLines(const std::filesystem::path& state) {
+    int lines = 0;
+    if (!std::filesystem::exists(state)) return 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(PipeWireAudioSystem::privateNodePrefix) != std::string::npos) ++lines;
+    }
+    return lines;
+}
+
+TEST_F(PipeWireTapTest, ControlLeavesTheSessionManagersStateAloneAndTheOutputDrives) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    const auto output = audio->nodeOf(device(HeadlessAudioStack::speakers));
+    ASSERT_TRUE(output);
+    const AudioObjectID speakersDevice = device(HeadlessAudioStack::speakers);
+    for (int start = 0; start < 20; ++start) {
+        // The stream is back on the output before control starts again.
+        ASSERT_TRUE(eventually([&] { return readIDs(*audio, process, Sel::processDevices, AudioScope::output) ==
+                                            std::vector<AudioObjectID>{speakersDevice}; }, &queue));
+        auto session = control(process, 0.25f, 0);
+        if (start == 0) {
+            ASSERT_TRUE(hearBoth(0.125f));
+            // Which node drives the graph while the private sink is in it (for the record).
+            std::optional<std::uint32_t> driver;
+            eventually([&] { return (driver = audio->drivingNode(session->aggregate())).has_value(); });
+            std::printf("driven by node %u; the output is node %u, the private sink node %u\n", driver.value_or(0),
+                        *output, audio->privateSinkNode(session->aggregate()).value_or(0));
+        }
+        EXPECT_EQ(session->stop(), std::nullopt);
+    }
+    EXPECT_TRUE(leftNothing());
+    // The session manager writes its state a little later.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(privateStateLines(stack->folder() / "state"), 0);
+}
+
+TEST_F(PipeWireTapTest, ASessionWhoseNodeIsRemovedByAnotherProgramLapses) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    auto session = control(process, 0.25f, 0);
+    ASSERT_TRUE(hearBoth(0.125f));
+    stack->run({"pw-cli", "destroy", std::to_string(*audio->privateSinkNode(session->aggregate()))});
+    EXPECT_TRUE(eventually([&] { return session->routeChanged(); }, &queue));
+    EXPECT_EQ(readU32(*audio, session->aggregate(), Sel::isAlive), 0u);
+    EXPECT_THROW(session->validateRoute(), AudioFailure);
+    // The application plays to the output again by itself, at its own level.
+    EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(leftNothing());
+}
+
+TEST_F(PipeWireTapTest, AServerRestartLapsesTheSessionsAndTheSystemReconnects) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    auto session = control(process, 0.25f, 0);
+    ASSERT_TRUE(hearBoth(0.125f));
+    monitor.reset();
+    const AudioObjectID before = device(HeadlessAudioStack::speakers);
+    stack->restartServer(false);
+    EXPECT_TRUE(eventually([&] { return session->routeChanged(); }, &queue));
+    EXPECT_EQ(readU32(*audio, session->aggregate(), Sel::isAlive), 0u);
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return readU32(*audio, kAudioSystemObject, Sel::serverState) == 0u &&
+                   device(HeadlessAudioStack::speakers) != kAudioNoObject;
+        },
+        &queue, 10));
+    EXPECT_NE(device(HeadlessAudioStack::speakers), before);
+    // Sessions start on the new connection.
+    const AudioObjectID again = playingProcess(play(0.5));
+    ASSERT_NE(again, kAudioNoObject);
+    auto next = control(again, 0.25f, 0);
+    EXPECT_TRUE(hearBoth(0.125f));
+    const auto trips = audio->roundTrips();
+    std::printf("round trips: %llu, mean %.2f ms, longest %.2f ms\n", (unsigned long long)trips.count,
+                trips.count ? trips.totalSeconds / trips.count * 1000 : 0.0, trips.longestSeconds * 1000);
+}
+
+// The longest silence a control start and a control stop insert into a playing tone, heard on
+// the sink's monitor, at two graph quanta.
+class PipeWireSwitchGapTest : public PipeWireTapTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PipeWireSwitchGapTest, SwitchingControlAddsAtMostAShortGap) {
+    const int quantum = GetParam();
+    stack->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(quantum)});
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+    // The switch's own gap is the smallest of three tries: a busy machine can add a missed cycle.
+    std::size_t startGap = SIZE_MAX, stopGap = SIZE_MAX;
+    const AudioObjectID output = device(HeadlessAudioStack::speakers);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(eventually([&] { return readIDs(*audio, process, Sel::processDevices, AudioScope::output) ==
+                                            std::vector<AudioObjectID>{output}; }, &queue));
+        speakers().measure(0.5);
+        speakers().longestGap(true);
+        auto session = control(process, 1.0f, 0);
+        speakers().measure(0.5);
+        startGap = std::min(startGap, speakers().longestGap(true));
+        EXPECT_EQ(session->stop(), std::nullopt);
+        speakers().measure(0.5);
+        stopGap = std::min(stopGap, speakers().longestGap(true));
+    }
+    std::printf("quantum %d: gap at the start %zu frames, at the stop %zu frames\n", quantum, startGap, stopGap);
+    // Each switch waits for the session manager to link the stream anew: one quantum, at times
+    // two, and at small quanta a few cycles, within 1024 frames (21 ms).
+    const std::size_t bound = std::max<std::size_t>(2 * quantum, 1024);
+    EXPECT_LE(startGap, bound);
+    EXPECT_LE(stopGap, bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quanta, PipeWireSwitchGapTest, ::testing::Values(1024, 256));
 
 }  // namespace
 }  // namespace tonlark::testing

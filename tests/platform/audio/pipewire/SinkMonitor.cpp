@@ -29,6 +29,9 @@ struct SinkMonitor::Impl {
     std::array<float, 2> peak{};
     std::array<double, 2> squares{};
     std::size_t frames = 0;
+    // The current and the longest run of quiet frames (both channels under the quiet level).
+    std::size_t quietRun = 0, longestQuiet = 0;
+    static constexpr float quietLevel = 0.01f;
 
     static void onProcess(void* data) {
         auto* self = static_cast<Impl*>(data);
@@ -45,6 +48,13 @@ struct SinkMonitor::Impl {
                     self->peak[c] = std::max(self->peak[c], std::fabs(s));
                     self->squares[c] += double(s) * s;
                 }
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::fabs(samples[2 * i]) < quietLevel && std::fabs(samples[2 * i + 1]) < quietLevel) {
+                    self->longestQuiet = std::max(self->longestQuiet, ++self->quietRun);
+                } else {
+                    self->quietRun = 0;
+                }
+            }
             self->frames += n;
         }
         pw_stream_queue_buffer(self->stream, b);
@@ -174,6 +184,14 @@ SinkMonitor::Level SinkMonitor::measure(double seconds) {
     for (int c = 0; c < 2; ++c)
         level.rms[c] = i.frames ? float(std::sqrt(i.squares[c] / double(i.frames))) : 0.0f;
     return level;
+}
+
+std::size_t SinkMonitor::longestGap(bool reset) {
+    Impl& i = *impl_;
+    std::lock_guard lock(i.mutex);
+    const std::size_t longest = i.longestQuiet;
+    if (reset) i.longestQuiet = i.quietRun = 0;
+    return longest;
 }
 
 double SinkMonitor::waitForPeak(float threshold, bool below, double limit, double window) {

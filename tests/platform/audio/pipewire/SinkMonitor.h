@@ -29,6 +29,10 @@ public:
     // `below`, under) the threshold; the seconds it took, or a negative value after `limit`.
     double waitForPeak(float threshold, bool below, double limit, double window = 0.02);
 
+    // The longest run of frames in which the sink played (nearly) nothing, since the last reset;
+    // a tone that plays on has runs of a sample or two at its zero crossings.
+    std::size_t longestGap(bool reset = false);
+
     // Names of every node on the server right now, and its stream targets ("<node>=<target>").
     std::vector<std::string> nodeNames();
     std::vector<std::string> streamTargets();
