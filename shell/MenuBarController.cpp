@@ -162,6 +162,7 @@ void MenuBarController::release(std::unique_ptr<QQuickView>& slot) {
     if (!slot || slot->isVisible()) return;
     if (&slot == &mixerWindow_) mixerPlace_ = QRect(slot->position(), slot->size());
     slot.reset();
+    engine_.trimComponentCache();
     // The freed pages of the window's items and images go back to the system.
     malloc_trim(0);
 }

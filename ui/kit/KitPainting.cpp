@@ -145,7 +145,7 @@ public:
 
 private:
     // Enough for every distinct surface and button of the open windows in each of their states.
-    static constexpr qsizetype budget = 12 << 20;
+    static constexpr qsizetype budget = 4 << 20;
     std::mutex mutex_;
     qsizetype bytes_ = 0;
     std::list<std::pair<ShadowKey, QImage>> entries_;
