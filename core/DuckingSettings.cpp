@@ -69,16 +69,17 @@ OrderedJson JsonCodec<DuckingSettings>::encode(const DuckingSettings& s) {
 }
 
 DuckingSettings JsonCodec<DuckingSettings>::decode(const Json& j) {
+    // Field by field: a field that does not decode takes its default, the others are kept.
     const JsonReader r(j);
     DuckingSettings s;
-    s.enabled = r.required<bool>("enabled");
-    s.sourceID = r.optional<std::string>("sourceID");
-    s.targetGroups = r.required<std::set<Uuid>>("targetGroups");
-    s.attenuation = r.required<double>("attenuation");
-    s.thresholdDB = r.required<double>("thresholdDB");
-    s.attack = r.required<double>("attack");
-    s.hold = r.required<double>("hold");
-    s.release = r.required<double>("release");
+    s.enabled = r.field<bool>("enabled", s.enabled);
+    s.sourceID = r.optionalField<std::string>("sourceID");
+    s.targetGroups = r.field<std::set<Uuid>>("targetGroups", s.targetGroups);
+    s.attenuation = r.field<double>("attenuation", s.attenuation);
+    s.thresholdDB = r.field<double>("thresholdDB", s.thresholdDB);
+    s.attack = r.field<double>("attack", s.attack);
+    s.hold = r.field<double>("hold", s.hold);
+    s.release = r.field<double>("release", s.release);
     return s;
 }
 

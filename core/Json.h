@@ -13,7 +13,9 @@
 // Decoding is strict and all-or-nothing: inside codecs a missing required key or a value of
 // the wrong type ANYWHERE throws JsonDecodeError, which fails the whole value being decoded
 // (a map with one bad entry is undecodable as a whole). Only the top-level entry points
-// (`decodeJson`, `encodeJson`) turn failures into an empty std::optional.
+// (`decodeJson`, `encodeJson`) turn failures into an empty std::optional. The one exception
+// are fields a codec reads with JsonReader::field: such a field that does not decode takes
+// its default, the value still decodes, and decodeJsonPartly says it was not read whole.
 //
 // The rules of the form:
 //  - objects use the field names as keys; JsonWriter keeps the order in which fields are
@@ -128,6 +130,8 @@ double number(const Json& j);
 std::int64_t signedInteger(const Json& j, std::int64_t min, std::int64_t max);
 std::uint64_t unsignedInteger(const Json& j, std::uint64_t max);
 OrderedJson finite(double v);
+// How many fields read with JsonReader::field fell back to their default on this thread.
+inline thread_local int fallbackFields = 0;
 // Adds `context` in front of the path of a decoding error raised by `decode`.
 template <class F>
 auto within(std::string_view context, F&& decode) -> decltype(decode()) {
@@ -174,6 +178,36 @@ public:
     T optional(std::string_view key, T fallback) const {
         auto v = optional<T>(key);
         return v ? std::move(*v) : std::move(fallback);
+    }
+
+    // The field's value; `fallback` when it is missing or null or does not decode, which is
+    // counted as a field that fell back (see decodeJsonPartly). Never throws.
+    template <class T>
+    T field(std::string_view key, T fallback) const {
+        const auto it = json_.find(key);
+        if (it != json_.end() && !it->is_null()) {
+            try {
+                return fromJson<T>(*it);
+            } catch (const JsonDecodeError&) {
+            } catch (const nlohmann::json::exception&) {
+            }
+        }
+        ++json_detail::fallbackFields;
+        return fallback;
+    }
+    // An optional field: absent when missing or null, and when it does not decode, which is
+    // counted as a field that fell back. Never throws.
+    template <class T>
+    std::optional<T> optionalField(std::string_view key) const {
+        const auto it = json_.find(key);
+        if (it == json_.end() || it->is_null()) return std::nullopt;
+        try {
+            return fromJson<T>(*it);
+        } catch (const JsonDecodeError&) {
+        } catch (const nlohmann::json::exception&) {
+        }
+        ++json_detail::fallbackFields;
+        return std::nullopt;
     }
 
 private:
@@ -223,6 +257,29 @@ std::optional<T> decodeJson(std::string_view text) {
 template <class T>
 std::optional<T> decodeJson(const std::vector<std::uint8_t>& bytes) {
     return decodeJson<T>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A decoded value, and whether it was read whole: false when it did not decode at all, or
+// when some of its fields fell back to their defaults (JsonReader::field).
+template <class T>
+struct PartlyDecoded {
+    std::optional<T> value;
+    bool whole = false;
+};
+
+template <class T>
+PartlyDecoded<T> decodeJsonPartly(std::string_view text) {
+    const int before = std::exchange(json_detail::fallbackFields, 0);
+    PartlyDecoded<T> result;
+    result.value = decodeJson<T>(text);
+    result.whole = result.value.has_value() && json_detail::fallbackFields == 0;
+    json_detail::fallbackFields = before;
+    return result;
+}
+
+template <class T>
+PartlyDecoded<T> decodeJsonPartly(const std::vector<std::uint8_t>& bytes) {
+    return decodeJsonPartly<T>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Encodes a whole value as compact JSON text; nothing when it cannot be encoded.

@@ -142,26 +142,27 @@ OrderedJson JsonCodec<ListeningSettings>::encode(const ListeningSettings& s) {
 }
 
 ListeningSettings JsonCodec<ListeningSettings>::decode(const Json& j) {
+    // Field by field: a field that does not decode takes its default, the others are kept.
     const JsonReader r(j);
     ListeningSettings s;
-    s.autoRestore = r.required<bool>("autoRestore");
-    s.automaticRestorationDisabledByUser = r.optional<bool>("automaticRestorationDisabledByUser");
-    s.autoControlNewApps = r.optional<bool>("autoControlNewApps");
-    s.excludedApps = r.optional<std::set<std::string>>("excludedApps");
-    s.restoredApps = r.required<std::set<std::string>>("restoredApps");
-    s.pinnedApps = r.required<std::set<std::string>>("pinnedApps");
-    s.deviceProfiles = r.required<bool>("deviceProfiles");
-    s.profiles = r.required<std::map<std::string, ListeningProfile>>("profiles");
-    s.deviceScenes = r.required<std::map<std::string, Uuid>>("deviceScenes");
-    s.routes = r.required<std::map<std::string, std::string>>("routes");
-    s.deviceNames = r.required<std::map<std::string, std::string>>("deviceNames");
-    s.leveling = r.required<std::set<std::string>>("leveling");
-    s.shortcuts = r.required<std::map<std::string, ShortcutChord>>("shortcuts");
-    s.shortcutApp = r.optional<std::string>("shortcutApp");
-    s.volumeStep = r.required<double>("volumeStep");
-    s.volumeKeys = r.required<bool>("volumeKeys");
-    s.masterEnabled = r.required<bool>("masterEnabled");
-    s.master = r.required<VolumeSetting>("master");
+    s.autoRestore = r.field<bool>("autoRestore", s.autoRestore);
+    s.automaticRestorationDisabledByUser = r.optionalField<bool>("automaticRestorationDisabledByUser");
+    s.autoControlNewApps = r.optionalField<bool>("autoControlNewApps");
+    s.excludedApps = r.optionalField<std::set<std::string>>("excludedApps");
+    s.restoredApps = r.field<std::set<std::string>>("restoredApps", s.restoredApps);
+    s.pinnedApps = r.field<std::set<std::string>>("pinnedApps", s.pinnedApps);
+    s.deviceProfiles = r.field<bool>("deviceProfiles", s.deviceProfiles);
+    s.profiles = r.field<std::map<std::string, ListeningProfile>>("profiles", s.profiles);
+    s.deviceScenes = r.field<std::map<std::string, Uuid>>("deviceScenes", s.deviceScenes);
+    s.routes = r.field<std::map<std::string, std::string>>("routes", s.routes);
+    s.deviceNames = r.field<std::map<std::string, std::string>>("deviceNames", s.deviceNames);
+    s.leveling = r.field<std::set<std::string>>("leveling", s.leveling);
+    s.shortcuts = r.field<std::map<std::string, ShortcutChord>>("shortcuts", s.shortcuts);
+    s.shortcutApp = r.optionalField<std::string>("shortcutApp");
+    s.volumeStep = r.field<double>("volumeStep", s.volumeStep);
+    s.volumeKeys = r.field<bool>("volumeKeys", s.volumeKeys);
+    s.masterEnabled = r.field<bool>("masterEnabled", s.masterEnabled);
+    s.master = r.field<VolumeSetting>("master", s.master);
     return s;
 }
 

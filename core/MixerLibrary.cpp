@@ -93,6 +93,104 @@ void MixerLibrary::applyGroupLevels(const AudioScene& scene) {
     }
 }
 
+namespace {
+
+template <class T>
+void takeChange(T& here, const T& was, const T& now) {
+    if (was != now) here = now;
+}
+
+template <class K>
+void takeChanges(std::set<K>& here, const std::set<K>& was, const std::set<K>& now) {
+    for (const K& k : was) {
+        if (!now.contains(k)) here.erase(k);
+    }
+    for (const K& k : now) {
+        if (!was.contains(k)) here.insert(k);
+    }
+}
+
+template <class K, class V>
+void takeChanges(std::map<K, V>& here, const std::map<K, V>& was, const std::map<K, V>& now) {
+    for (const auto& entry : was) {
+        if (!now.contains(entry.first)) here.erase(entry.first);
+    }
+    for (const auto& [k, v] : now) {
+        const auto old = was.find(k);
+        if (old == was.end() || old->second != v) here.insert_or_assign(k, v);
+    }
+}
+
+void takeChanges(VolumeSetting& here, const VolumeSetting& was, const VolumeSetting& now) {
+    takeChange(here.volume, was.volume, now.volume);
+    takeChange(here.muted, was.muted, now.muted);
+    takeChange(here.balance, was.balance, now.balance);
+}
+
+void takeChanges(MixerApp& here, const MixerApp& was, const MixerApp& now) { takeChange(here.name, was.name, now.name); }
+
+void takeChanges(AppGroup& here, const AppGroup& was, const AppGroup& now) {
+    takeChange(here.preset, was.preset, now.preset);
+    takeChange(here.name, was.name, now.name);
+    takeChanges(here.members, was.members, now.members);
+    takeChanges(here.setting, was.setting, now.setting);
+    takeChange(here.shortcut, was.shortcut, now.shortcut);
+}
+
+void takeChanges(AudioScene& here, const AudioScene& was, const AudioScene& now) {
+    takeChange(here.preset, was.preset, now.preset);
+    takeChange(here.name, was.name, now.name);
+    takeChanges(here.apps, was.apps, now.apps);
+    takeChanges(here.groups, was.groups, now.groups);
+    takeChange(here.shortcut, was.shortcut, now.shortcut);
+    takeChange(here.equalizers, was.equalizers, now.equalizers);
+}
+
+template <class Item>
+void takeItemChanges(std::vector<Item>& here, const std::vector<Item>& was, const std::vector<Item>& now) {
+    const auto find = [](auto& items, const auto& id) { return std::ranges::find(items, id, &Item::id); };
+    for (const Item& old : was) {
+        if (find(now, old.id) == now.end()) std::erase_if(here, [&](const Item& i) { return i.id == old.id; });
+    }
+    for (std::size_t n = 0; n < now.size(); ++n) {
+        const Item& item = now[n];
+        const auto old = find(was, item.id);
+        const auto it = find(here, item.id);
+        if (old != was.end()) {
+            if (it != here.end() && *old != item) takeChanges(*it, *old, item);
+            continue;
+        }
+        if (it != here.end()) {
+            *it = item;  // added here and there alike
+            continue;
+        }
+        // After the nearest item that precedes it in `now` and that this library has.
+        auto at = n == 0 ? here.begin() : here.end();
+        for (std::size_t p = n; p-- > 0;) {
+            if (const auto previous = find(here, now[p].id); previous != here.end()) {
+                at = std::next(previous);
+                break;
+            }
+        }
+        here.insert(at, item);
+    }
+}
+
+}  // namespace
+
+void MixerLibrary::applyEdit(const MixerLibrary& before, const MixerLibrary& after) {
+    takeItemChanges(apps, before.apps, after.apps);
+    takeItemChanges(groups, before.groups, after.groups);
+    takeItemChanges(scenes, before.scenes, after.scenes);
+}
+
+bool MixerLibraryStore::saveEdit(const MixerLibrary& before, const MixerLibrary& after) {
+    if (!encodeJson(after)) return false;
+    updateStoredJson<MixerLibrary>(defaults_, std::string(key), before,
+                                   [before, after](MixerLibrary& stored) { stored.applyEdit(before, after); });
+    return true;
+}
+
 MixerLibrary MixerLibraryStore::load() const {
     return readStoredJson<MixerLibrary>(defaults_, std::string(key)).value_or(MixerLibrary{});
 }

@@ -95,6 +95,14 @@ struct MixerLibrary final {
     void ensureStarterGroups();
     // Adds the preset's scene (and any starter group it needs) unless a scene of that preset exists.
     void ensurePresetScene(ScenePreset preset);
+    // Lays the edit that turned `before` into `after` over this library, item by item (by id):
+    // items `after` added are added (after the item that precedes them there, when this
+    // library has it), items it removed are removed, and of the items it changed only the
+    // fields it changed are taken; group members, a group's level and a scene's levels go
+    // member by member, field by field and entry by entry. Items this library no longer has
+    // stay gone. Edits to other items of this library are kept.
+    void applyEdit(const MixerLibrary& before, const MixerLibrary& after);
+
     // Makes or refreshes the Calls scene: the call application at full volume, the other muted.
     // Nothing, and no change, unless both are distinct remembered applications.
     std::optional<Uuid> makeCallsMix(std::string_view callApp, std::string_view otherApp, double callBalance,
@@ -113,6 +121,11 @@ public:
     // Writes the library; a value that cannot be encoded is not written. A stored value that
     // does not decode is kept under the key + ".unreadable" before it is first replaced.
     void save(const MixerLibrary& library);
+    // Stores the edit that turned `before` into `after` as one read-modify-write of the stored
+    // library (see MixerLibrary::applyEdit), so edits another process stored meanwhile are
+    // kept; `before` stands for a stored value that is missing or does not decode. False, and
+    // nothing written, when `after` cannot be encoded.
+    bool saveEdit(const MixerLibrary& before, const MixerLibrary& after);
 
 private:
     UserDefaults& defaults_;

@@ -4,8 +4,10 @@
 // UTF-8 JSON text. Every JSON store of the program reads and writes through these helpers,
 // so they all follow the same rules:
 //  - reading: a missing value, a value that is not data, or data that does not decode as a
-//    whole gives nothing (the store then uses its defaults);
-//  - writing: a write (or removal) that replaces a stored value that does not decode first
+//    whole gives nothing (the store then uses its defaults); a value whose codec reads some
+//    fields leniently (JsonReader::field) gives its good fields, and the bad ones take their
+//    defaults;
+//  - writing: a write (or removal) that replaces a stored value that does not decode whole first
 //    keeps that value as a backup: under key + ".unreadable" when that is free, otherwise
 //    under the first free of key + ".unreadable.2" to ".unreadable.5". A new backup never
 //    replaces an earlier one; once all five are taken, the oldest goes (the others move down
@@ -35,15 +37,15 @@ void keepUnreadableValue(UserDefaults& defaults, const std::string& key, const U
 
 namespace stored_json_detail {
 // The decoded value stored under `key`, nothing when there is none, and whether something
-// that does not decode is stored there.
+// that does not decode whole is stored there.
 template <class T>
 std::pair<std::optional<T>, bool> readForWrite(const UserDefaults& defaults, const std::string& key) {
     const auto stored = defaults.object(key);
     if (!stored) return {std::nullopt, false};
     const auto* data = std::get_if<UserDefaults::Data>(&*stored);
-    auto value = data != nullptr ? decodeJson<T>(*data) : std::nullopt;
-    const bool undecodable = !value.has_value();
-    return {std::move(value), undecodable};
+    if (data == nullptr) return {std::nullopt, true};
+    auto decoded = decodeJsonPartly<T>(*data);
+    return {std::move(decoded.value), !decoded.whole};
 }
 
 template <class T>

@@ -29,8 +29,10 @@ MixerWorkspace::MixerWorkspace(UserDefaults& defaults, HotKeyService& hotKeys, Q
       equalizerPreferences_(defaults) {
     listening_ = listeningStore_.load();
     library_ = store_.load();
+    storedLibrary_ = library_;
     if (const auto stored = readStoredJson<DuckingSettings>(defaults_, duckingKey)) ducking_ = stored->normalized();
     quickMuteShortcut_ = readStoredJson<ShortcutChord>(defaults_, quickMuteShortcutKey);
+    saveProblem_ = defaults_.saveProblem();
 
     // Device scenes whose scene is no longer in the library are dropped.
     std::set<Uuid> sceneIDs;
@@ -46,6 +48,12 @@ void MixerWorkspace::changeLibrary(const std::function<void(MixerLibrary&)>& cha
     MixerLibrary copy = library_;
     change(copy);
     assign(library_, std::move(copy), &MixerWorkspace::libraryUpdated);
+}
+
+void MixerWorkspace::saveLibrary() {
+    if (!store_.saveEdit(storedLibrary_, library_)) return;
+    storedLibrary_ = store_.load();
+    assign(library_, storedLibrary_, &MixerWorkspace::libraryUpdated);
 }
 
 void MixerWorkspace::changeListening(const std::function<void(ListeningSettings&)>& change) {

@@ -98,6 +98,9 @@ public:
     Q_PROPERTY(DuckingSettings ducking READ ducking NOTIFY duckingUpdated)
     Q_PROPERTY(OptionalChord quickMuteShortcut READ quickMuteShortcut NOTIFY quickMuteShortcutUpdated)
     Q_PROPERTY(qint64 userSceneApplyTick READ userSceneApplyTick NOTIFY userSceneApplyTickUpdated)
+    // Why saved state does not reach the disk now (UserDefaults::saveProblem); empty while it
+    // does. The owner calls refreshSaveProblem whenever the database's answer may have changed.
+    Q_PROPERTY(std::string saveProblem READ saveProblem NOTIFY saveProblemUpdated)
 
     // Builds the workspace over the database: loads the listening settings, the library, the
     // ducking settings and the quick-mute chord, and drops device scenes whose scene is gone
@@ -124,6 +127,8 @@ public:
     const DuckingSettings& ducking() const { return ducking_; }
     const OptionalChord& quickMuteShortcut() const { return quickMuteShortcut_; }
     qint64 userSceneApplyTick() const { return userSceneApplyTick_; }
+    const std::string& saveProblem() const { return saveProblem_; }
+    void refreshSaveProblem() { assign(saveProblem_, defaults_.saveProblem(), &MixerWorkspace::saveProblemUpdated); }
 
     // ---- Plain state ----
     // The per-application limiter store, for reading (setLimiter changes it); readers watch
@@ -269,6 +274,7 @@ signals:
     void duckingUpdated();
     void quickMuteShortcutUpdated();
     void userSceneApplyTickUpdated();
+    void saveProblemUpdated();
 
 private:
     // ---- Helpers shared by the operation files ----
@@ -283,7 +289,9 @@ private:
     // Lets `change` edit a copy of the listening settings and stores it back (notifying on
     // change). Does not normalise or save.
     void changeListening(const std::function<void(ListeningSettings&)>& change);
-    void saveLibrary() { store_.save(library_); }
+    // Stores what changed in the library since it was last stored, over what is stored now
+    // (edits of other processes are kept), and takes in the result.
+    void saveLibrary();
     void saveListening() { listeningStore_.save(listening_); }
     // Notifies on every assignment.
     void setSceneUndo(std::optional<SceneUndo> undo);
@@ -322,6 +330,7 @@ private:
     DuckingSettings ducking_;
     OptionalChord quickMuteShortcut_;
     qint64 userSceneApplyTick_ = 0;
+    std::string saveProblem_;
 
     // ---- Services and stores (all over the same database) ----
     UserDefaults& defaults_;  // this class's own keys: ducking and the quick-mute chord
@@ -333,6 +342,7 @@ private:
     EqualizerPreferences equalizerPreferences_;
 
     // ---- Plain state ----
+    MixerLibrary storedLibrary_;  // the library as last read from or written to the store
     mutable EqualizerCache equalizerCache_;  // filled by reads, so `equalizer` stays const
     // shared_ptr, so that this header needs only the declaration of PanelShortcut.
     std::vector<std::shared_ptr<PanelShortcut>> shortcuts_;

@@ -80,9 +80,9 @@ void AppModel::stopMonitoring() {
             const auto& lastSound = row->measuredActivity().lastSound;
             if (!lastSound) continue;
             const auto& entries = history_->entries();
-            const bool known = std::any_of(entries.begin(), entries.end(), [&](const RecentAudioEvent& e) {
-                return e.id == row->historyToken();
-            });
+            const auto token = row->historyToken();
+            const bool known = std::any_of(entries.begin(), entries.end(),
+                                           [&](const RecentAudioEvent& e) { return e.id == token; });
             if (known) history_->record(row->historyToken(), row->name(), row->detail(), *lastSound, true);
         }
     }

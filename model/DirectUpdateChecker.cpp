@@ -265,6 +265,15 @@ void DirectUpdateChecker::check() {
                            .arg(settings_.feedSizeLimit));
         }
     });
+    // Every address a redirect leads to must pass the rule the first one passed: the check ends
+    // as soon as one does not, before anything from there is read.
+    connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
+        if (!reply_) return;
+        const QUrl resolved = reply_->url().resolved(target);
+        if (!isUsableFeedAddress(resolved)) {
+            abortCheck(QStringLiteral("refused a redirect to %1").arg(resolved.toDisplayString()));
+        }
+    });
     connect(reply_, &QNetworkReply::readyRead, this, &DirectUpdateChecker::readAvailable);
     connect(reply_, &QNetworkReply::finished, this, &DirectUpdateChecker::finishCheck);
     deadline_.start(settings_.checkDeadline);

@@ -37,7 +37,8 @@ public:
     struct Settings {
         // The feed address; none: TONLARK_UPDATE_FEED when set and not empty, else the address
         // the build names (CMake setting TONLARK_UPDATE_FEED_URL), else none is configured. Only
-        // https addresses are used, and http ones only on this machine's loopback address.
+        // https addresses are used, and http ones only on this machine's loopback address; so are
+        // the addresses redirects lead to, or the check fails.
         std::optional<QString> feedAddress;
         // The running version; none: the version of this build.
         std::optional<QString> runningVersion;

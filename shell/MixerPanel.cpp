@@ -118,6 +118,7 @@ void MixerPanel::watchModel() {
     // The pinned applications follow the listening settings and the library.
     connect(&model_->mixer(), &MixerWorkspace::listeningUpdated, this, &MixerPanel::stateChanged);
     connect(&model_->mixer(), &MixerWorkspace::libraryUpdated, this, &MixerPanel::stateChanged);
+    connect(&model_->mixer(), &MixerWorkspace::saveProblemUpdated, this, &MixerPanel::stateChanged);
 }
 
 QObject* MixerPanel::navigationObject() const { return navigation_; }
@@ -179,6 +180,12 @@ bool MixerPanel::showsRecovery() const { return model_ && model_->error().has_va
 
 QString MixerPanel::errorText() const {
     return model_ && model_->error() ? QString::fromStdString(*model_->error()) : QString();
+}
+
+QString MixerPanel::saveProblemText() const {
+    if (!model_ || model_->mixer().saveProblem().empty()) return {};
+    return tr("Tonlark cannot save its settings (%1). Changes are kept until it can.")
+        .arg(QString::fromStdString(model_->mixer().saveProblem()));
 }
 
 int MixerPanel::recoveryKind() const {

@@ -48,6 +48,8 @@ class MixerPanel : public QObject {
     // The recovery notice: shown while the model has an error.
     Q_PROPERTY(bool showsRecovery READ showsRecovery NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    // The notice while the settings cannot be saved; empty while they can.
+    Q_PROPERTY(QString saveProblemText READ saveProblemText NOTIFY stateChanged)
     // A value of the enum RecoveryKind (general 0 … shortcutTarget 4).
     Q_PROPERTY(int recoveryKind READ recoveryKind NOTIFY stateChanged)
 
@@ -101,6 +103,7 @@ public:
     int pinnedListHeight() const { return pinnedListHeightFor(pinnedCount()); }
     bool showsRecovery() const;
     QString errorText() const;
+    QString saveProblemText() const;
     int recoveryKind() const;
     int sessionControl() const;
     int sessionControlHidingPause() const;

@@ -113,6 +113,15 @@ Item {
             onPrivacySettings: panelState.openPrivacySettings()
         }
 
+        // Made only while the settings cannot be saved.
+        Loader {
+            objectName: "saveProblemNotice"
+            active: panelState.saveProblemText.length > 0
+            visible: active && !panelState.showingSettings
+            Layout.fillWidth: true
+            sourceComponent: RecoveryNotice { message: panelState.saveProblemText }
+        }
+
         ResetConfirmation {
             visible: !panelState.showingSettings && sessionActions.confirmingReset
             Layout.fillWidth: true

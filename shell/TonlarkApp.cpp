@@ -12,9 +12,12 @@
 #include <xcb/xcb.h>
 
 #include "core/ReviewPrompt.h"
+#include "library/MixerWorkspace.h"
+#include "model/AppModel.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/DesktopAppearance.h"
 #include "platform/audio/AudioScenarioLoader.h"
+#include "platform/bus/BusWatchdog.h"
 #include "platform/bus/DBusApplicationBus.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
@@ -91,6 +94,15 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     case SingleInstance::Outcome::unreachable:
         return 1;
     }
+    // A connection that stops answering (Qt's bus connection can stop reading for good) is
+    // told, since nothing on the bus reaches this instance from then on.
+    std::unique_ptr<BusWatchdog> watchdog;
+    if (bus.connected()) {
+        watchdog = std::make_unique<BusWatchdog>(QDBusConnection::sessionBus(), [] {
+            say("the session bus stopped answering; the automation actions and a second start cannot reach this "
+                "instance until Tonlark starts again.");
+        });
+    }
 
     // Every way out runs the same stop, which gives every application its normal sound back.
     std::unique_ptr<DesktopPlatform> platform;
@@ -109,6 +121,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         return 1;
     }
     TonlarkReviewPrompt::install(arguments, platform->defaults(), SystemClock::shared(), std::string(TONLARK_VERSION));
+    // The panel and the mixer tell while the preferences cannot be saved.
+    platform->defaults().saveProblemChanged = [] {
+        if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
+    };
 
     Appearance appearance;
     DesktopAppearance desktopAppearance(appearance);
@@ -145,6 +161,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     const int status = QApplication::exec();
     appDelegate.terminate();
     platform->defaults().flush();  // the preferences' waiting writes reach the disk
+    platform->defaults().saveProblemChanged = nullptr;
     platform->writeAudioReport();
     delegate = nullptr;
     TonlarkReviewPrompt::uninstall();

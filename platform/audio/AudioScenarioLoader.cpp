@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/defaults/RegularFile.h"
+
 namespace tonlark {
 
 namespace {
@@ -289,13 +291,17 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
 }
 
 AudioScenario loadAudioScenario(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioScenarioError("audio scenario " + path.string() + ": cannot be opened");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto text = readRegularFile(path, maxAudioScenarioBytes, error);
+    if (!text) {
+        throw AudioScenarioError("audio scenario " + path.string() + ": cannot be opened (" + error.message() + ")");
+    }
     try {
-        return parseAudioScenario(text, path.parent_path());
+        return parseAudioScenario(*text, path.parent_path());
     } catch (const AudioScenarioError& e) {
         throw AudioScenarioError("audio scenario " + path.string() + ": " + e.what());
+    } catch (const std::exception& e) {
+        throw AudioScenarioError("audio scenario " + path.string() + ": cannot be read (" + e.what() + ")");
     }
 }
 

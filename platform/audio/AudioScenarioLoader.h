@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,11 @@ public:
 // `baseDirectory`.
 AudioScenario parseAudioScenario(std::string_view json, const std::filesystem::path& baseDirectory = {});
 
-// Reads a scenario file; its sound files are resolved against the file's folder.
+// The largest scenario file read.
+inline constexpr std::uint64_t maxAudioScenarioBytes = 16ull << 20;
+
+// Reads a scenario file; its sound files are resolved against the file's folder. Only a
+// regular file of at most maxAudioScenarioBytes is read.
 AudioScenario loadAudioScenario(const std::filesystem::path& path);
 
 // The world the program starts with on a fresh machine: three outputs (one without a hardware

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <string_view>
+
+#include "platform/defaults/RegularFile.h"
 
 namespace tonlark {
 
@@ -39,16 +43,8 @@ float sampleAt(const unsigned char* p, unsigned bits, bool isFloat) {
     }
 }
 
-}  // namespace
-
-std::optional<WavSound> readWavFile(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path.string();
-        return std::nullopt;
-    }
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
+std::optional<WavSound> decodeWav(std::string_view file, const std::filesystem::path& path, std::string& error) {
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()), file.size());
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = path.string() + " is not a WAV file";
@@ -97,6 +93,28 @@ std::optional<WavSound> readWavFile(const std::filesystem::path& path, std::stri
         sound.stereo[2 * f + 1] = right;
     }
     return sound;
+}
+
+}  // namespace
+
+std::optional<WavSound> readWavFile(const std::filesystem::path& path, std::string& error) {
+    std::error_code failure;
+    std::optional<std::string> file;
+    try {
+        file = readRegularFile(path, maxWavFileBytes, failure);
+    } catch (const std::exception&) {
+        failure = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (!file) {
+        error = "cannot open " + path.string() + " (" + failure.message() + ")";
+        return std::nullopt;
+    }
+    try {
+        return decodeWav(*file, path, error);
+    } catch (const std::exception& e) {
+        error = "cannot read " + path.string() + " (" + e.what() + ")";
+        return std::nullopt;
+    }
 }
 
 bool writeWavFile(const std::filesystem::path& path, const std::vector<float>& interleaved, unsigned channels,

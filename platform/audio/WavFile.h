@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ struct WavSound {
 };
 
 // Reads a RIFF WAVE file with PCM samples of 8, 16, 24 or 32 bits or 32-bit floats (also in the
-// extensible form). On failure returns nothing and says why in `error`.
+// extensible form). Only a regular file of at most maxWavFileBytes is read. On failure returns
+// nothing and says why in `error`.
+inline constexpr std::uint64_t maxWavFileBytes = 1ull << 30;
 std::optional<WavSound> readWavFile(const std::filesystem::path& path, std::string& error);
 
 // Writes interleaved samples as a 16-bit PCM WAV file (test fixtures, sound examples).

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include "platform/defaults/AtomicFile.h"
 #include "platform/defaults/Base64.h"
 #include "platform/defaults/BoundedJson.h"
+#include "platform/defaults/RegularFile.h"
 #include "platform/defaults/StandardFolders.h"
 
 namespace tonlark {
@@ -144,26 +147,8 @@ std::string printDocument(const std::map<std::string, UserDefaults::Value>& valu
 
 // The whole file; an empty error with no bytes when it does not exist.
 std::optional<std::string> readWholeFile(const fs::path& file, std::error_code& error) {
-    error.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) error = {errno, std::generic_category()};
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = {errno, std::generic_category()};
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    auto text = readRegularFile(file, FileUserDefaults::maxFileBytes, error);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
     return text;
 }
 
@@ -247,18 +232,34 @@ std::vector<fs::path> FileUserDefaults::backups() const {
     return found;
 }
 
-bool FileUserDefaults::keepBackup(const std::string& bytes) {
+fs::path FileUserDefaults::freeBackupName() const {
     const std::string base = file_.string() + ".unreadable." + utcStamp(clock_.now());
     fs::path backup = base;
     for (int n = 2; fs::exists(fs::symlink_status(backup)); ++n) backup = base + "-" + std::to_string(n);
-    if (writeFileAtomically(backup, bytes)) return false;
+    return backup;
+}
+
+void FileUserDefaults::pruneBackups() {
     auto kept = backups();
     std::erase_if(kept, [&](const fs::path& p) { return p.filename() == file_.filename().string() + ".unreadable"; });
     for (std::size_t i = 0; i + maxBackups < kept.size(); ++i) {
         std::error_code ignored;
         fs::remove(kept[i], ignored);
     }
-    return true;
+}
+
+std::error_code FileUserDefaults::keepBackup(const std::string& bytes) {
+    if (const auto error = writeFileAtomically(freeBackupName(), bytes)) return error;
+    pruneBackups();
+    return {};
+}
+
+std::error_code FileUserDefaults::setAside() {
+    std::error_code error;
+    fs::rename(file_, freeBackupName(), error);
+    if (error) return error;
+    pruneBackups();
+    return {};
 }
 
 FileUserDefaults::Stamp FileUserDefaults::currentStamp() const {
@@ -274,14 +275,16 @@ FileUserDefaults::Stamp FileUserDefaults::currentStamp() const {
 bool FileUserDefaults::load(const Stamp& stamp) const {
     std::error_code error;
     auto text = stamp.exists ? readWholeFile(file_, error) : std::nullopt;
-    readError_ = error;
-    if (error) {
+    const bool notAFile = error.category() == fileRefusalCategory();
+    if (error && !notAFile) {
         // Not now: keep what was read before, and try again at the next access.
+        readError_ = error;
         loaded_ = false;
         return false;
     }
+    readError_.clear();
     base_.clear();
-    problem_ = Problem::none;
+    problem_ = notAFile ? Problem::notAFile : Problem::none;
     problemBytes_.clear();
     if (text) {
         if (auto doc = parseDocument(*text)) {
@@ -414,37 +417,62 @@ void FileUserDefaults::flush() {
         scheduledWrite_.reset();
     }
     if (scheduler_ != nullptr) lastWriteAt_ = clock_.continuous();
-    const fs::path target = writeTarget(file_);
+    finishWrite(write());
+}
+
+std::error_code FileUserDefaults::write() {
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     auto lockFile = file_;
     lockFile += ".lock";
     const WriteLock lock(lockFile);
+    // Take in what other processes wrote, with this process's changes replayed on top.
+    const Stamp now = currentStamp();
+    if ((!loaded_ || now != stamp_) && !load(now)) {
+        return readError_;  // never write over a file that could not be read
+    }
+    if (problem_ == Problem::notAFile) {
+        // Never write into (or through a link to) what is not a regular file: move it aside.
+        if (const auto error = setAside()) return error;
+    } else if (problem_ != Problem::none) {
+        if (const auto error = keepBackup(problemBytes_)) return error;  // never replace what could not be kept
+    }
+    problem_ = Problem::none;
+    problemBytes_.clear();
+    const fs::path target = writeTarget(file_);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     if (!staleTemporariesRemoved_) {
         removeStaleTemporaryFiles(target);
         staleTemporariesRemoved_ = true;
     }
-    // Take in what other processes wrote, with this process's changes replayed on top.
-    const Stamp now = currentStamp();
-    if ((!loaded_ || now != stamp_) && !load(now)) {
-        lastWriteSucceeded_ = false;  // never write over a file that could not be read
-        return;
-    }
-    if (problem_ != Problem::none) {
-        if (!keepBackup(problemBytes_)) {
-            lastWriteSucceeded_ = false;  // never replace what could not be kept
-            return;
+    if (const auto error = writeFileAtomically(target, printDocument(values_))) return error;
+    base_ = values_;
+    pending_.clear();
+    stamp_ = currentStamp();
+    return {};
+}
+
+void FileUserDefaults::finishWrite(std::error_code error) {
+    const std::string before = saveProblem();
+    lastWriteError_ = error;
+    if (!error) {
+        reportedWriteErrors_.clear();
+    } else if (reportedWriteErrors_.insert(error).second) {
+        const std::string line = "tonlark: cannot save settings to " + file_.string() + ": " + error.message() + "\n";
+        if (writeFailureLog) {
+            writeFailureLog(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
         }
-        problem_ = Problem::none;
-        problemBytes_.clear();
     }
-    lastWriteSucceeded_ = !writeFileAtomically(target, printDocument(values_));
-    if (lastWriteSucceeded_) {
-        base_ = values_;
-        pending_.clear();
-        stamp_ = currentStamp();
-    }
+    if (saveProblem() != before && saveProblemChanged) saveProblemChanged();
+}
+
+std::string FileUserDefaults::saveProblem() const {
+    if (!lastWriteError_) return {};
+    std::string reason = lastWriteError_.message();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 }  // namespace tonlark

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,7 +40,10 @@ namespace tonlark {
 //  - the file is read entry by entry: an entry that does not decode is left out, the others
 //    read; a file of a newer format version gives the entries this version understands;
 //    a file that is not a database at all reads as empty. In each of these cases the file's
-//    bytes are first kept as a backup before a write replaces it.
+//    bytes are first kept as a backup before a write replaces it;
+//  - what is not a regular file (a directory, FIFO or device, or a link to one) or holds more
+//    than `maxFileBytes` is never read nor written through: it reads as empty, and the first
+//    write moves it aside under a backup name (nothing is written when it cannot be moved).
 // Backups are named `<file>.unreadable.<UTC time>` (with "-2", "-3"... when one of that
 // second exists); one never replaces another, and the oldest go once more than
 // `maxBackups` exist. A copy left by earlier versions (`<file>.unreadable`) is kept.
@@ -57,6 +61,7 @@ class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr double writeInterval = 0.25;
     static constexpr int maxBackups = 5;
+    static constexpr std::uint64_t maxFileBytes = 64ull << 20;
 
     // The database kept in `file`, writing every change at once; its folder is created by the
     // first write. `clock` names the backups.
@@ -87,7 +92,16 @@ public:
     void reload();
     // Whether the most recent write reached the disk. A failed write keeps its changes in
     // memory; they are written with the next write.
-    bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+    bool lastWriteSucceeded() const { return !lastWriteError_; }
+    // Why the most recent write failed; empty when it succeeded.
+    std::error_code lastWriteError() const { return lastWriteError_; }
+    std::string saveProblem() const override;
+
+    // Told each failure of a write once per kind until a write succeeds again (one line
+    // ending in a newline); unset, the line goes to standard error.
+    std::function<void(const std::string&)> writeFailureLog;
+    // Called whenever saveProblem() changes.
+    std::function<void()> saveProblemChanged;
     // Why the file could not be opened or read at the latest attempt; empty when it could.
     std::error_code lastReadError() const { return readError_; }
 
@@ -103,7 +117,7 @@ private:
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
     // What is wrong with the file as last read, so that it is backed up before it is replaced.
-    enum class Problem { none, badEntries, newerVersion, notADatabase };
+    enum class Problem { none, badEntries, newerVersion, notADatabase, notAFile };
     using Change = std::function<void(UserDefaults&)>;
 
     Stamp currentStamp() const;
@@ -113,7 +127,14 @@ private:
     void replayPending() const;
     void record(Change change);
     void scheduleWrite();
-    bool keepBackup(const std::string& bytes);
+    // Writes the waiting changes under the lock; the failure, or an empty code.
+    std::error_code write();
+    void finishWrite(std::error_code error);
+    std::filesystem::path freeBackupName() const;
+    void pruneBackups();
+    std::error_code keepBackup(const std::string& bytes);
+    // Moves the file (not what it links to) to a free backup name.
+    std::error_code setAside();
 
     std::filesystem::path file_;
     const Clock& clock_;
@@ -138,7 +159,9 @@ private:
     // Every change not yet written, in order.
     std::vector<Change> pending_;
     bool staleTemporariesRemoved_ = false;
-    bool lastWriteSucceeded_ = true;
+    std::error_code lastWriteError_;
+    // The kinds of failure told since the last write that succeeded.
+    std::set<std::error_code> reportedWriteErrors_;
 };
 
 }  // namespace tonlark

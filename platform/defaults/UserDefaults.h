@@ -50,6 +50,10 @@ public:
     // the database cannot tell.
     virtual std::optional<std::uint64_t> revision() const { return std::nullopt; }
 
+    // Why changes do not reach the disk now, in a few plain words ("permission denied"); empty
+    // while they do, and for a database that is not kept on disk.
+    virtual std::string saveProblem() const { return {}; }
+
     // True when the key holds a value of any type.
     bool hasObject(const std::string& key) const { return object(key).has_value(); }
 

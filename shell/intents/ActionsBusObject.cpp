@@ -1,11 +1,14 @@
 #include "shell/intents/ActionsBusObject.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <algorithm>
 
 #include "core/Uuid.h"
+#include "library/MixerWorkspace.h"
+#include "model/AppModel.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 
 namespace tonlark {
@@ -87,6 +90,24 @@ void ActionsBusObject::replyWithError(MixerIntentError error) {
     sendErrorReply(errorName(error), mixerIntentErrorText(error));
 }
 
+bool ActionsBusObject::withinBounds(std::initializer_list<const QString*> texts, const QStringList* ids) {
+    // A UTF-16 unit takes at most 3 bytes of UTF-8 and at least 1: only texts between the two
+    // bounds are measured.
+    const auto tooLong = [](const QString& text) {
+        return text.size() > maxTextBytes || (text.size() * 3 > maxTextBytes && text.toUtf8().size() > maxTextBytes);
+    };
+    bool fits = std::none_of(texts.begin(), texts.end(), [&](const QString* text) { return tooLong(*text); });
+    if (fits && ids) fits = ids->size() <= maxIDs && std::none_of(ids->begin(), ids->end(), tooLong);
+    if (fits) return true;
+    if (calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       ids && ids->size() > maxIDs
+                           ? QStringLiteral("A call names at most %1 ids.").arg(maxIDs)
+                           : QStringLiteral("A text given to Tonlark is at most %1 bytes long.").arg(maxTextBytes));
+    }
+    return false;
+}
+
 void ActionsBusObject::runAction(Action action) {
     if (!calledFromDBus()) return;
     setDelayedReply(true);
@@ -113,6 +134,7 @@ void ActionsBusObject::runAction(Action action) {
 }
 
 QString ActionsBusObject::ApplyScene(const QString& id, const QString& name) {
+    if (!withinBounds({&id, &name})) return {};
     runAction([id = given(id), name = given(name)](MixerWorkspace& workspace) {
         return applyTonlarkScene(workspace, id, name);
     });
@@ -120,6 +142,7 @@ QString ActionsBusObject::ApplyScene(const QString& id, const QString& name) {
 }
 
 QString ActionsBusObject::SetAppVolume(const QString& id, const QString& name, int percent) {
+    if (!withinBounds({&id, &name})) return {};
     try {
         checkVolumePercent(percent);  // at once, before any wait
     } catch (const MixerIntentFailure& failure) {
@@ -132,17 +155,28 @@ QString ActionsBusObject::SetAppVolume(const QString& id, const QString& name, i
 }
 
 QString ActionsBusObject::MuteGroup(const QString& id, const QString& name, bool muted) {
+    if (!withinBounds({&id, &name})) return {};
     runAction([id = given(id), name = given(name), muted](MixerWorkspace& workspace) {
         return muteTonlarkGroup(workspace, id, name, muted);
     });
     return {};
 }
 
-std::vector<IntentEntity> ActionsBusObject::all(IntentEntityKind kind) const {
+const MixerLibrary& ActionsBusObject::library() const {
+    if (AppModel* model = environment_.runningModel ? environment_.runningModel() : nullptr) {
+        return model->mixer().library();
+    }
     static const MemoryUserDefaults none;
     const UserDefaults& stored = environment_.storedDefaults ? *environment_.storedDefaults : none;
-    return allEntities(currentMixerLibrary(environment_.runningModel, stored), kind);
+    const auto revision = stored.revision();
+    if (!revision || revision != storedRevision_) {
+        storedLibrary_ = storedMixerLibrary(stored);
+        storedRevision_ = revision;
+    }
+    return storedLibrary_;
 }
+
+std::vector<IntentEntity> ActionsBusObject::all(IntentEntityKind kind) const { return allEntities(library(), kind); }
 
 ActionsBusEntities ActionsBusObject::byIDs(IntentEntityKind kind, const QStringList& ids) const {
     std::vector<std::string> wanted;
@@ -158,16 +192,30 @@ ActionsBusEntities ActionsBusObject::matching(IntentEntityKind kind, const QStri
     return toBus(entitiesMatching(all(kind), utf8(text)));
 }
 
-ActionsBusEntities ActionsBusObject::Scenes(const QStringList& ids) { return byIDs(IntentEntityKind::scene, ids); }
+ActionsBusEntities ActionsBusObject::Scenes(const QStringList& ids) {
+    if (!withinBounds({}, &ids)) return {};
+    return byIDs(IntentEntityKind::scene, ids);
+}
 ActionsBusEntities ActionsBusObject::MatchingScenes(const QString& text) {
+    if (!withinBounds({&text})) return {};
     return matching(IntentEntityKind::scene, text);
 }
 ActionsBusEntities ActionsBusObject::SuggestedScenes() { return toBus(all(IntentEntityKind::scene)); }
-ActionsBusEntities ActionsBusObject::Apps(const QStringList& ids) { return byIDs(IntentEntityKind::app, ids); }
-ActionsBusEntities ActionsBusObject::MatchingApps(const QString& text) { return matching(IntentEntityKind::app, text); }
+ActionsBusEntities ActionsBusObject::Apps(const QStringList& ids) {
+    if (!withinBounds({}, &ids)) return {};
+    return byIDs(IntentEntityKind::app, ids);
+}
+ActionsBusEntities ActionsBusObject::MatchingApps(const QString& text) {
+    if (!withinBounds({&text})) return {};
+    return matching(IntentEntityKind::app, text);
+}
 ActionsBusEntities ActionsBusObject::SuggestedApps() { return toBus(all(IntentEntityKind::app)); }
-ActionsBusEntities ActionsBusObject::Groups(const QStringList& ids) { return byIDs(IntentEntityKind::group, ids); }
+ActionsBusEntities ActionsBusObject::Groups(const QStringList& ids) {
+    if (!withinBounds({}, &ids)) return {};
+    return byIDs(IntentEntityKind::group, ids);
+}
 ActionsBusEntities ActionsBusObject::MatchingGroups(const QString& text) {
+    if (!withinBounds({&text})) return {};
     return matching(IntentEntityKind::group, text);
 }
 ActionsBusEntities ActionsBusObject::SuggestedGroups() { return toBus(all(IntentEntityKind::group)); }

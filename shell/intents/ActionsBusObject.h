@@ -12,7 +12,9 @@
 //   Scenes(as ids), MatchingScenes(s text), SuggestedScenes() -> a(ss) of id and name,
 //   and the same for Apps and Groups.
 // The actions wait up to 2 s for the running model (the reply follows when the wait ends); the
-// queries never wait and read the stored library while no model runs.
+// queries never wait and read the stored library while no model runs. Before any work, a call
+// with a text over 4 KB (UTF-8) or a list of more than 1,000 ids is refused with
+// org.freedesktop.DBus.Error.InvalidArgs.
 
 #include <QDBusArgument>
 #include <QDBusContext>
@@ -21,7 +23,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/intents/MixerIntentActions.h"
@@ -51,6 +56,9 @@ class ActionsBusObject final : public QObject, protected QDBusContext {
 public:
     static constexpr const char* path = "/app/tonlark/Tonlark/Actions";
     static constexpr const char* interfaceName = "app.tonlark.Tonlark.Actions";
+    // The longest text argument, in bytes of UTF-8, and the most ids one call may name.
+    static constexpr qsizetype maxTextBytes = 4096;
+    static constexpr qsizetype maxIDs = 1000;
 
     struct Environment final {
         RunningModel runningModel;
@@ -90,12 +98,18 @@ private:
     // Answers the current call once the running model is there (or the wait gave up).
     void runAction(Action action);
     void replyWithError(MixerIntentError error);
+    // False, with the error sent, when an argument is over its bound.
+    bool withinBounds(std::initializer_list<const QString*> texts, const QStringList* ids = nullptr);
+    // The running model's library, else the stored one (decoded again only once it changed).
+    const MixerLibrary& library() const;
     std::vector<IntentEntity> all(IntentEntityKind kind) const;
     ActionsBusEntities byIDs(IntentEntityKind kind, const QStringList& ids) const;
     ActionsBusEntities matching(IntentEntityKind kind, const QString& text) const;
 
     Environment environment_;
     std::vector<std::shared_ptr<MixerWorkspaceWait>> waits_;
+    mutable MixerLibrary storedLibrary_;
+    mutable std::optional<std::uint64_t> storedRevision_;
 };
 
 }  // namespace tonlark

@@ -62,6 +62,20 @@ MixerLibrary currentMixerLibrary(const RunningModel& runningModel, const UserDef
     return storedMixerLibrary(stored);
 }
 
+namespace {
+
+// The answer of an action, told that its change is not saved when the settings cannot be saved.
+QString toldIfUnsaved(MixerWorkspace& workspace, QString answer) {
+    workspace.refreshSaveProblem();
+    if (workspace.saveProblem().empty()) return answer;
+    return answer + QLatin1Char(' ') +
+           QCoreApplication::translate("MixerIntents",
+                                       "The change is not saved yet: Tonlark cannot save its settings (%1).")
+               .arg(fromUtf8(workspace.saveProblem()));
+}
+
+}  // namespace
+
 QString applyTonlarkScene(MixerWorkspace& workspace, const std::optional<std::string>& pickedID,
                           const std::optional<std::string>& sceneName) {
     const AudioScene& scene = resolveSavedItem(workspace.library().scenes, pickedUuid(picked(pickedID)), sceneName,
@@ -69,7 +83,7 @@ QString applyTonlarkScene(MixerWorkspace& workspace, const std::optional<std::st
     const Uuid id = scene.id;
     const QString name = fromUtf8(scene.name);
     workspace.applySavedScene(id);
-    return QCoreApplication::translate("MixerIntents", "Applied %1.").arg(name);
+    return toldIfUnsaved(workspace, QCoreApplication::translate("MixerIntents", "Applied %1.").arg(name));
 }
 
 void checkVolumePercent(long long percent) {
@@ -86,9 +100,10 @@ QString setTonlarkAppVolume(MixerWorkspace& workspace, const RunningModel& runni
     AppModel* model = runningModel ? runningModel() : nullptr;
     const auto row = model ? model->rowForID(app.id) : nullptr;
     const QString name = fromUtf8(app.name);
-    if (row && row->controlling()) {
-        return QCoreApplication::translate("MixerIntents", "Set %1 volume to %2 percent.")
-            .arg(name, QString::number(percent));
+    workspace.refreshSaveProblem();
+    if ((row && row->controlling()) || !workspace.saveProblem().empty()) {
+        return toldIfUnsaved(workspace, QCoreApplication::translate("MixerIntents", "Set %1 volume to %2 percent.")
+                                            .arg(name, QString::number(percent)));
     }
     return QCoreApplication::translate("MixerIntents", "Saved %1 percent volume for %2.")
         .arg(QString::number(percent), name);
@@ -101,8 +116,8 @@ QString muteTonlarkGroup(MixerWorkspace& workspace, const std::optional<std::str
     group.setting.muted = muted;
     const QString name = fromUtf8(group.name);
     workspace.updateGroup(group);
-    return muted ? QCoreApplication::translate("MixerIntents", "Muted %1.").arg(name)
-                 : QCoreApplication::translate("MixerIntents", "Unmuted %1.").arg(name);
+    return toldIfUnsaved(workspace, muted ? QCoreApplication::translate("MixerIntents", "Muted %1.").arg(name)
+                                          : QCoreApplication::translate("MixerIntents", "Unmuted %1.").arg(name));
 }
 
 }  // namespace tonlark

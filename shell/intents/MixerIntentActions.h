@@ -62,7 +62,8 @@ std::shared_ptr<MixerWorkspaceWait> waitForMixerWorkspace(const Clock& clock, Sc
 MixerLibrary currentMixerLibrary(const RunningModel& runningModel, const UserDefaults& stored);
 
 // The actions. Each answers its dialog text or throws MixerIntentFailure, and changes nothing
-// when it throws. A picked item is given by its id (an empty id counts as none), else the
+// when it throws. While the settings cannot be saved, the text goes on: "The change is not
+// saved yet: Tonlark cannot save its settings (<reason>)." (and a volume is "Set", not "Saved"). A picked item is given by its id (an empty id counts as none), else the
 // target is named.
 
 // Applies the scene with its undo recorded, as the user does on screen: "Applied %1."

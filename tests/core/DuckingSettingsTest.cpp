@@ -156,6 +156,8 @@ TEST(DuckingEnvelope, SignalMustReachTheThreshold) {
     EXPECT_FALSE(triggers(std::numeric_limits<float>::infinity()));
 }
 
+Json stored(const DuckingSettings& s) { return *parseJson(*encodeJson(s)); }
+
 TEST(DuckingSettings, JsonForm) {
     DuckingSettings s = active();
     s.attack = 0.5;
@@ -178,18 +180,28 @@ TEST(DuckingSettings, JsonForm) {
     EXPECT_EQ(decoded->attenuation, 7);
     EXPECT_EQ(decoded->normalized().attenuation, 1);
 
+    // A missing or mistyped field takes its default alone.
+    const auto decodedWhole = decodeJson<DuckingSettings>(j.dump());
+    ASSERT_TRUE(decodedWhole);
     for (const char* key :
          {"enabled", "targetGroups", "attenuation", "thresholdDB", "attack", "hold", "release"}) {
         Json missing = j;
         missing.erase(key);
-        EXPECT_FALSE(decodeJson<DuckingSettings>(missing.dump())) << key;
+        const auto text = missing.dump();
+        const auto partly = decodeJsonPartly<DuckingSettings>(text);
+        ASSERT_TRUE(partly.value) << key;
+        EXPECT_FALSE(partly.whole) << key;
+        Json expected = j;
+        expected[key] = stored(DuckingSettings{})[key];
+        EXPECT_EQ(stored(*partly.value), expected) << key;
     }
     Json badGroup = j;
     badGroup["targetGroups"] = Json::array({"not-a-uuid"});
-    EXPECT_FALSE(decodeJson<DuckingSettings>(badGroup.dump()));
+    EXPECT_EQ(decodeJson<DuckingSettings>(badGroup.dump())->targetGroups, std::set<Uuid>{});
     Json textHold = j;
     textHold["hold"] = "0.6";
-    EXPECT_FALSE(decodeJson<DuckingSettings>(textHold.dump()));
+    EXPECT_EQ(decodeJson<DuckingSettings>(textHold.dump())->hold, DuckingSettings::defaultHold);
+    EXPECT_EQ(decodeJson<DuckingSettings>(textHold.dump())->release, decodedWhole->release);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "core/ListeningSettings.h"
@@ -98,14 +99,30 @@ TEST(ListeningSettings, DefaultsAndJsonForm) {
     EXPECT_EQ(decodeJson<ListeningSettings>(shuffled.dump()), full);
 }
 
-TEST(ListeningSettings, AnyMissingOrMistypedPartFailsTheWholeValue) {
+// A missing or mistyped part costs only the top-level field it is in: that field takes its
+// default, every other keeps its value, and the value is not read whole.
+TEST(ListeningSettings, AnyMissingOrMistypedPartCostsOnlyItsField) {
     const Json j = stored(everythingSet());
+    const Json defaults = stored(ListeningSettings{});
+    const auto expectOnlyLost = [&](const Json& broken, const std::string& field) {
+        const auto text = broken.dump();
+        const auto partly = decodeJsonPartly<ListeningSettings>(text);
+        ASSERT_TRUE(partly.value) << field;
+        EXPECT_FALSE(partly.whole) << field;
+        Json expected = j;
+        if (defaults.contains(field)) {
+            expected[field] = defaults[field];
+        } else {
+            expected.erase(field);
+        }
+        EXPECT_EQ(stored(*partly.value), expected) << field;
+    };
     for (const char* key :
          {"autoRestore", "restoredApps", "pinnedApps", "deviceProfiles", "profiles", "deviceScenes", "routes",
           "deviceNames", "leveling", "shortcuts", "volumeStep", "volumeKeys", "masterEnabled", "master"}) {
         Json missing = j;
         missing.erase(key);
-        EXPECT_FALSE(decodeJson<ListeningSettings>(missing.dump())) << key;
+        expectOnlyLost(missing, key);
     }
     const std::vector<std::pair<std::string, Json>> mistyped = {
         {"/autoRestore", 1},
@@ -122,12 +139,12 @@ TEST(ListeningSettings, AnyMissingOrMistypedPartFailsTheWholeValue) {
     for (const auto& [at, value] : mistyped) {
         Json broken = j;
         broken[Json::json_pointer(at)] = value;
-        EXPECT_FALSE(decodeJson<ListeningSettings>(broken.dump())) << at;
+        expectOnlyLost(broken, at.substr(1, at.find('/', 1) == std::string::npos ? std::string::npos : at.find('/', 1) - 1));
     }
     for (const char* key : {"name", "apps", "groups", "equalizers", "limiters", "leveling", "master"}) {
         Json broken = j;
         broken["profiles"]["display-uid"].erase(key);
-        EXPECT_FALSE(decodeJson<ListeningSettings>(broken.dump())) << "profile " << key;
+        expectOnlyLost(broken, "profiles");
     }
 }
 
@@ -297,21 +314,55 @@ TEST(ListeningSettingsStore, LoadAndSave) {
     EXPECT_FALSE(cleaned.excludedApps);
 }
 
-TEST(ListeningSettingsStore, AnIncompleteStoredValueYieldsTheDefaultsAndIsKept) {
-    MemoryUserDefaults defaults;
-    ListeningSettingsStore store(defaults);
-    Json incomplete = stored(everythingSet());
-    incomplete.erase("pinnedApps");
-    defaults.setData("listeningSettings.v1", incomplete.dump());
-    EXPECT_EQ(store.load(), ListeningSettings{});
+// A stored value with bad or missing fields keeps its good fields; only those take their
+// defaults, and the original is kept before it is first replaced.
+TEST(ListeningSettingsStore, BadFieldsTakeTheirDefaultsAndTheOriginalIsKept) {
+    const ListeningSettings good = everythingSet().normalizedForStorage();
+    const struct {
+        const char* what;
+        std::function<void(Json&)> damage;
+        std::function<void(ListeningSettings&)> expect;
+    } cases[] = {
+        {"a master that does not decode",
+         [](Json& j) { j["master"] = Json{{"volume", -5}, {"muted", 2}}; },
+         [](ListeningSettings& s) { s.master = ListeningSettings{}.master; }},
+        {"a missing set", [](Json& j) { j.erase("pinnedApps"); },
+         [](ListeningSettings& s) { s.pinnedApps.clear(); }},
+        {"an optional of the wrong type", [](Json& j) { j["shortcutApp"] = 7; },
+         [](ListeningSettings& s) { s.shortcutApp.reset(); }},
+        {"two bad fields",
+         [](Json& j) {
+             j["volumeStep"] = "big";
+             j["profiles"] = Json::array();
+         },
+         [](ListeningSettings& s) {
+             s.volumeStep = ListeningSettings::defaultVolumeStep;
+             s.profiles.clear();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryUserDefaults defaults;
+        ListeningSettingsStore store(defaults);
+        Json damaged = stored(good);
+        c.damage(damaged);
+        defaults.setData("listeningSettings.v1", damaged.dump());
+        ListeningSettings expected = good;
+        c.expect(expected);
+        EXPECT_EQ(store.load(), expected.normalizedForStorage());
 
-    ListeningSettings changed;
-    changed.volumeKeys = true;
-    store.save(changed);
-    EXPECT_EQ(store.load(), changed);
-    const auto kept = defaults.data("listeningSettings.v1.unreadable");
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(std::string(kept->begin(), kept->end()), incomplete.dump());
+        ListeningSettings changed = store.load();
+        changed.volumeKeys = false;
+        store.save(changed);
+        EXPECT_EQ(store.load(), changed);
+        const auto kept = defaults.data("listeningSettings.v1.unreadable");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged.dump());
+    }
+    // A value that is not an object at all still yields the defaults.
+    MemoryUserDefaults defaults;
+    defaults.setData("listeningSettings.v1", std::string("[1]"));
+    EXPECT_EQ(ListeningSettingsStore(defaults).load(), ListeningSettings{}.normalizedForStorage());
 }
 
 }  // namespace

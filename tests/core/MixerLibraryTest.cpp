@@ -4,7 +4,9 @@
 
 #include "core/MixerLibrary.h"
 #include "core/StoredJson.h"
+#include "platform/defaults/FileUserDefaults.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "support/TemporaryFolder.h"
 
 namespace tonlark {
 namespace {
@@ -200,6 +202,72 @@ TEST(MixerLibraryStore, LoadsSavesAndKeepsAnUnreadableValue) {
     const auto kept = defaults.data("mixerLibrary.v1.unreadable");
     ASSERT_TRUE(kept);
     EXPECT_EQ(std::string(kept->begin(), kept->end()), bad);
+}
+
+// Two programs on one preferences file, each with its own stale copy of the library: each
+// edit is laid over what is stored, so neither loses the other's.
+TEST(MixerLibraryStore, EditsOfTwoWritersOnOneFileBothHold) {
+    testing::TemporaryFolder folder;
+    const auto file = folder.path() / "defaults.json";
+    FileUserDefaults first(file), second(file);
+    MixerLibraryStore(first).save(sampleLibrary());
+    const MixerLibrary seenByFirst = MixerLibraryStore(first).load();
+    const MixerLibrary seenBySecond = MixerLibraryStore(second).load();
+
+    MixerLibrary edited = seenByFirst;  // the first sets the Music level
+    edited.groups[0].setting.volume = 0.2;
+    edited.apps.push_back({"org.videolan.VLC", "VLC"});
+    ASSERT_TRUE(MixerLibraryStore(first).saveEdit(seenByFirst, edited));
+
+    edited = seenBySecond;  // the second, unaware, unmutes Friends and moves Discord to Music
+    edited.groups[1].setting.muted = false;
+    edited.assignApp("com.hnc.Discord", groupA);
+    ASSERT_TRUE(MixerLibraryStore(second).saveEdit(seenBySecond, edited));
+
+    MixerLibrary expected = sampleLibrary();
+    expected.groups[0].setting.volume = 0.2;
+    expected.apps.push_back({"org.videolan.VLC", "VLC"});
+    expected.groups[1].setting.muted = false;
+    expected.assignApp("com.hnc.Discord", groupA);
+    FileUserDefaults third(file);
+    EXPECT_EQ(MixerLibraryStore(third).load(), expected);
+    EXPECT_EQ(MixerLibraryStore(first).load(), expected);
+}
+
+TEST(MixerLibrary, AnEditIsLaidOverAnotherLibraryItemByItem) {
+    const MixerLibrary before = sampleLibrary();
+    MixerLibrary after = before;
+    after.apps.insert(after.apps.begin() + 1, {"org.videolan.VLC", "VLC"});  // added between
+    after.groups[1].name = "Pals";
+    after.groups[0].members.insert("org.videolan.VLC");
+    after.deleteGroup(groupB);  // removed again: gone everywhere, scenes included
+    after.scenes[0].apps["org.videolan.VLC"] = VolumeSetting(0.3, false, 0);
+
+    MixerLibrary other = before;  // meanwhile, elsewhere:
+    other.apps.erase(other.apps.begin());  // Spotify forgotten
+    other.groups[0].setting.balance = 0.5;
+    other.groups[0].members.insert("com.hnc.Discord");
+    other.scenes[0].name = "Focus";
+    AudioScene extra = AudioScene::make("Late", {}, {});
+    other.scenes.push_back(extra);
+
+    other.applyEdit(before, after);
+    ASSERT_EQ(other.apps.size(), 2u);
+    EXPECT_EQ(other.apps[0].id, "com.hnc.Discord");
+    EXPECT_EQ(other.apps[1].id, "org.videolan.VLC");  // its predecessor is gone: last
+    ASSERT_EQ(other.groups.size(), 1u);
+    EXPECT_EQ(other.groups[0].setting, VolumeSetting(0.5, false, 0.5));
+    EXPECT_EQ(other.groups[0].members,
+              (std::set<std::string>{"com.spotify.client", "com.hnc.Discord", "org.videolan.VLC"}));
+    ASSERT_EQ(other.scenes.size(), 2u);
+    EXPECT_EQ(other.scenes[0].name, "Focus");
+    EXPECT_FALSE(other.scenes[0].groups.contains(groupB));
+    EXPECT_EQ(other.scenes[0].apps.at("org.videolan.VLC"), VolumeSetting(0.3, false, 0));
+    EXPECT_EQ(other.scenes[1], extra);
+
+    MixerLibrary same = before;  // over the library it was made on, the edit gives its result
+    same.applyEdit(before, after);
+    EXPECT_EQ(same, after);
 }
 
 // ---- Starter groups and scene presets ----------------------------------------------------

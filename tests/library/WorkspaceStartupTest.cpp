@@ -50,7 +50,7 @@ TEST_F(WorkspaceStartup, LoadsStoredLibraryListeningDuckingAndChord) {
 }
 
 TEST_F(WorkspaceStartup, UndecodableDuckingAndChordGiveDefaults) {
-    defaults.setData("duckingSettings.v1", std::string(R"({"enabled":true})"));
+    defaults.setData("duckingSettings.v1", std::string(R"([{"enabled":true}])"));
     defaults.setData("quickMuteShortcut.v1", std::string("not json"));
     MixerWorkspace& ws = open();
     EXPECT_EQ(ws.ducking(), DuckingSettings{});

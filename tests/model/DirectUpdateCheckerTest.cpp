@@ -375,6 +375,9 @@ TEST(DirectUpdateChecker, BrokenTransfersFailAndAreLogged) {
          "announces"},
         {"redirected in a loop", FeedServer::answer(302, "", "Location: /appcast/tonlark.xml\r\n"),
          server.url(), "redirect"},
+        {"redirected to plain http on another host",
+         FeedServer::answer(302, "", "Location: http://192.0.2.1/appcast/tonlark.xml\r\n"), server.url(),
+         "refused a redirect to http://192.0.2.1/"},
         {"cut short", FeedServer::behaving(FeedServer::Mode::cut), server.url(), ""},
     };
     for (const Case& c : cases) {

@@ -93,8 +93,18 @@ Item {
         }
 
         Divider {
-            visible: recovery.visible
+            visible: recovery.visible || saveProblem.visible
             Layout.fillWidth: true
+        }
+        // Made only while the settings cannot be saved.
+        Loader {
+            id: saveProblem
+            objectName: "windowSaveProblemNotice"
+            active: detail.panel.saveProblemText.length > 0
+            visible: active
+            Layout.fillWidth: true
+            Layout.margins: 12
+            sourceComponent: RecoveryNotice { message: detail.panel.saveProblemText }
         }
         RecoveryNotice {
             id: recovery

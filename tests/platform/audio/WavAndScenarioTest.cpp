@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -108,6 +109,30 @@ TEST_F(TempDir, ASoundFilePlaysAtItsLevelFromTheScenarioFolder) {
     write("noise.wav", "RIFF....WAVEjunk");
     EXPECT_FALSE(readWavFile(dir / "noise.wav", error));
     EXPECT_FALSE(error.empty());
+}
+
+// A FIFO, a folder, a device or an oversized file as the scenario or a sound file is refused
+// at once with the reader's error: never a hang, an uncaught exception or a read to the end.
+TEST_F(TempDir, WhatIsNotASmallRegularFileIsRefusedWithTheReadersError) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    {
+        std::ofstream big(dir / "big.json");
+    }
+    fs::resize_file(dir / "big.json", maxAudioScenarioBytes + 1);  // sparse: costs no disk
+    {
+        std::ofstream big(dir / "big.wav");
+    }
+    fs::resize_file(dir / "big.wav", maxWavFileBytes + 1);
+    for (const char* name : {"fifo", "folder", "zero", "big.json"}) {
+        EXPECT_THROW(loadAudioScenario(dir / name), AudioScenarioError) << name;
+    }
+    for (const char* name : {"fifo", "folder", "zero", "big.wav"}) {
+        std::string error;
+        EXPECT_FALSE(readWavFile(dir / name, error)) << name;
+        EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    }
 }
 
 TEST_F(TempDir, TheEnvironmentCanNameAnotherScenario) {

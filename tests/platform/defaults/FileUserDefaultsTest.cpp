@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "platform/defaults/StandardFolders.h"
 #include "platform/scheduler/ManualScheduler.h"
 #include "support/Files.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TemporaryFolder.h"
 
 namespace tonlark {
@@ -115,6 +118,40 @@ TEST_F(FileUserDefaultsTest, AFileThatIsNoDatabaseReadsEmptyAndIsKeptBeforeTheFi
         d.setString("c", "later");  // the backup is made once per unreadable file
         EXPECT_EQ(d.backups().size(), 1u);
         for (const auto& b : d.backups()) fs::remove(b);
+    }
+}
+
+// A FIFO, a folder or a device as the file reads as empty at once; the first write moves it
+// aside (never writing into or through it) and makes a new file.
+TEST_F(FileUserDefaultsTest, WhatIsNotARegularFileReadsEmptyAndIsMovedAsideByTheFirstWrite) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        fs::file_type kept;
+    } cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, fs::file_type::symlink},
+        {"oversized", [](const fs::path& p) {
+             { std::ofstream create(p); }
+             fs::resize_file(p, FileUserDefaults::maxFileBytes + 1);
+         }, fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(file_.parent_path());
+        c.make(file_);
+        FileUserDefaults d(file_);
+        EXPECT_FALSE(d.hasObject("a"));
+        EXPECT_FALSE(d.lastReadError());
+
+        d.setString("a", "new");
+        EXPECT_TRUE(d.lastWriteSucceeded());
+        EXPECT_EQ(fs::symlink_status(file_).type(), fs::file_type::regular);
+        EXPECT_EQ(FileUserDefaults(file_).string("a"), "new");
+        ASSERT_EQ(d.backups().size(), 1u);
+        EXPECT_EQ(fs::symlink_status(d.backups()[0]).type(), c.kept);
+        fs::remove_all(file_.parent_path());
     }
 }
 
@@ -225,16 +262,6 @@ TEST_F(FileUserDefaultsTest, AFileThatCannotBeOpenedNowIsRetriedAndNeverReplaced
     EXPECT_EQ(after.integer("added"), 1);
     EXPECT_EQ(after.integer("later"), 2);
     EXPECT_TRUE(after.backups().empty());
-
-    // A read error of another kind (here: a folder where the file should be) is the same.
-    fs::remove(file_);
-    fs::create_directories(file_);
-    FileUserDefaults blocked(file_);
-    EXPECT_FALSE(blocked.hasObject("b"));
-    EXPECT_TRUE(blocked.lastReadError());
-    blocked.setInteger("x", 1);
-    EXPECT_FALSE(blocked.lastWriteSucceeded());
-    EXPECT_TRUE(fs::is_directory(file_));
 }
 
 TEST_F(FileUserDefaultsTest, WritesGoThroughASymlinkedFileToItsTarget) {
@@ -324,6 +351,40 @@ TEST_F(FileUserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndLeavesTheFileAlo
     EXPECT_FALSE(d.lastWriteSucceeded());
     EXPECT_EQ(d.integer("n"), 5);
     EXPECT_EQ(readFile(folder_.path() / "blocker"), "a file where the folder should be");
+}
+
+// In a read-only folder every write fails: told once per kind of failure, with the reason the
+// program shows, and the changes wait in memory until a write succeeds.
+TEST_F(FileUserDefaultsTest, WritesThatFailAreToldOnceAndWaitUntilTheyCanBeMade) {
+    fs::create_directories(file_.parent_path());
+    FileUserDefaults d(file_);
+    std::vector<std::string> told;
+    int problemChanges = 0;
+    d.writeFailureLog = [&](const std::string& line) { told.push_back(line); };
+    d.saveProblemChanged = [&] { ++problemChanges; };
+    {
+        const testing::ReadOnlyFolder readOnly(file_.parent_path());
+        d.setInteger("a", 1);
+        d.setInteger("b", 2);
+        d.setInteger("a", 3);
+    }
+    EXPECT_FALSE(d.lastWriteSucceeded());
+    EXPECT_EQ(d.lastWriteError(), std::errc::permission_denied);
+    EXPECT_EQ(d.saveProblem(), "permission denied");
+    EXPECT_EQ(problemChanges, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("cannot save settings to " + file_.string() + ": Permission denied"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_EQ(d.integer("a"), 3);
+
+    d.setInteger("c", 4);  // the folder is writable again
+    EXPECT_TRUE(d.lastWriteSucceeded());
+    EXPECT_EQ(d.saveProblem(), "");
+    EXPECT_EQ(problemChanges, 2);
+    FileUserDefaults reread(file_);
+    EXPECT_EQ(reread.integer("a"), 3);
+    EXPECT_EQ(reread.integer("b"), 2);
+    EXPECT_EQ(reread.integer("c"), 4);
 }
 
 TEST_F(FileUserDefaultsTest, ReloadTakesInAFileReplacedBehindItsBack) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "library/MixerWorkspace.h"
+#include "platform/defaults/FileUserDefaults.h"
+#include "platform/hotkeys/UnavailableHotKeys.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/TemporaryFolder.h"
 #include "model/ModelWorld.h"
 #include "shell/intents/MixerIntentActions.h"
 
@@ -163,6 +167,22 @@ TEST_F(IntentActions, MutingAGroupKeepsItsLevelAndSavesEvenWhenAlreadyMuted) {
     EXPECT_EQ(errorOf([&] { muteTonlarkGroup(workspace, std::nullopt, "Choir", true); }),
               MixerIntentError::missingItem);
     EXPECT_EQ(workspace.library(), before);
+}
+
+// While the settings cannot be saved, the actions say so instead of "Saved".
+TEST(UnsavedIntentActions, ActionsSayTheirChangeIsNotSavedYet) {
+    testing::TemporaryFolder folder;
+    FileUserDefaults defaults(folder.path() / "defaults.json");
+    UnavailableHotKeys hotKeys;
+    MixerWorkspace workspace(defaults, hotKeys);
+    workspace.rememberApp("com.example.player", "Player");
+    workspace.createGroup("Band");
+    const testing::ReadOnlyFolder readOnly(folder.path());
+    const std::string notSaved = " The change is not saved yet: Tonlark cannot save its settings (permission denied).";
+    EXPECT_EQ(setTonlarkAppVolume(workspace, {}, std::nullopt, "Player", 37).toStdString(),
+              "Set Player volume to 37 percent." + notSaved);
+    EXPECT_EQ(muteTonlarkGroup(workspace, std::nullopt, "Band", true).toStdString(), "Muted Band." + notSaved);
+    EXPECT_EQ(workspace.saveProblem(), "permission denied");
 }
 
 }  // namespace

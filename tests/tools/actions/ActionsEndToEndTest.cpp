@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -268,6 +270,56 @@ TEST_F(ActionsEndToEnd, TheClientDrivesTheRunningModelAndListsWithoutIt) {
     EXPECT_EQ(run.err, "Choose a volume between 0 and 100 percent.\n");
     EXPECT_LT(run.ms, 1900);
     EXPECT_EQ(fileBytes(), before);
+}
+
+// A flood of calls with huge arguments, to every method, is refused call by call before any
+// work; once it ends the service answers a normal call.
+TEST_F(ActionsEndToEnd, AFloodOfHugeArgumentsLeavesTheServiceAnswering) {
+    mixer().rememberApp(playerID, "Player");
+    const QString huge(1 << 20, QLatin1Char('x'));
+    const QStringList hugeList{huge};
+    QStringList manyIDs;
+    for (int i = 0; i < 1001; ++i) manyIDs.append(QStringLiteral("id"));
+    const std::vector<std::pair<QString, QVariantList>> calls = {
+        {"MatchingApps", {huge}},           {"MatchingScenes", {huge}},
+        {"MatchingGroups", {huge}},         {"Apps", {hugeList}},
+        {"Scenes", {QVariant(manyIDs)}},    {"Groups", {hugeList}},
+        {"ApplyScene", {QString(), huge}},  {"SetAppVolume", {huge, QString(), 50}},
+        {"MuteGroup", {QString(), huge, true}},
+    };
+    QDBusConnection caller = QDBusConnection::connectToBus(bus.address(), QStringLiteral("tonlark-e2e-flood"));
+    ASSERT_TRUE(caller.isConnected());
+    int sent = 0, answered = 0, refused = 0;
+    QEventLoop loop;
+    std::function<void()> sendNext = [&] {
+        // A few calls in flight at a time: the caller's own queue stays small.
+        while (sent < 1000 && sent - answered < 16) {
+            const auto& [method, arguments] = calls[static_cast<std::size_t>(sent) % calls.size()];
+            QDBusMessage message = QDBusMessage::createMethodCall(serviceName, ActionsBusObject::path,
+                                                                  ActionsBusObject::interfaceName, method);
+            message.setArguments(arguments);
+            auto* watcher = new QDBusPendingCallWatcher(caller.asyncCall(message, 30000));
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
+                ++answered;
+                if (w->reply().errorName() == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) ++refused;
+                w->deleteLater();
+                if (answered == 1000) loop.quit();
+                sendNext();
+            });
+            ++sent;
+        }
+    };
+    sendNext();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(answered, 1000);
+    EXPECT_EQ(refused, 1000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tonlark-e2e-flood"));
+
+    const QDBusMessage reply = call("MatchingApps", {QStringLiteral("play")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QDBusMessage volume = call("SetAppVolume", {QString(), QStringLiteral("Player"), 40});
+    EXPECT_EQ(volume.type(), QDBusMessage::ReplyMessage) << volume.errorMessage().toStdString();
 }
 
 }  // namespace
