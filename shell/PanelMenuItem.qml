@@ -53,7 +53,8 @@ KitButton {
             textFormat: Text.PlainText
             font.family: "monospace"
             font.pointSize: Theme.font(Theme.Caption).pointSize
-            color: Theme.tertiary
+            // Secondary, not tertiary: the hint is read, and keeps 4.5:1 on the row.
+            color: Theme.secondary
         }
     }
 }

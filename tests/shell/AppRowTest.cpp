@@ -77,6 +77,10 @@ TEST_F(AppRow, MuteSoloAndQuickMuteChangeTheRenderedSound) {
     control(radioID);
     ASSERT_TRUE(shown(item("quickMixControls")));
 
+    // A right-click asks for the timed mutes; it does not mute.
+    click(inRow(playerID, "muteButton"), Qt::RightButton);
+    EXPECT_EQ(w.renderGain(playerID), 1);
+    EXPECT_FALSE(mixer().effectiveSetting(playerID).muted);
     click(inRow(playerID, "muteButton"));
     EXPECT_EQ(w.renderGain(playerID), 0);
     EXPECT_NEAR(w.played(w.speakers).peak[0], radioPeak, 5e-3);
@@ -123,6 +127,11 @@ TEST_F(AppRow, TheControlButtonStartsAControlledSessionAndARefusalShowsTheReason
     QQuickItem* player = inRow(playerID, "enable-control-com.example.player");
     QQuickItem* radio = inRow(radioID, "enable-control-com.example.radio");
     ASSERT_TRUE(shown(player) && shown(radio));
+    // A right-click on Control starts nothing.
+    click(player, Qt::RightButton);
+    click(radio, Qt::MiddleButton);
+    EXPECT_FALSE(w.row(playerID)->controlling());
+    EXPECT_FALSE(w.row(radioID)->controlling());
     // The first-use hint points at Player: only its button is the primary one.
     EXPECT_TRUE(QByteArray(player->metaObject()->className()).startsWith("StudioPrimaryButton"));
     EXPECT_TRUE(QByteArray(radio->metaObject()->className()).startsWith("StudioSecondaryButton"));

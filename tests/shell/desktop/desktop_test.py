@@ -248,10 +248,10 @@ class Desktop:
                 w, h = [int(v) for v in line.split(":")[1].strip().split("x")]
         return x, y, w, h
 
-    def panel_window(self):
+    def panel_window(self, narrower_than=600):
         for window in self.window_ids():
             x, y, w, h = self.window_place(window)
-            if w is not None and w < 600:
+            if w is not None and w < narrower_than:
                 return window, (x, y, w, h)
         return None
 
@@ -595,8 +595,42 @@ def run(desktop):
     if strange:
         raise Failure("unexpected output: %r" % strange)
 
+    scaled_start(desktop, bus, strip)
     many_starts(desktop, bus, strip, 20)
     run_demo(desktop)
+
+
+def scaled_start(desktop, bus, strip):
+    """At a scale of 2 the 1280 x 800 screen is 640 x 400 points: the panel is cut to the screen's
+    height and the mixer window fits inside the area the desktop panel leaves."""
+    import dbus
+    folder, env = desktop.profile("scaled")
+    env = dict(env, QT_SCALE_FACTOR="2")
+    log_path = os.path.join(folder, "tonlark.log")
+    before = set(registered_items(bus))
+    program = desktop.tonlark(env, log_path)
+    items = wait_for("the scaled start's item", lambda: [i for i in registered_items(bus) if i not in before])
+    item = bus.get_object(items[0].split("/")[0], "/StatusNotifierItem")
+    # 428 points are 856 pixels.
+    item.Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
+    wait_for("the scaled panel", lambda: desktop.panel_window(1000))
+    time.sleep(0.3)
+    _, (x, y, w, h) = desktop.panel_window(1000)
+    if y < strip or y + h > 800:
+        raise Failure("the scaled panel is at %d,%d, %dx%d: not inside the screen below the desktop panel" % (x, y, w, h))
+    desktop.xdotool("key", "Escape")
+    wait_for("the scaled panel to close", lambda: not desktop.panel_window(1000))
+    second = desktop.start([desktop.args.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    second.wait(timeout=15)
+    wait_for("the scaled mixer window", lambda: any(w >= 1000 for w, h in desktop.windows()))
+    time.sleep(0.3)
+    # The window manager's frame comes on top of the client area the program places.
+    for window in desktop.window_ids():
+        x, y, w, h = desktop.window_place(window)
+        if x < 0 or y < strip or w > 1280 or h > 800 - strip + 2:  # a point rounds to two pixels
+            raise Failure("a scaled window is at %d,%d, %dx%d: outside the available area" % (x, y, w, h))
+    stop(program, "the scaled start")
+    print("ok: at a scale of 2 the panel and the mixer window stay inside the screen's available area")
 
 
 def registered_items(bus):
