@@ -3,6 +3,7 @@
 // restart, a private sink removed by another program and a stopped server.
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 
@@ -81,10 +82,24 @@ protected:
 
     // Three players of their own identities, each a sine of peak 0.5 at its own pitch, so that
     // their RMS levels add as squares.
+    std::vector<std::vector<std::string>> threePlayers() {
+        return {{"pw-play", stack->tone(0.5, 440).string()},
+                {"paplay", stack->tone(0.5, 554).string()},
+                {"play", "-q", stack->tone(0.5, 659).string()}};
+    }
     std::vector<pid_t> playThree() {
-        return {stack->spawn({"pw-play", stack->tone(0.5, 440).string()}),
-                stack->spawn({"paplay", stack->tone(0.5, 554).string()}),
-                stack->spawn({"play", "-q", stack->tone(0.5, 659).string()})};
+        std::vector<pid_t> pids;
+        for (const auto& argv : threePlayers()) pids.push_back(stack->spawn(argv));
+        return pids;
+    }
+    // A player that gave up because its server was not ready yet is started again, as a
+    // desktop's applications reconnect.
+    void restartEndedPlayers(std::vector<pid_t>& players) {
+        const auto argvs = threePlayers();
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            int status = 0;
+            if (::waitpid(players[i], &status, WNOHANG) == players[i]) players[i] = stack->spawn(argvs[i]);
+        }
     }
 
     std::unique_ptr<PipeWireWorkspace> workspace;
@@ -177,6 +192,7 @@ TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServer
     ASSERT_TRUE(runUntil([&] { return m.audioServerState() == AudioServerState::answering; }));
     bool heard = false, silenced = false;
     const bool restored = runUntil([&] {
+        restartEndedPlayers(players);
         const float rms = speakersRMS();
         if (heard && rms < 0.3f) silenced = true;
         heard = heard || rms > 0.3f;
@@ -242,7 +258,7 @@ TEST_F(PipeWireModelTest, AStoppedServerNeverStallsTheMainThread) {
         scheduler.advance(AppModel::roundPeriod);
         queue.drain();
         // A user acting meanwhile: moving the row's fader and asking for control again.
-        m.setLiveVolume(row("pw-cat"), 0.4);
+        if (const auto r = row("pw-cat")) m.setLiveVolume(r, 0.4);
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -254,7 +270,10 @@ TEST_F(PipeWireModelTest, AStoppedServerNeverStallsTheMainThread) {
     EXPECT_EQ(state, AudioServerState::notAnswering);
     EXPECT_EQ(error, std::optional<std::string>(AppModel::serverNotAnsweringText));
     EXPECT_TRUE(runUntil([&] { return m.audioServerState() == AudioServerState::answering && !m.error(); }));
-    EXPECT_TRUE(runUntil([&] { return row("pw-cat")->controlling(); })) << m.error().value_or("");
+    EXPECT_TRUE(runUntil([&] {
+        const auto r = row("pw-cat");
+        return r && r->controlling();
+    })) << m.error().value_or("");
 }
 
 }  // namespace
