@@ -105,11 +105,7 @@ int program() {
     LiveWorld w(7, SoundSpec::Kind::noise, true, 0);
     Appearance appearance;
     QQmlEngine engine;
-    Kit::install(engine, appearance);
-    Shell::install(engine);
-    Window::install(engine);
-    Editors::install(engine);
-    Settings::install(engine);
+    bench::installScreens(engine, appearance);
     InMemoryStatusTray tray;
     ShellActions actions(*w.model, [] {});
     MenuBarController controller(*w.model, tray, engine, appearance, actions);

@@ -42,11 +42,7 @@ void frames(benchmark::State& state, Shown shown, bool moving) {
     LiveWorld w(playing, moving ? SoundSpec::Kind::noise : SoundSpec::Kind::tone, moving);
     Appearance appearance;
     QQmlEngine engine;
-    Kit::install(engine, appearance);
-    Shell::install(engine);
-    Window::install(engine);
-    Editors::install(engine);
-    Settings::install(engine);
+    bench::installScreens(engine, appearance);
     InMemoryStatusTray tray;
     ShellActions actions(*w.model, [] {});
     auto controller = std::make_unique<MenuBarController>(*w.model, tray, engine, appearance, actions);

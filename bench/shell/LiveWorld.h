@@ -26,6 +26,11 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/MemoryUserDefaults.h"
+#include "shell/Shell.h"
+#include "ui/editors/Editors.h"
+#include "ui/kit/Kit.h"
+#include "ui/settings/Settings.h"
+#include "ui/window/Window.h"
 #include "platform/power/PowerNotifications.h"
 #include "platform/proc/CurrentProcess.h"
 #include "platform/proc/SimulatedProcessTable.h"
@@ -135,5 +140,14 @@ struct LiveWorld final {
     std::filesystem::path folder;
     std::unique_ptr<AppModel> model;
 };
+
+// Every QML module of the program, as the application installs them.
+inline void installScreens(QQmlEngine& engine, Appearance& appearance) {
+    Kit::install(engine, appearance);
+    Shell::install(engine);
+    Window::install(engine);
+    Editors::install(engine);
+    Settings::install(engine);
+}
 
 }  // namespace tonlark::bench

@@ -488,6 +488,11 @@ struct PipeWireAudioSystem::Impl {
         a.ownLinks.clear();
         a.moved.clear();
         a.sentBack.clear();
+        dropNodes(a);
+    }
+
+    // A session's filter and private sink go from the server.
+    void dropNodes(Aggregate& a) {
         if (a.filter) {
             spa_hook_remove(&a.filterListener);
             pw_filter_destroy(a.filter);
@@ -1164,15 +1169,7 @@ struct PipeWireAudioSystem::Impl {
     void destroy(Aggregate& a) {
         a.closing = true;
         stop(a);
-        if (a.filter) {
-            spa_hook_remove(&a.filterListener);
-            pw_filter_destroy(a.filter);
-            a.filter = nullptr;
-        }
-        if (a.sinkProxy) {
-            pw_proxy_destroy(a.sinkProxy);
-            a.sinkProxy = nullptr;
-        }
+        dropNodes(a);
         if (!a.lapsed) roundtrip();
     }
 
