@@ -442,12 +442,12 @@ void SimulatedAudioSystem::stopServer() {
             Impl::Device& d = w.devices.at(id);
             if (!d.alive) continue;
             if (!d.isAggregate) {
-                AudioDeviceSpec spec = d.described;
-                spec.uid = d.uid;
-                spec.sampleRate = d.rate;
-                spec.volumes = d.volumes;
-                spec.isDefault = false;
-                saved.devices.push_back(spec);
+                AudioDeviceSpec device = d.described;
+                device.uid = d.uid;
+                device.sampleRate = d.rate;
+                device.volumes = d.volumes;
+                device.isDefault = false;
+                saved.devices.push_back(device);
             }
         }
         for (auto& [id, d] : w.devices) {
@@ -481,10 +481,10 @@ void SimulatedAudioSystem::startServer() {
         if (w.serverState != AudioServerState::stopped) return;
         const Impl::StoppedServer saved = std::move(w.stoppedServer);
         w.stoppedServer = {};
-        for (const AudioDeviceSpec& spec : saved.devices) w.addDevice(spec);
+        for (const AudioDeviceSpec& device : saved.devices) w.addDevice(device);
         if (const AudioObjectID d = w.hardwareWithUID(saved.defaultUID)) w.moveDefault(d);
-        for (const AudioProcessSpec& spec : saved.processes) {
-            w.addProcess(spec);
+        for (const AudioProcessSpec& process : saved.processes) {
+            w.addProcess(process);
             w.table.pop_back();  // the machine's process table has it already
         }
         w.serverState = AudioServerState::answering;
