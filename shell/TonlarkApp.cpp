@@ -62,6 +62,8 @@ bool displayReachable() {
 
 // The program's icon from the icon theme, where it is installed; otherwise the mark drawn here.
 QIcon windowIcon() {
+    const QString installed = QStringLiteral("app.tonlark.Tonlark");
+    if (QIcon::hasThemeIcon(installed)) return QIcon::fromTheme(installed);
     QIcon drawn;
     for (int side : {16, 32, 48, 64, 128, 256}) {
         QPixmap pixmap(side, side);
@@ -72,7 +74,7 @@ QIcon windowIcon() {
         painter.end();
         drawn.addPixmap(pixmap);
     }
-    return QIcon::fromTheme(QStringLiteral("app.tonlark.Tonlark"), drawn);
+    return drawn;
 }
 
 }  // namespace
