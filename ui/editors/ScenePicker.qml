@@ -40,8 +40,9 @@ Item {
         objectName: "scenePickerButton"
         anchors.fill: parent
         // As wide as the whole name (up to `maximumLabelWidth`); given less, the name is cut short.
-        implicitWidth: Math.min(labelText.implicitWidth, picker.maximumLabelWidth) + pickerSymbol.width
-                       + chevron.width + 2 * label.spacing + 20
+        // Whole pixels, so that a layout's rounding never leaves the name short of its own width.
+        implicitWidth: Math.ceil(Math.min(labelText.implicitWidth, picker.maximumLabelWidth) + pickerSymbol.width
+                                 + chevron.width + 2 * label.spacing + 20)
         implicitHeight: label.implicitHeight + 10
         accessibleName: qsTr("Scenes")
         helpText: qsTr("Recall saved volume and EQ, or save your current mix. Scenes do not enable control.")
