@@ -70,7 +70,7 @@ RowLayout {
     }
 
     // The timed mutes, a menu of the desktop's own, made on first use.
-    property QtObject timedMuteMenu: null
+    property Platform.Menu timedMuteMenu: null
 
     function openTimedMutes() {
         if (!volumeState.controlling)

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -117,7 +116,7 @@ Item {
             active: compactRow.expanded
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             sourceComponent: MixerAppRow {
                 model: compactRow.model
                 app: compactRow.app

@@ -224,7 +224,7 @@ Item {
 
     // The actions menu, a menu of the desktop's own (it may reach past the panel), made on
     // first use: a platform menu needs the widgets' application object.
-    property QtObject actionsMenu: null
+    property Platform.Menu actionsMenu: null
 
     function openActions() {
         if (!actionsMenu)

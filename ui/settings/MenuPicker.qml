@@ -77,7 +77,7 @@ RowLayout {
     }
 
     // The menu, made on first use: a platform menu needs the widgets' application object.
-    property QtObject menu: null
+    property Platform.Menu menu: null
 
     function openMenu() {
         if (!menu)
