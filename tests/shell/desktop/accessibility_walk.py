@@ -5,8 +5,8 @@ On an Xvfb display and a private session bus of its own (with the accessibility 
 starts there), a window manager and the stand-in tray host of desktop_test.py, starts Tonlark on
 the simulated audio system with accessibility on. Opens the panel from its tray item, then the
 rest through the panel's and the windows' own controls, by their accessible actions: the panel's
-options page, the mixer window on each page of its sidebar, the settings window, the diagnostics
-window and the Calls setup. In each window it walks every accessible object that is shown:
+options page, the mixer window on each page of its sidebar, the settings window and the
+diagnostics window. In each window it walks every accessible object that is shown:
 
 - every interactive control (button, switch, check box, slider, text field, menu item, page tab,
   list item that acts) has a role and a name that reads as the thing it acts on;
