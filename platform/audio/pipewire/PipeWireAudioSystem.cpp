@@ -158,6 +158,7 @@ struct PipeWireAudioSystem::Impl {
         bool handingBack = false;
         bool hasProc = false;
         bool started = false;
+        std::uint64_t startedAt = 0;  // monotonic nanoseconds
         // Being torn down by us: the removals of its nodes and links are our own.
         bool closing = false;
         // One of its nodes or links was removed by someone else, or the server went away: it no
@@ -594,6 +595,7 @@ struct PipeWireAudioSystem::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->lost || !self->core || self->connectStage != 0) return;
         const std::uint64_t now = monotonicNanoseconds();
+        self->lapseUnusedSinks(now);
         if (self->pingSeq >= 0) {
             if (now - self->pingSentAt > notAnsweringNanoseconds &&
                 self->serverState == AudioServerState::answering) {
@@ -605,6 +607,21 @@ struct PipeWireAudioSystem::Impl {
         self->pingSeq = pw_core_sync(self->core, PW_ID_CORE, 0);
         self->pingSentAt = now;
     }
+    // A control session whose private sink the session manager has not taken up in time (none runs,
+    // or it is stuck) cannot move its streams: it lapses rather than claim a control it never has.
+    void lapseUnusedSinks(std::uint64_t now) {
+        if (serverState != AudioServerState::answering) return;
+        bool any = false;
+        for (auto& [id, a] : aggregates) {
+            if (!a->control || !a->started || a->lapsed || a->closing || sinkReady(*a)) continue;
+            if (now - a->startedAt < unusedSinkNanoseconds) continue;
+            lapse(*a);
+            any = true;
+        }
+        if (any) changed();
+    }
+    static constexpr std::uint64_t unusedSinkNanoseconds = 2000000000;
+
     // Sooner than a session counts as stalled, so that a stopped server is told from a failed session.
     static constexpr std::uint64_t notAnsweringNanoseconds = 300000000;
     static constexpr std::uint64_t pingPeriodNanoseconds = 100000000;
@@ -1021,11 +1038,12 @@ struct PipeWireAudioSystem::Impl {
                     if (!a.moved.contains(stream->id)) taken.push_back(stream->id);
         }
         const bool audible = a.cycle.audible.load(std::memory_order_relaxed);
+        const bool moving = a.moving && sinkReady(a);
         for (std::uint32_t node : taken) {
             // While the filter is silent its input may overlap the output's; once it is heard, a
             // stream joins it only when the output no longer plays it.
             if (!audible || !linksTo(node, a.outputNode)) tapStream(a, node, filter);
-            if (!a.moving) continue;
+            if (!moving) continue;
             a.moved.insert(node);
             setTarget(node, a.sinkName);
         }
@@ -1057,7 +1075,7 @@ struct PipeWireAudioSystem::Impl {
             direct = direct || plays;
             if (!audible || !plays) tapStream(a, node, filter);
         }
-        if (a.moving && !audible && !direct) a.cycle.audible.store(true, std::memory_order_release);
+        if (moving && !audible && !direct) a.cycle.audible.store(true, std::memory_order_release);
     }
 
     static void onFilterState(void* data, pw_filter_state, pw_filter_state, const char*) {
@@ -1184,15 +1202,18 @@ struct PipeWireAudioSystem::Impl {
         const spa_pod* params[] = {spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
         if (pw_stream_connect(a.sink, PW_DIRECTION_INPUT, PW_ID_ANY, PW_STREAM_FLAG_RT_PROCESS, params, 1) < 0)
             return Code::unspecified;
-        const bool ready = waitUntil(
-            [&] {
-                const std::uint32_t node = nodeIDOf(a.sinkName);
-                if (node == noNode) return false;
-                const auto playback = stereoPorts(node, "in", false);
-                return playback[0] && playback[1];
-            },
-            options.roundTripSeconds);
+        // Its ports come once the session manager has taken it up, which is not waited for here:
+        // the streams move when they are there.
+        const bool ready = waitUntil([&] { return nodeIDOf(a.sinkName) != noNode; }, options.roundTripSeconds);
         return ready ? Code::ok : Code::unspecified;
+    }
+
+    // The session manager has taken up the private sink: it has its two playback ports.
+    bool sinkReady(const Aggregate& a) const {
+        const std::uint32_t node = nodeIDOf(a.sinkName);
+        if (node == noNode) return false;
+        const auto playback = stereoPorts(node, "in", false);
+        return playback[0] && playback[1];
     }
 
     void unlinkAll(Aggregate& a) {
@@ -1223,7 +1244,8 @@ struct PipeWireAudioSystem::Impl {
     bool settle(Predicate predicate, double seconds) {
         const std::uint64_t deadline = monotonicNanoseconds() + static_cast<std::uint64_t>(seconds * 1e9);
         while (!predicate()) {
-            if (lost || monotonicNanoseconds() >= deadline) return false;
+            if (lost || serverState == AudioServerState::notAnswering || monotonicNanoseconds() >= deadline)
+                return false;
             timespec soon{};
             pw_thread_loop_get_time(loop, &soon, 1000000);
             pw_thread_loop_timed_wait_full(loop, &soon);
@@ -1241,6 +1263,7 @@ struct PipeWireAudioSystem::Impl {
         a.cycle.audible.store(!a.control, std::memory_order_relaxed);
         a.cycle.running.store(true, std::memory_order_release);
         a.started = true;
+        a.startedAt = monotonicNanoseconds();
         if (a.control) {
             if (nodeIDOf(a.sinkName) == noNode || a.outputNode == noNode || !global(a.outputNode))
                 return Code::badDevice;

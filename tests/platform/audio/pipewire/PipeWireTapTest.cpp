@@ -340,6 +340,26 @@ TEST_F(PipeWireTapTest, ASessionWhoseNodeIsRemovedByAnotherProgramLapses) {
     EXPECT_TRUE(leftNothing());
 }
 
+// A session manager that is stuck never takes up the private sink, so the streams cannot move:
+// the session lapses after a while instead of claiming a control it never had, and the
+// application plays on at its own level throughout.
+TEST_F(PipeWireTapTest, ControlWithoutAWorkingSessionManagerLapses) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+    const pid_t manager = stack->daemon("wireplumber");
+    ::kill(manager, SIGSTOP);
+    auto session = control(process, 0.25f, 0);
+    EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_TRUE(eventually([&] { return session->routeChanged(); }, &queue, 5));
+    EXPECT_EQ(readU32(*audio, session->aggregate(), Sel::isAlive), 0u);
+    EXPECT_THROW(session->validateRoute(), AudioFailure);
+    EXPECT_TRUE(hearBoth(0.5f));
+    ::kill(manager, SIGCONT);
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(leftNothing());
+}
+
 TEST_F(PipeWireTapTest, AServerRestartLapsesTheSessionsAndTheSystemReconnects) {
     const AudioObjectID process = playingProcess(play(0.5));
     ASSERT_NE(process, kAudioNoObject);
