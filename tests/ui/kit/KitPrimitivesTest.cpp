@@ -114,6 +114,32 @@ TEST(KitButtons, ThePressActionDoesWhatAClickDoesAndNothingWhenDisabled) {
     }
 }
 
+TEST(KitButtons, AKindOfButtonReadsAsItsOwnRole) {
+    QuickScene scene;
+    auto* root = scene.load(R"(
+Row {
+    KitButton { objectName: "push"; accessibleName: "Push" }
+    KitButton { objectName: "check"; accessibleName: "Check"; checkable: true }
+    KitButton { objectName: "tab"; accessibleName: "Tab"; checkable: true; accessibleRole: Accessible.PageTab }
+    KitButton { objectName: "menu"; accessibleName: "Menu"; accessibleRole: Accessible.ButtonMenu }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* name;
+        QAccessible::Role role;
+    } cases[] = {{"push", QAccessible::Button},
+                 {"check", QAccessible::CheckBox},
+                 {"tab", QAccessible::PageTab},
+                 {"menu", QAccessible::ButtonMenu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(scene.find(c.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.role);
+    }
+}
+
 TEST(KitTextField, HasASizeShowsItsPlaceholderAndTakesTypedText) {
     QuickScene scene;
     auto* root = scene.load(R"(
