@@ -1,5 +1,5 @@
-// The cost of one discovery round over 50 playing processes: applications with nested helpers,
-// afplay runs launched from a shell, the system sound server, unverified tools and a browser's
+// The cost of one discovery round over 50 playing processes: applications with two processes,
+// command-line players launched from a shell, the system sounds, unverified tools and a browser's
 // WebKit GPU helper whose ownership check runs a launchctl that hangs until it is killed (one
 // second later), again and again. The round must never wait for it: compare with the same world
 // without the helper.
@@ -37,20 +37,19 @@ AudioScenario world(int count, bool withHelper) {
     speakers.isDefault = true;
     s.devices.push_back(speakers);
 
-    // A browser and a terminal without sound of their own, and the shell that starts afplay.
-    const auto application = [&](std::int32_t pid, const std::string& bundle, const char* id,
+    // A browser and a terminal without sound of their own, and the shell that starts pw-play.
+    const auto application = [&](std::int32_t pid, const std::string& path, const char* id,
                                  const char* name) {
-        auto p = process(pid, bundle + "/Contents/MacOS/" + name);
+        auto p = process(pid, path);
         p.bundleID = id;
-        p.bundlePath = bundle;
         p.localizedName = name;
         p.activationPolicy = "regular";
         p.hasAudioObject = false;
         s.processes.push_back(p);
     };
-    application(502, "/Applications/Safari.app", "com.apple.Safari", "Safari");
-    application(530, "/System/Applications/Utilities/Terminal.app", "com.apple.Terminal", "Terminal");
-    auto shell = process(531, "/bin/zsh", 530);
+    application(502, "/Applications/Safari.app/Contents/MacOS/Safari", "com.apple.Safari", "Safari");
+    application(530, "/usr/libexec/gnome-terminal-server", "org.gnome.Terminal", "Terminal");
+    auto shell = process(531, "/usr/bin/bash", 530);
     shell.hasAudioObject = false;
     s.processes.push_back(shell);
 
@@ -71,23 +70,18 @@ AudioScenario world(int count, bool withHelper) {
         AudioProcessSpec p;
         switch (i % 5) {
             case 0:  // an application
-            case 1:  // and its helper nested in its bundle
-                p = process(pid, "/Applications/" + app + ".app/Contents/MacOS/" + app);
+            case 1:  // and a second process of it
+                p = process(pid, "/opt/app" + std::to_string(i / 5) + "/bin/app");
                 p.bundleID = "com.example.app" + std::to_string(i / 5);
-                p.bundlePath = "/Applications/" + app + ".app";
-                if (i % 5 == 1) {
-                    p.bundleID = *p.bundleID + ".helper";
-                    p.bundlePath += "/Contents/Frameworks/Helper.app";
-                    p.executablePath = p.bundlePath + "/Contents/MacOS/Helper";
-                }
                 p.localizedName = app;
-                p.activationPolicy = i % 5 == 0 ? "regular" : "accessory";
+                p.activationPolicy = "regular";
                 break;
             case 2:
-                p = process(pid, "/usr/bin/afplay", 531);
+                p = process(pid, "/usr/bin/pw-cat", 531);
                 break;
             case 3:
-                p = process(pid, "/usr/sbin/systemsoundserverd");
+                p = process(pid, "/usr/bin/canberra-gtk-play");
+                p.mediaRole = "event";
                 break;
             default:
                 p = process(pid, "/usr/local/bin/tool" + std::to_string(i));
@@ -104,7 +98,7 @@ void discovery(benchmark::State& state) {
     const auto scenario = world(static_cast<int>(state.range(0)), withHelper);
     SimulatedAudioSystem audio(scenario);
     SimulatedProcessTable table(audio.processTable());
-    SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
+    SimulatedWorkspace workspace(audio.processTable());
     installProcessTable(&table);
     const AudioHardware hardware(audio);
 

@@ -102,7 +102,7 @@ public:
     explicit DiscoveryWorld(const AudioScenario& scenario)
         : audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           hardware(audio),
           ownership(clock, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()}),
           discovery(hardware, workspace, ownership,

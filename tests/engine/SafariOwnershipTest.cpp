@@ -28,7 +28,6 @@ RunningApplication safari() {
     app.processIdentifier = hostPID;
     app.activationPolicy = ActivationPolicy::regular;
     app.bundleIdentifier = "com.apple.Safari";
-    app.bundlePath = "/Applications/Safari.app";
     app.executablePath = "/Applications/Safari.app/Contents/MacOS/Safari";
     app.localizedName = "Safari";
     return app;

@@ -27,7 +27,7 @@ protected:
           ]})")),
           audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           hardware(audio) {
         installProcessTable(&table);
     }
@@ -89,14 +89,14 @@ TEST_F(OwnershipOnThreads, AProvedHelperJoinsItsBrowser) {
                                       {}});
     watch(ownership);
     const AudioSourceDiscovery sources = discovery(ownership);
-    EXPECT_EQ(sources.discoverAudioSources()[0].applicationURL, std::nullopt);
+    EXPECT_EQ(sources.discoverAudioSources()[0].id.rfind("pid:", 0), 0u);
     ASSERT_TRUE(waitForChecks(1));
     clock.advance(0.2);
     ownership.collectFinishedChecks();
     const auto list = sources.discoverAudioSources();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].id, "com.apple.Safari");
-    EXPECT_EQ(list[0].applicationURL, "/Applications/Safari.app");
+    EXPECT_EQ(list[0].iconName, "com.apple.Safari");
 }
 
 // A launchctl stand-in that answers only when the test lets it.

@@ -97,7 +97,7 @@ GALLERY_PAGES("general", [](Gallery& gallery) {
         history.setEnabled(true);
         if (withEntries) {
             const Date now = world.clock.now();
-            history.record(Uuid::random(), "Player", "com.example.player · /Applications/Player.app", now.addingSeconds(-40));
+            history.record(Uuid::random(), "Player", "com.example.player · /usr/bin/player", now.addingSeconds(-40));
             history.record(Uuid::random(), "Calls", "com.example.calls · pid 502", now.addingSeconds(-600));
             history.record(Uuid::random(), "Firefox", "org.mozilla.firefox · Web Content", now.addingSeconds(-7300));
         }
