@@ -28,6 +28,9 @@ Item {
 
     StudioCanvasBackground { anchors.fill: parent }
 
+    // Tab focus stays on a shown control while the rows and the latest sound come and go.
+    KitFocusKeeper {}
+
     // The panel's own keys, as its settings page lists them.
     Shortcut {
         objectName: "panelOpenMixerShortcut"

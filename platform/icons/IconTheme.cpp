@@ -1,8 +1,33 @@
 #include "platform/icons/IconTheme.h"
 
+#include <QDir>
 #include <QIcon>
+#include <QStandardPaths>
 
 namespace tonlark {
+
+namespace {
+
+void addMissing(QStringList& list, const QStringList& wanted) {
+    for (const QString& path : wanted)
+        if (!list.contains(path)) list.append(path);
+}
+
+}  // namespace
+
+DesktopIconTheme::DesktopIconTheme() {
+    QStringList themes;
+    themes.append(QDir::homePath() + QStringLiteral("/.icons"));
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        themes.append(data + QStringLiteral("/icons"));
+    QStringList paths = QIcon::themeSearchPaths();
+    addMissing(paths, themes);
+    QIcon::setThemeSearchPaths(paths);
+    QStringList fallback = QIcon::fallbackSearchPaths();
+    addMissing(fallback, {QStringLiteral("/usr/share/pixmaps")});
+    QIcon::setFallbackSearchPaths(fallback);
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
+}
 
 bool DesktopIconTheme::hasIcon(const QString& name) const {
     if (name.isEmpty()) return false;

@@ -43,9 +43,9 @@ TEST(SimulatedWorkspace, AnApplicationTheUserSeesHasAnIdentity) {
         {"pid": 71, "executablePath": "/usr/lib/helper", "bundleID": "org.example.Helper",
          "localizedName": "Helper"},
         {"pid": 72, "executablePath": "/opt/old/player", "bundleID": "org.example.Old",
-         "bundlePath": "/Applications/Old.app"}
+         "bundlePath": "/opt/old/Player.app"}
       ],
-      "bundles": [{"path": "/Applications/Old.app"}]
+      "bundles": [{"path": "/opt/old/Player.app"}]
     })");
     const SimulatedWorkspace workspace(scenario.processes);
     EXPECT_EQ(workspace.runningApplication(70)->activationPolicy, ActivationPolicy::accessory);

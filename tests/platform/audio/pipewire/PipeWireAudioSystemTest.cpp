@@ -182,7 +182,7 @@ TEST_F(PipeWireAudioSystemTest, DiscoveryNamesApplicationsPlayersAndEventSounds)
 
     const AudioHardware hardware(*audio);
     const PipeWireWorkspace workspace(*audio);
-    WebKitOwnership ownership(SystemClock::shared());
+    HelperOwnership ownership(SystemClock::shared());
     const AudioSourceDiscovery discovery(hardware, workspace, ownership);
     const auto sources = discovery.discoverAudioSources();
     std::vector<std::string> names;
