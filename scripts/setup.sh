@@ -28,6 +28,8 @@ packages=(
   xdotool x11-utils python3-dbus python3-gi imagemagick
   # the desktop test's window manager and desktop panel, whose status area hosts the item
   openbox xfce4-panel
+  # the accessibility walk: the AT-SPI bus and its Python client
+  at-spi2-core python3-pyatspi
   # a private session bus for the desktop-appearance tests
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests

@@ -106,7 +106,7 @@ Item {
             // The content's own height: a Loader would otherwise keep the height it was given.
             // In a panel cut to the screen's height the content gives up what is missing and
             // scrolls.
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             Layout.maximumHeight: Layout.preferredHeight
             Layout.fillHeight: true
             sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent
