@@ -18,6 +18,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qtmultimedia
   qml6-module-qttest qt6-qpa-plugins qt6-wayland
+  # Qt Quick's accessible item, which the kit extends with the enabled state
+  qt6-declarative-private-dev
   # fonts used by the interface
   fonts-inter fontconfig
   # the X11 side of the desktop: key grabs and the tray selection
