@@ -453,15 +453,7 @@ def main():
     args.helper = None
     args.gallery = None
     desktop = Desktop(args)
-    try:
-        run(desktop, args.program)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        print("--- tonlark output\n%s" % read(os.path.join(desktop.root, "walk", "tonlark.log")))
-        return 1
-    finally:
-        desktop.close()
-    return 0
+    return desktop_test.run_on(desktop, lambda: run(desktop, args.program), ("walk",))
 
 
 if __name__ == "__main__":

@@ -325,6 +325,23 @@ class Desktop:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def run_on(desktop, body, logs=()):
+    """Runs `body()` on the desktop, then closes the desktop. A failure is printed with the
+    program's output from the profiles named in `logs`. Returns the exit status."""
+    try:
+        body()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        for name in logs:
+            text = read(os.path.join(desktop.root, name, "tonlark.log"))
+            if text:
+                print("--- tonlark output (%s)\n%s" % (name, text))
+        return 1
+    finally:
+        desktop.close()
+    return 0
+
+
 def read(path):
     try:
         with open(path) as f:
@@ -734,18 +751,7 @@ def main():
     parser.add_argument("--helper", required=True)
     parser.add_argument("--gallery", required=True)
     desktop = Desktop(parser.parse_args())
-    try:
-        run(desktop)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        for name in ("grabbed", "user", "demo"):
-            text = read(os.path.join(desktop.root, name, "tonlark.log"))
-            if text:
-                print("--- tonlark output (%s)\n%s" % (name, text))
-        return 1
-    finally:
-        desktop.close()
-    return 0
+    return run_on(desktop, lambda: run(desktop), ("grabbed", "user", "demo"))
 
 
 if __name__ == "__main__":

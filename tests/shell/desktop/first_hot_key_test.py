@@ -79,14 +79,7 @@ def main():
     parser.add_argument("--starts", type=int, default=30)
     args = parser.parse_args()
     desktop = Desktop(args)
-    try:
-        run(desktop, args.starts)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    finally:
-        desktop.close()
-    return 0
+    return desktop_test.run_on(desktop, lambda: run(desktop, args.starts))
 
 
 if __name__ == "__main__":
