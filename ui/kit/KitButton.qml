@@ -61,14 +61,9 @@ T.AbstractButton {
         radius: control.focusRadius
     }
 
-    // The tooltip exists only for a button that has one.
-    Loader {
-        active: control.helpText !== ""
-        sourceComponent: KitToolTip {
-            objectName: "toolTip"
-            parent: control
-            text: control.helpText
-            visible: control.hovered
-        }
+    HoverToolTip {
+        target: control
+        text: control.helpText
+        shown: control.hovered
     }
 }
