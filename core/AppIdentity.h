@@ -4,16 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tonlark {
 
 // Rules that decide who a process is: the program's own identifiers, the application bundle a
-// process belongs to, WebKit GPU helpers and the applications that may own one, and the names
-// of sources that are not ordinary applications.
+// process belongs to, and the names of sources that are not ordinary applications.
 //
 // Source identifiers: an application is named by its bundle identifier; a single process run
-// by "pid:<pid>:<start time>", a WebKit GPU helper whose host is not verified by
+// by "pid:<pid>:<start time>", a helper process whose application is not verified by
 // "pid:<pid>:<start time>:audio:<process object>", and the system sound server without a start
 // time by "pid:<pid>:0:audio:<process object>". Identifiers that begin with "pid:" are never
 // stored, remembered or restored.
@@ -23,23 +21,11 @@ namespace tonlark {
 struct AppIdentity final {
     AppIdentity() = delete;
 
-    // A running application that may host a WebKit helper.
-    struct Candidate final {
-        std::string id;    // bundle identifier
-        std::string name;  // localised name
-        friend bool operator==(const Candidate&, const Candidate&) = default;
-    };
-
     static constexpr std::string_view ownBundleIdentifier = "com.brantel.Tonlark";
     static constexpr std::string_view processScopePrefix = "pid:";
     static constexpr std::string_view afplayPath = "/usr/bin/afplay";
     // The desktop's player of event sounds (libcanberra's), whose sound is the system sounds.
     static constexpr std::string_view systemSoundServerPath = "/usr/bin/canberra-gtk-play";
-    static constexpr std::string_view webKitGPUBundleIdentifier = "com.apple.WebKit.GPU";
-    static constexpr std::string_view webKitContentBundleIdentifier = "com.apple.WebKit.WebContent";
-    static constexpr std::string_view webKitNetworkingBundleIdentifier = "com.apple.WebKit.Networking";
-    static constexpr std::string_view playwrightBundleIdentifier = "org.webkit.Playwright";
-    static constexpr std::string_view safariBundleIdentifier = "com.apple.Safari";
 
     // True for an identifier that names one process run ("pid:" prefix).
     static bool isProcessScoped(std::string_view sourceID);
@@ -59,19 +45,10 @@ struct AppIdentity final {
                                                         std::uint32_t pid, std::uint64_t startTime,
                                                         std::uint32_t processObject);
 
-    static bool isWebKitGPUHelper(std::optional<std::string_view> bundleID,
-                                  std::optional<std::string_view> path);
-    static std::optional<std::string> webKitHelperSourceID(std::optional<std::string_view> bundleID,
-                                                           std::optional<std::string_view> path,
-                                                           std::uint32_t pid, std::uint64_t startTime,
-                                                           std::uint32_t processObject);
-    // May the application at hostPath (with hostBundleID) own the helper at helperPath?
-    static bool isEligibleWebKitHost(std::string_view helperPath, std::string_view hostPath,
-                                     std::string_view hostBundleID);
-    // The one candidate whose name followed by the helper kind's suffix is the helper's name.
-    static std::optional<std::string> webKitHostCandidate(std::optional<std::string_view> helperBundleID,
-                                                          std::optional<std::string_view> helperName,
-                                                          const std::vector<Candidate>& candidates);
+    // The identifier of a helper process (one with no application identity of its own) while
+    // the application it is claimed for is not proved; nothing when any part is unknown.
+    static std::optional<std::string> helperSourceID(std::uint32_t pid, std::uint64_t startTime,
+                                                     std::uint32_t processObject);
 
     // The outermost application bundle of the bundle URL, else of the executable URL, else of the
     // path (only when it is absolute).

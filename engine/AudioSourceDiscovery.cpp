@@ -16,7 +16,6 @@
 namespace tonlark {
 namespace {
 
-constexpr std::string_view graphicsAndMediaSuffix = " Graphics and Media";
 constexpr std::size_t ancestorLimit = 12;
 
 // The bundle's file name: "zoom.us.app" gives "zoom.us".
@@ -67,16 +66,14 @@ AudioSourceDiscovery::Environment AudioSourceDiscovery::Environment::current() {
 }
 
 AudioSourceDiscovery::AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace,
-                                           WebKitOwnership& ownership, Environment environment)
+                                           HelperOwnership& ownership, Environment environment)
     : hardware_(hardware),
       workspace_(workspace),
       ownership_(ownership),
       environment_(std::move(environment)) {}
 
 bool AudioSourceDiscovery::isEligibleRunningApp(const RunningApplication& app) {
-    const bool policy = app.activationPolicy == ActivationPolicy::regular ||
-                        app.bundleIdentifier == AppIdentity::playwrightBundleIdentifier;
-    return policy && app.bundleIdentifier && app.bundlePath &&
+    return app.activationPolicy == ActivationPolicy::regular && app.bundleIdentifier && app.bundlePath &&
            path::extension(path::lastComponent(*app.bundlePath)) == "app";
 }
 
@@ -147,11 +144,9 @@ std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32
     return std::nullopt;
 }
 
-// The eligible running applications, in the workspace's order, and those of them that may host
-// a WebKit helper.
+// The eligible running applications, in the workspace's order: those that may host a helper.
 struct AudioSourceDiscovery::Applications final {
     std::vector<RunningApplication> eligible;
-    std::vector<AppIdentity::Candidate> candidates;
 };
 
 // What a playing process object says about itself.
@@ -169,9 +164,9 @@ struct AudioSourceDiscovery::PlayingProcess final {
 struct AudioSourceDiscovery::Attribution final {
     std::optional<std::string> appURL;
     bool hadAppURL = false;                   // an application bundle of its own, not a host's
-    std::optional<RunningApplication> host;   // the browser a WebKit helper joined
+    std::optional<RunningApplication> host;   // the application a helper joined
     std::optional<std::string> processScopedID;
-    std::optional<std::string> webKitID;
+    std::optional<std::string> helperID;      // a helper's own identifier, while it has a claimed host
     std::optional<std::string> appBundleID;
 };
 
@@ -179,9 +174,6 @@ AudioSourceDiscovery::Applications AudioSourceDiscovery::eligibleApplications() 
     Applications apps;
     for (auto& app : workspace_.runningApplications())
         if (isEligibleRunningApp(app)) apps.eligible.push_back(std::move(app));
-    for (const auto& app : apps.eligible)
-        if (app.bundleIdentifier && app.localizedName)
-            apps.candidates.push_back({*app.bundleIdentifier, *app.localizedName});
     return apps;
 }
 
@@ -202,16 +194,28 @@ std::optional<AudioSourceDiscovery::PlayingProcess> AudioSourceDiscovery::playin
     return p;
 }
 
-std::optional<RunningApplication> AudioSourceDiscovery::webKitHost(const PlayingProcess& p,
-                                                                   const Applications& apps) const {
-    // A helper outside any bundle may still name its browser: "<browser> Graphics and Media".
-    const auto helperName = p.app ? p.app->localizedName : std::nullopt;
-    const auto candidate = AppIdentity::webKitHostCandidate(view(p.audioBundleID), view(helperName), apps.candidates);
-    if (!candidate || !helperName) return std::nullopt;
-    for (const auto& e : apps.eligible)
-        if (e.bundleIdentifier == *candidate &&
-            e.localizedName.value_or("") + std::string(graphicsAndMediaSuffix) == *helperName)
-            return e;
+std::optional<RunningApplication> AudioSourceDiscovery::claimedHost(const PlayingProcess& p,
+                                                                    const Applications& apps) const {
+    // afplay, the event sounds and the emulator are sources of their own kind, never helpers.
+    if (AppIdentity::isSharedSoundProcess(view(p.path)) ||
+        AppIdentity::isAndroidEmulator(view(p.path), environment_.androidSDKRoot))
+        return std::nullopt;
+    if (p.startTime == 0) return std::nullopt;
+    const auto place = HelperOwnership::Place::of(p.pid);
+    for (const auto proof : {HelperOwnership::Proof::sandbox, HelperOwnership::Proof::unit}) {
+        for (const auto& app : apps.eligible) {
+            if (app.processIdentifier == p.pid || !app.bundleIdentifier) continue;
+            // Only an application of the claimed id can pass; the others' places are not read.
+            if (!HelperOwnership::proves(proof, place, place, *app.bundleIdentifier)) continue;
+            if (HelperOwnership::proves(proof, place, HelperOwnership::Place::of(app.processIdentifier),
+                                        *app.bundleIdentifier))
+                return app;
+        }
+    }
+    for (const auto& run : HelperOwnership::ancestors(p.pid, p.startTime, place.group)) {
+        auto app = workspace_.runningApplication(run.pid);
+        if (app && isEligibleRunningApp(*app)) return app;
+    }
     return std::nullopt;
 }
 
@@ -229,26 +233,18 @@ AudioSourceDiscovery::Attribution AudioSourceDiscovery::attribute(const PlayingP
                                          p.app ? view(p.app->executablePath) : std::nullopt, view(p.path));
     a.hadAppURL = a.appURL.has_value();
     if (!a.appURL) {
-        a.host = webKitHost(p, apps);
-        if (!isSameRun(p)) {
+        // Only a process that is still the run it was may be joined or named by its pid.
+        if (!isSameRun(p)) return a;
+        a.host = claimedHost(p, apps);
+        if (a.host)
+            a.helperID = AppIdentity::helperSourceID(static_cast<std::uint32_t>(p.pid), p.startTime, p.object);
+        if (!a.helperID || keepingIDs.contains(*a.helperID) || !ownership_.isOwned(p.pid, *a.host))
             a.host.reset();
-            return a;
-        }
-    }
-    a.webKitID = AppIdentity::webKitHelperSourceID(view(p.audioBundleID), view(p.path),
-                                                   static_cast<std::uint32_t>(p.pid), p.startTime, p.object);
-    if (a.webKitID && keepingIDs.contains(*a.webKitID)) {
-        a.host.reset();
-    } else if (a.webKitID && a.host) {
-        if (ownership_.isOwned(p.pid, *a.host, view(p.audioBundleID)))
-            a.appURL = a.host->bundlePath;
         else
-            a.host.reset();
-    } else {
-        a.host.reset();
+            a.appURL = a.host->bundlePath;
     }
     if (!a.appURL) {
-        a.processScopedID = a.webKitID ? a.webKitID
+        a.processScopedID = a.helperID ? a.helperID
                                        : AppIdentity::transientSourceID(view(p.path), static_cast<std::uint32_t>(p.pid),
                                                                         p.startTime, p.object);
     }
@@ -319,15 +315,10 @@ AudioSource AudioSourceDiscovery::describe(const PlayingProcess& p, const Attrib
                 source.detail = afplayDetail(*launcher, p.pid);
             else
                 source.detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
-        } else if (a.processScopedID && a.webKitID) {
-            source.detail = "WebKit · PID " + pidText +
+        } else if (a.processScopedID && a.helperID) {
+            source.detail = AppIdentity::executableName(view(p.path)).value_or(source.name) + " · PID " + pidText +
                             ". Only this running helper will be controlled. Its app could "
                             "not be verified.";
-        } else if (!a.appURL && p.audioBundleID == AppIdentity::webKitGPUBundleIdentifier) {
-            source.detail = p.startTime != 0
-                                ? "Tonlark couldn’t verify the WebKit executable and its audio process."
-                                : "macOS didn’t provide a start time for this WebKit process. Tonlark can’t "
-                                  "track it safely.";
         } else if (!a.appURL) {
             std::string text = source.name + " · PID " + pidText;
             if (p.audioBundleID && !p.audioBundleID->empty()) text += " · " + *p.audioBundleID;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/AudioHardware.h"
-#include "engine/SafariOwnership.h"
+#include "engine/HelperOwnership.h"
 #include "platform/workspace/Workspace.h"
 
 namespace tonlark {
@@ -21,7 +21,7 @@ namespace tonlark {
 struct AudioSource final {
     std::string id;    // the source identifier: a bundle identifier or a "pid:" identifier
     std::string name;  // the display name
-    // The application bundle the row takes its icon from; nothing for afplay, system sounds, the
+    // The application the row takes its icon from; nothing for afplay, system sounds, the
     // emulator, unverified helpers and other bare processes.
     std::optional<std::string> applicationURL;
     std::vector<AudioObjectID> processes;  // the process objects whose sound it is, ascending
@@ -32,9 +32,10 @@ struct AudioSource final {
     friend bool operator==(const AudioSource&, const AudioSource&) = default;
 };
 
-// Turns the audio system's playing processes into audio sources: helpers are joined to the
-// application that owns them, everything that cannot be verified stays visible as a source of
-// its own that can only be monitored. Every fact is read fresh on every call; only the helper
+// Turns the audio system's playing processes into audio sources: a process with no application
+// identity of its own is joined to the application it runs as (its Flatpak instance, the unit
+// the desktop launched it in, else its nearest ancestor that is an application) once that is
+// proved; everything that cannot be verified stays visible as a source of its own. Every fact is read fresh on every call; only the helper
 // ownership evidence survives between calls, with two memories that only spare work: each run's
 // executable path with its links resolved (a run keeps its executable) and each name's collation
 // key; both forget what the last round did not see. Main thread; never waits for an ownership
@@ -56,19 +57,19 @@ public:
 
     // The objects must outlive the discovery.
     AudioSourceDiscovery(const AudioHardware& hardware, const Workspace& workspace,
-                         WebKitOwnership& ownership, Environment environment = Environment::current());
+                         HelperOwnership& ownership, Environment environment = Environment::current());
 
     // The sources playing right now, ordered by name (as people read names) and then by
-    // identifier. A WebKit helper whose process-scoped identifier is in keepingIDs keeps it even
-    // when its browser could now be verified. Throws the AudioFailure of reading the process list.
+    // identifier. A helper whose process-scoped identifier is in keepingIDs keeps it even when
+    // its application could now be verified. Throws the AudioFailure of reading the process list.
     std::vector<AudioSource> discoverAudioSources(const std::set<std::string>& keepingIDs = {}) const;
 
     // The application that started a process (its afplay run), looking at most 12 ancestors up;
     // every step is checked against pid reuse. Nothing when none can be named safely.
     std::optional<std::string> appInProcessAncestry(std::int32_t pid, std::uint64_t startTime) const;
 
-    // An ordinary application (or the browser-automation build) with a bundle identifier and an
-    // ".app" bundle: one that may host a helper.
+    // An ordinary application with a bundle identifier and an ".app" bundle: one that may host
+    // a helper.
     static bool isEligibleRunningApp(const RunningApplication& application);
     static std::string afplayDetail(std::string_view applicationName, std::int32_t pid);
 
@@ -80,7 +81,9 @@ private:
     Applications eligibleApplications() const;
     // The process object's facts, or nothing when it is skipped (unreadable, silent, ourselves).
     std::optional<PlayingProcess> playingProcess(AudioObjectID object) const;
-    std::optional<RunningApplication> webKitHost(const PlayingProcess& process, const Applications& apps) const;
+    // The application a process with none of its own runs as, by the first proof that names one
+    // (HelperOwnership); nothing when none does. Proves nothing by itself.
+    std::optional<RunningApplication> claimedHost(const PlayingProcess& process, const Applications& apps) const;
     bool isSameRun(const PlayingProcess& process) const;
     Attribution attribute(const PlayingProcess& process, const Applications& apps,
                           const std::set<std::string>& keepingIDs) const;
@@ -110,7 +113,7 @@ private:
 
     const AudioHardware& hardware_;
     const Workspace& workspace_;
-    WebKitOwnership& ownership_;
+    HelperOwnership& ownership_;
     Environment environment_;
     mutable std::unordered_map<Run, ResolvedPath, RunHash> resolvedPaths_;
     mutable std::unordered_map<std::string, SortKey> sortKeys_;  // by name

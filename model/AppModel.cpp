@@ -32,7 +32,7 @@ AppModel::AppModel(bool startsAudio, UserDefaults& defaults, Services services,
     if (unavailableEventTaps_) services_.eventTaps = unavailableEventTaps_.get();
 
     // The components that need no settings. The media-key tap is made, not started.
-    WebKitOwnership& ownership = services_.ownership ? *services_.ownership : WebKitOwnership::shared();
+    HelperOwnership& ownership = services_.ownership ? *services_.ownership : HelperOwnership::shared();
     discovery_ = std::make_unique<AudioSourceDiscovery>(hardware_, *services_.workspace, ownership,
                                                         services_.discoveryEnvironment);
     // The update check compares against the version the support report shows.

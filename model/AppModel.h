@@ -73,7 +73,7 @@
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
 #include "engine/ProcessMonitor.h"
-#include "engine/SafariOwnership.h"
+#include "engine/HelperOwnership.h"
 #include "library/Observable.h"
 #include "model/BuildVersion.h"
 #include "model/MixerSection.h"
@@ -94,7 +94,7 @@ class HotKeyService;
 class LoginItemService;
 class MixerWorkspace;
 class PanelShortcut;
-class ProcessRunner;
+
 class ProcessTable;
 class SoundAnalysis;
 class SpeechDetector;
@@ -165,8 +165,8 @@ public:
         LoginItemService* loginItems = nullptr;
         // The audio system is the built-in demonstration, run because no audio server answered.
         bool demo = false;
-        // The WebKit helper ownership checker; null: the program's shared one.
-        WebKitOwnership* ownership = nullptr;
+        // The checker of helper processes' ownership; null: the program's shared one.
+        HelperOwnership* ownership = nullptr;
         // What source discovery knows about this program and the user.
         AudioSourceDiscovery::Environment discoveryEnvironment = AudioSourceDiscovery::Environment::current();
         // The default session-recovery marker, used when no marker object is given.

@@ -117,7 +117,7 @@ Item {
             active: compactRow.expanded
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             sourceComponent: MixerAppRow {
                 model: compactRow.model
                 app: compactRow.app

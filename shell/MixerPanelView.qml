@@ -28,6 +28,9 @@ Item {
 
     StudioCanvasBackground { anchors.fill: parent }
 
+    // Tab focus stays on a shown control while the rows and the latest sound come and go.
+    KitFocusKeeper {}
+
     // The panel's own keys, as its settings page lists them.
     Shortcut {
         objectName: "panelOpenMixerShortcut"
@@ -103,7 +106,7 @@ Item {
             // The content's own height: a Loader would otherwise keep the height it was given.
             // In a panel cut to the screen's height the content gives up what is missing and
             // scrolls.
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             Layout.maximumHeight: Layout.preferredHeight
             Layout.fillHeight: true
             sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent

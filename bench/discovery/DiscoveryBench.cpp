@@ -1,16 +1,15 @@
 // The cost of one discovery round over 50 playing processes: applications with nested helpers,
-// afplay runs launched from a shell, the system sound server, unverified tools and a browser's
-// WebKit GPU helper whose ownership check runs a launchctl that hangs until it is killed (one
-// second later), again and again. The round must never wait for it: compare with the same world
-// without the helper.
+// afplay runs launched from a shell, the event sounds, unverified tools and a browser's web
+// process, a helper with no application identity of its own whose ownership is checked on a
+// background thread again and again. Compare with the same world without the helper.
 
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <thread>
 
+#include "core/AppIdentity.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/audio/SimulatedAudioSystem.h"
@@ -48,20 +47,19 @@ AudioScenario world(int count, bool withHelper) {
         p.hasAudioObject = false;
         s.processes.push_back(p);
     };
-    application(502, "/Applications/Safari.app", "com.apple.Safari", "Safari");
-    application(530, "/System/Applications/Utilities/Terminal.app", "com.apple.Terminal", "Terminal");
-    auto shell = process(531, "/bin/zsh", 530);
+    const std::string browserUnit =
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Epiphany-4242.scope";
+    application(502, "/tonlark-applications/org.gnome.Epiphany/Web.app", "org.gnome.Epiphany", "Web");
+    s.processes.back().controlGroup = browserUnit;
+    application(530, "/tonlark-applications/org.gnome.Terminal/Terminal.app", "org.gnome.Terminal", "Terminal");
+    auto shell = process(531, "/usr/bin/bash", 530);
     shell.hasAudioObject = false;
     s.processes.push_back(shell);
 
     int playing = 0;
     if (withHelper) {
-        auto helper = process(515,
-                              "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
-                              "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU");
-        helper.bundleID = "com.apple.WebKit.GPU";
-        helper.localizedName = "Safari Graphics and Media";
-        helper.activationPolicy = "prohibited";
+        auto helper = process(515, "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", 502);
+        helper.controlGroup = browserUnit;
         s.processes.push_back(helper);
         ++playing;
     }
@@ -87,7 +85,7 @@ AudioScenario world(int count, bool withHelper) {
                 p = process(pid, "/usr/bin/afplay", 531);
                 break;
             case 3:
-                p = process(pid, "/usr/sbin/systemsoundserverd");
+                p = process(pid, std::string(AppIdentity::systemSoundServerPath));
                 break;
             default:
                 p = process(pid, "/usr/local/bin/tool" + std::to_string(i));
@@ -108,15 +106,9 @@ void discovery(benchmark::State& state) {
     installProcessTable(&table);
     const AudioHardware hardware(audio);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("tonlark-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto launchctl = (dir / "launchctl").string();
-    std::ofstream(launchctl) << "#!/bin/sh\nexec sleep 30\n";
-    ::chmod(launchctl.c_str(), 0755);
-
     std::size_t sources = 0;
     {
-        WebKitOwnership ownership(SystemClock::shared(), {launchctl, &SpawnProcessRunner::shared(), {}});
+        HelperOwnership ownership(SystemClock::shared());
         const AudioSourceDiscovery discover(
             hardware, workspace, ownership,
             {static_cast<std::int32_t>(::getpid()), std::nullopt, "/nowhere"});
@@ -128,9 +120,13 @@ void discovery(benchmark::State& state) {
         }
         state.counters["sources"] = static_cast<double>(sources);
         state.counters["checksPending"] = static_cast<double>(ownership.pending().size());
-    }  // waits for the check that still runs (at most a second)
+        // The checks read the table: let the last one finish before the table goes.
+        while (!ownership.pending().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ownership.collectFinishedChecks();
+        }
+    }
     installProcessTable(nullptr);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(discovery)->Args({50, 1})->Args({50, 0})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

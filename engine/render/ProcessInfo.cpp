@@ -30,4 +30,8 @@ std::int32_t parentProcessID(std::int32_t pid) {
     return info.parentPid;
 }
 
+std::optional<std::string> processControlGroupText(std::int32_t pid) { return table().controlGroupText(pid); }
+
+std::optional<std::string> processSandboxInfoText(std::int32_t pid) { return table().sandboxInfoText(pid); }
+
 }  // namespace tonlark

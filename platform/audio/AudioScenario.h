@@ -57,12 +57,17 @@ struct SoundSpec {
 
 // One process of the machine. The audio system gives every process with hasAudioObject a
 // process object; the other fields describe the process for the process table and the list
-// of running applications.
+// of running applications. The control group is a path as the service manager keeps it
+// (".../app.slice/app-gnome-firefox\\x2desr-1502.scope"); a process with a Flatpak id runs in
+// that application's sandbox, as the instance given.
 struct AudioProcessSpec {
     std::int32_t pid = 0;
     std::int32_t parentPid = 1;
     std::string executablePath;
     std::uint64_t startTime = 0;          // microseconds since 1970, 0 when unknown
+    std::string controlGroup;             // empty: the group cannot be read
+    std::string flatpakID;                // empty: outside a sandbox
+    std::string flatpakInstance;
     std::optional<std::string> bundleID;  // what the audio system reports; absent: no string
     bool bundleIDReadFails = false;       // reading the bundle id fails
     std::string bundlePath;               // the application bundle, empty when none

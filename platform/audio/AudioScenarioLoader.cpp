@@ -206,13 +206,17 @@ SoundSpec sound(const json& s, const std::string& where, const std::filesystem::
 AudioProcessSpec process(const json& p, const std::string& where, const std::filesystem::path& base) {
     onlyKeys(
         p, where,
-        {"pid", "parentPid", "executablePath", "startTime", "bundleID", "bundleIDReadFails", "bundlePath",
-         "localizedName", "activationPolicy", "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
+        {"pid", "parentPid", "executablePath", "startTime", "controlGroup", "flatpakID", "flatpakInstance",
+         "bundleID", "bundleIDReadFails", "bundlePath", "localizedName", "activationPolicy", "hasAudioObject",
+         "isSelf", "outputDeviceUIDs", "sound"});
     AudioProcessSpec described;
     read(p, "pid", described.pid, where);
     read(p, "parentPid", described.parentPid, where);
     read(p, "executablePath", described.executablePath, where);
     read(p, "startTime", described.startTime, where);
+    read(p, "controlGroup", described.controlGroup, where);
+    read(p, "flatpakID", described.flatpakID, where);
+    read(p, "flatpakInstance", described.flatpakInstance, where);
     if (auto it = p.find("bundleID"); it != p.end()) {
         if (it->is_string())
             described.bundleID = it->get<std::string>();

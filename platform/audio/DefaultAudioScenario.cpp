@@ -5,8 +5,9 @@ namespace tonlark {
 // A Linux desktop. Three outputs: the built-in analogue stereo output (the default, with a
 // hardware volume), the built-in HDMI output that has no hardware volume, and a USB headset with a
 // microphone, its own rate and separate channel buffers. Applications play in different patterns:
-// a browser (with a content process of its own that plays nothing), a Flatpak music player, a
-// Flatpak call application, a second player on the headset, a command-line player started from a
+// a browser that plays from its content process (a helper with no application identity of its
+// own, in the unit the desktop launched the browser in), two Flatpak music players, a call
+// application, a second player on the headset, a command-line player started from a
 // terminal, and the desktop's event sounds; some processes have no audio object and only fill the
 // process table. Applications stand in bundles of their id and name under /tonlark-applications,
 // as on PipeWire.
@@ -28,11 +29,15 @@ std::string_view defaultAudioScenarioJSON() {
      "hasAudioObject": false},
     {"pid": 1412, "executablePath": "/app/bin/rhythmbox",
      "startTime": 1766000000120000, "bundleID": "org.gnome.Rhythmbox3",
+     "controlGroup": "/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.gnome.Rhythmbox3-1412.scope",
+     "flatpakID": "org.gnome.Rhythmbox3", "flatpakInstance": "2417813392",
      "bundlePath": "/tonlark-applications/org.gnome.Rhythmbox3/Rhythmbox.app",
      "localizedName": "Rhythmbox", "activationPolicy": "regular",
      "sound": {"kind": "tone", "frequency": 440, "levelDB": -14, "pattern": {"on": 40, "off": 5}}},
     {"pid": 1433, "executablePath": "/app/extra/share/spotify/spotify",
      "startTime": 1766000003450000, "bundleID": "com.spotify.Client",
+     "controlGroup": "/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-com.spotify.Client-1433.scope",
+     "flatpakID": "com.spotify.Client", "flatpakInstance": "1048723311",
      "bundlePath": "/tonlark-applications/com.spotify.Client/Spotify.app",
      "localizedName": "Spotify", "activationPolicy": "regular",
      "sound": {"kind": "noise", "levelDB": -26, "seed": 433, "pattern": {"on": 12, "off": 3, "offset": 4}}},
@@ -43,11 +48,13 @@ std::string_view defaultAudioScenarioJSON() {
      "sound": {"kind": "noise", "levelDB": -20, "seed": 457, "pattern": {"on": 1.4, "off": 0.7}}},
     {"pid": 1502, "executablePath": "/usr/lib/firefox-esr/firefox-esr",
      "startTime": 1766000020000000, "bundleID": "firefox-esr",
+     "controlGroup": "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-1502.scope",
      "bundlePath": "/tonlark-applications/firefox-esr/Firefox ESR.app",
-     "localizedName": "Firefox ESR", "activationPolicy": "regular",
-     "sound": {"kind": "tone", "frequency": 330, "levelDB": -16, "pan": 0.3, "pattern": {"on": 8, "off": 6}}},
+     "localizedName": "Firefox ESR", "activationPolicy": "regular", "hasAudioObject": false},
     {"pid": 1515, "parentPid": 1502, "executablePath": "/usr/lib/firefox-esr/firefox-esr",
-     "startTime": 1766000021500000, "hasAudioObject": false},
+     "startTime": 1766000021500000,
+     "controlGroup": "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-1502.scope",
+     "sound": {"kind": "tone", "frequency": 330, "levelDB": -16, "pan": 0.3, "pattern": {"on": 8, "off": 6}}},
     {"pid": 1530, "executablePath": "/usr/libexec/gnome-terminal-server",
      "startTime": 1766000030000000, "bundleID": "org.gnome.Terminal",
      "bundlePath": "/tonlark-applications/org.gnome.Terminal/Terminal.app", "localizedName": "Terminal",

@@ -25,6 +25,19 @@ std::uint64_t bootTime() {
     return 0;
 }
 
+// The file's text, when it can be read and is shorter than the limit.
+std::optional<std::string> smallFile(const std::string& path, std::size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text(limit, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(limit));
+    if (file.bad()) return std::nullopt;
+    const auto length = static_cast<std::size_t>(file.gcount());
+    if (length >= limit) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+
 }  // namespace
 
 int LinuxProcessTable::bsdInfo(std::int32_t pid, ProcessBsdInfo* info, int size) const {
@@ -65,6 +78,16 @@ int LinuxProcessTable::path(std::int32_t pid, char* buffer, std::uint32_t size) 
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return static_cast<int>(length);
+}
+
+std::optional<std::string> LinuxProcessTable::controlGroupText(std::int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    return smallFile("/proc/" + std::to_string(pid) + "/cgroup", textLimit);
+}
+
+std::optional<std::string> LinuxProcessTable::sandboxInfoText(std::int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    return smallFile("/proc/" + std::to_string(pid) + "/root/.flatpak-info", textLimit);
 }
 
 const LinuxProcessTable& LinuxProcessTable::shared() {

@@ -7,7 +7,9 @@ namespace tonlark {
 
 SimulatedProcessTable::SimulatedProcessTable(const std::vector<AudioProcessSpec>& processes) {
     for (const auto& p : processes)
-        if (p.pid > 0) entries_[p.pid] = Entry{p.pid, p.parentPid, p.executablePath, p.startTime};
+        if (p.pid > 0)
+            entries_[p.pid] = Entry{p.pid,          p.parentPid, p.executablePath, p.startTime,
+                                    p.controlGroup, p.flatpakID, p.flatpakInstance};
 }
 
 void SimulatedProcessTable::beforeRead(std::int32_t pid) const {
@@ -45,6 +47,24 @@ int SimulatedProcessTable::path(std::int32_t pid, char* buffer, std::uint32_t si
     return static_cast<int>(length);
 }
 
+std::optional<std::string> SimulatedProcessTable::controlGroupText(std::int32_t pid) const {
+    beforeRead(pid);
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(pid);
+    if (it == entries_.end() || it->second.controlGroup.empty()) return std::nullopt;
+    return "0::" + it->second.controlGroup + "\n";
+}
+
+std::optional<std::string> SimulatedProcessTable::sandboxInfoText(std::int32_t pid) const {
+    beforeRead(pid);
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(pid);
+    if (it == entries_.end() || it->second.flatpakID.empty()) return std::nullopt;
+    std::string text = "[Application]\nname=" + it->second.flatpakID + "\n";
+    if (!it->second.flatpakInstance.empty()) text += "\n[Instance]\ninstance-id=" + it->second.flatpakInstance + "\n";
+    return text;
+}
+
 void SimulatedProcessTable::add(const Entry& entry) {
     std::lock_guard lock(mutex_);
     entries_[entry.pid] = entry;
@@ -68,6 +88,11 @@ void SimulatedProcessTable::setStartTime(std::int32_t pid, std::uint64_t startTi
 void SimulatedProcessTable::setExecutablePath(std::int32_t pid, std::string path) {
     std::lock_guard lock(mutex_);
     if (auto it = entries_.find(pid); it != entries_.end()) it->second.executablePath = std::move(path);
+}
+
+void SimulatedProcessTable::setControlGroup(std::int32_t pid, std::string group) {
+    std::lock_guard lock(mutex_);
+    if (auto it = entries_.find(pid); it != entries_.end()) it->second.controlGroup = std::move(group);
 }
 
 std::optional<SimulatedProcessTable::Entry> SimulatedProcessTable::entry(std::int32_t pid) const {

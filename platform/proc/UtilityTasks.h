@@ -8,8 +8,8 @@
 namespace tonlark {
 
 // Runs work on background threads of low ("utility") priority: every task gets a thread of its
-// own at once, so a task that blocks (a child process that hangs until it is killed) never
-// delays another. Thread-safe. The destructor waits for the tasks that still run.
+// own at once, so a task that blocks never delays another. Thread-safe. The destructor waits
+// for the tasks that still run.
 class UtilityTasks final {
 public:
     UtilityTasks() = default;

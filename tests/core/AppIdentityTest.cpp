@@ -7,22 +7,6 @@ namespace {
 
 using std::nullopt;
 
-constexpr const char* systemHelper =
-    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
-    "MacOS/"
-    "com.apple.WebKit.GPU";
-constexpr const char* cryptexHelper =
-    "/System/Volumes/Preboot/Cryptexes/OS/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
-    "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU";
-constexpr const char* longDevSuffix =
-    "/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
-    "com.apple.WebKit.GPU.Development";
-constexpr const char* shortDevSuffix =
-    "/com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU.Development";
-constexpr const char* playwrightRoot = "/Users/x/Library/Caches/ms-playwright/webkit-2104";
-
-std::string devHelper(std::string root, const char* suffix = longDevSuffix) { return root + suffix; }
-
 TEST(AppIdentity, OwnIdentifiersAreMatchedExactly) {
     struct Case {
         std::optional<std::string_view> id;
@@ -77,126 +61,11 @@ TEST(AppIdentity, SharedSoundProcessesAndTransientIdentifiers) {
               "pid:4294967295:0:audio:4294967295");
 }
 
-TEST(AppIdentity, WebKitGPUHelperLocations) {
-    struct Case {
-        std::string path;
-        bool helper;
-    };
-    const std::string cacheRoot = "/Users/x/Library/Caches";
-    const Case cases[] = {
-        {systemHelper, true},
-        {cryptexHelper, true},
-        // The framework must be the system's, not a copy under /Library.
-        {"/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
-         "MacOS/"
-         "com.apple.WebKit.GPU",
-         false},
-        // A cryptex path without the system framework inside it.
-        {"/System/Volumes/Preboot/Cryptexes/OS/Other/XPCServices/com.apple.WebKit.GPU.xpc/Contents/MacOS/"
-         "com.apple.WebKit.GPU",
-         false},
-        {"/System/Library/Frameworks/WebKit.framework/Versions/A/com.apple.WebKit.GPU", false},
-        {devHelper(playwrightRoot), true},
-        {devHelper(playwrightRoot, shortDevSuffix), true},
-        {devHelper(cacheRoot + "/ms-playwright/webkit--7"), true},
-        {devHelper(cacheRoot + "/ms-playwright/webkit-beta"), false},
-        {devHelper(cacheRoot + "/ms-playwright/webkit-"), false},
-        {devHelper(cacheRoot + "/ms-playwright/webkit-99999999999999999999"), false},
-        {devHelper(cacheRoot + "/playwright/webkit-2104"), false},
-        {devHelper("/ms-playwright"), false},
-        {devHelper(""), false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AppIdentity::isWebKitGPUHelper("com.apple.WebKit.GPU", c.path), c.helper) << c.path;
-    }
-    EXPECT_FALSE(AppIdentity::isWebKitGPUHelper("com.apple.WebKit.WebContent", systemHelper));
-    EXPECT_FALSE(AppIdentity::isWebKitGPUHelper(nullopt, systemHelper));
-    EXPECT_FALSE(AppIdentity::isWebKitGPUHelper("com.apple.WebKit.GPU", nullopt));
-    EXPECT_FALSE(AppIdentity::isWebKitGPUHelper("com.apple.WebKit.GPU", std::string(systemHelper).substr(1)));
-}
-
-TEST(AppIdentity, WebKitHelperSourceID) {
-    EXPECT_EQ(
-        AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 1718000000123456, 97),
-        "pid:812:1718000000123456:audio:97");
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 0, 97), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 0, 5, 97), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", systemHelper, 812, 5, 0), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHelperSourceID("com.apple.WebKit.GPU", "/usr/bin/afplay", 812, 5, 97),
-              nullopt);
-}
-
-TEST(AppIdentity, EligibleWebKitHosts) {
-    const std::string playwrightApp =
-        std::string(playwrightRoot) + "/Playwright.app/Contents/MacOS/Playwright";
-    struct Case {
-        std::string helper;
-        std::string host;
-        std::string id;
-        bool eligible;
-    };
-    const Case cases[] = {
-        {systemHelper, "/Applications/Safari.app/Contents/MacOS/Safari", "com.apple.Safari", true},
-        {systemHelper, "/System/Applications/Safari.app/Contents/MacOS/Safari", "com.apple.Safari", true},
-        {systemHelper,
-         "/System/Volumes/Preboot/Cryptexes/App/System/Applications/Safari.app/Contents/MacOS/Safari",
-         "com.apple.Safari", true},
-        {systemHelper, "/Users/x/Applications/Safari.app/Contents/MacOS/Safari", "com.apple.Safari", false},
-        {systemHelper, "/Applications/Orion.app/Contents/MacOS/Orion", "com.kagi.orion", true},
-        {systemHelper, "/opt/orion/bin/orion", "com.kagi.orion", false},
-        {systemHelper, "Applications/Orion.app/Contents/MacOS/Orion", "com.kagi.orion", false},
-        {systemHelper, "/Applications/Orion.app/Contents/MacOS/Orion", "", false},
-        {systemHelper, "/Applications/Tonlark.app/Contents/MacOS/Tonlark", "com.brantel.Tonlark", false},
-        {systemHelper, "/Applications/Tonlark.app/Contents/MacOS/Tonlark", "com.brantel.Tonlark.Debug",
-         false},
-        {systemHelper, "/Applications/Old.app/Contents/MacOS/Old", "com.tonlark.Tonlark", false},
-        {systemHelper, "/Applications/X.app/Contents/MacOS/X", "com.apple.WebKit.GPU", false},
-        // A system helper never belongs to the automation build.
-        {systemHelper, playwrightApp, "org.webkit.Playwright", false},
-        // A development helper belongs only to the automation build of the same root.
-        {devHelper(playwrightRoot), playwrightApp, "org.webkit.Playwright", true},
-        {devHelper(playwrightRoot, shortDevSuffix), playwrightApp, "org.webkit.Playwright", true},
-        {devHelper("/Users/x/Library/Caches/ms-playwright/webkit-2105"), playwrightApp,
-         "org.webkit.Playwright", false},
-        {devHelper(playwrightRoot), playwrightApp, "com.kagi.orion", false},
-        {devHelper(playwrightRoot), "/Applications/Safari.app/Contents/MacOS/Safari", "org.webkit.Playwright",
-         false},
-        {"/somewhere/else/helper.Development", playwrightApp, "org.webkit.Playwright", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AppIdentity::isEligibleWebKitHost(c.helper, c.host, c.id), c.eligible)
-            << c.id << " at " << c.host;
-    }
-}
-
-TEST(AppIdentity, WebKitHostCandidateNeedsOneExactNameMatch) {
-    const std::vector<AppIdentity::Candidate> candidates = {{"com.kagi.orion", "Orion"},
-                                                            {"com.example.browser", "Browser"},
-                                                            {"com.example.browser2", "Browser"},
-                                                            {"com.example.noname", ""}};
-    EXPECT_EQ(
-        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Graphics and Media", candidates),
-        "com.kagi.orion");
-    EXPECT_EQ(
-        AppIdentity::webKitHostCandidate("com.apple.WebKit.WebContent", "Orion Web Content", candidates),
-        "com.kagi.orion");
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.Networking", "Orion Networking", candidates),
-              "com.kagi.orion");
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Orion Web Content", candidates),
-              nullopt);
-    EXPECT_EQ(
-        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "orion Graphics and Media", candidates),
-        nullopt);
-    EXPECT_EQ(
-        AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", "Browser Graphics and Media", candidates),
-        nullopt);
-    // A nameless candidate never matches the bare suffix.
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", " Graphics and Media", candidates),
-              nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.Other", "Orion Graphics and Media", candidates),
-              nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate(nullopt, "Orion Graphics and Media", candidates), nullopt);
-    EXPECT_EQ(AppIdentity::webKitHostCandidate("com.apple.WebKit.GPU", nullopt, candidates), nullopt);
+TEST(AppIdentity, HelperSourceIDNamesOneRunAndObject) {
+    EXPECT_EQ(AppIdentity::helperSourceID(812, 1718000000123456, 97), "pid:812:1718000000123456:audio:97");
+    EXPECT_EQ(AppIdentity::helperSourceID(812, 0, 97), nullopt);
+    EXPECT_EQ(AppIdentity::helperSourceID(0, 5, 97), nullopt);
+    EXPECT_EQ(AppIdentity::helperSourceID(812, 5, 0), nullopt);
 }
 
 TEST(AppIdentity, BundleOfAProcessIsTheOutermostApp) {

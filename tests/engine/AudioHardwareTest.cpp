@@ -295,6 +295,8 @@ public:
     std::string bytes;
     bool fill = false;  // the whole buffer, no zero byte
     int bsdInfo(std::int32_t, ProcessBsdInfo*, int) const override { return 0; }
+    std::optional<std::string> controlGroupText(std::int32_t) const override { return std::nullopt; }
+    std::optional<std::string> sandboxInfoText(std::int32_t) const override { return std::nullopt; }
     int path(std::int32_t pid, char* buffer, std::uint32_t size) const override {
         if (pid != 42) return 0;
         if (fill) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DiscoveryWorld.h"
+#include "core/AppIdentity.h"
 #include "engine/AudioSourceDiscovery.h"
 
 namespace tonlark {
@@ -33,22 +34,6 @@ std::string world(const std::vector<std::string>& processes, const std::string& 
     for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
     return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true}], "processes": [)" +
            list + R"(], "bundles": )" + bundles + "}";
-}
-
-const std::string safariProcess = process(
-    502, "/Applications/Safari.app/Contents/MacOS/Safari",
-    R"("bundleID": "com.apple.Safari", "bundlePath": "/Applications/Safari.app", "localizedName": "Safari",
-               "activationPolicy": "regular", "hasAudioObject": false)",
-    1766000020000000);
-const std::string gpuPath =
-    "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.GPU.xpc/Contents/"
-    "MacOS/"
-    "com.apple.WebKit.GPU";
-std::string gpuHelper(int pid, const std::string& path = gpuPath, long long start = 1766000021500000) {
-    return process(pid, path,
-                   R"("bundleID": "com.apple.WebKit.GPU", "localizedName": "Safari Graphics and Media",
-                      "activationPolicy": "prohibited")",
-                   start);
 }
 
 TEST(AudioSourceDiscovery, ListsEachApplicationOnceWithItsProcesses) {
@@ -347,96 +332,124 @@ TEST(AudioSourceDiscovery, OneUncontrollableProcessMakesItsSourceMonitorOnly) {
               "afplay · PID 1301. Launching app could not be identified.");  // the first one's
 }
 
-class WebKitHelperDiscovery : public ::testing::Test {
+// A browser launched by the desktop and a process with no application identity of its own that
+// plays for it; each case places the player somewhere else.
+class HelperDiscovery : public ::testing::Test {
 protected:
-    explicit WebKitHelperDiscovery(const std::string& helper = gpuHelper(515))
-        : w(world({safariProcess, helper})) {}
-    // Lets the check that discovery started finish, as a second later.
-    void finishChecks() {
+    static constexpr const char* scope =
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Epiphany-4242.scope";
+    static std::string browser(const std::string& place = std::string(R"("controlGroup": ")") + scope + "\"") {
+        return process(502, "/usr/bin/epiphany",
+                       R"("bundleID": "org.gnome.Epiphany", "bundlePath": "/tonlark-applications/org.gnome.Epiphany/Web.app",
+                          "localizedName": "Web", "activationPolicy": "regular", "hasAudioObject": false, )" +
+                           place,
+                       1766000020000000);
+    }
+    static std::string player(const std::string& place, long long start = 1766000021500000) {
+        return process(515, "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", place, start);
+    }
+    // Lets the checks that discovery started finish, as a second later.
+    static void finishChecks(DiscoveryWorld& w) {
         w.queue.runAll();
         w.clock.advance(1.0);
     }
-    void proveOwnership() {
-        w.launchctl.report(515, testing::launchctlReport(515, "com.apple.Safari"));
-        w.launchctl.report(502, testing::launchctlReport(502, "com.apple.Safari"));
+    static std::string helperID(const DiscoveryWorld& w) {
+        return "pid:515:1766000021500000:audio:" + std::to_string(w.object(515));
     }
-    std::string helperID() const { return "pid:515:1766000021500000:audio:" + std::to_string(w.object(515)); }
-    DiscoveryWorld w;
 };
 
-TEST_F(WebKitHelperDiscovery, AHelperJoinsItsBrowserOnceOwnershipIsProved) {
-    proveOwnership();
+TEST_F(HelperDiscovery, AHelperJoinsItsApplicationOnceThatIsProved) {
+    DiscoveryWorld w(world({browser(), player(R"("parentPid": 502, "controlGroup": ")" + std::string(scope) + "\"")}));
     auto sources = w.discover();
-    ASSERT_EQ(ids(sources), std::vector<std::string>{helperID()});
-    EXPECT_EQ(sources[0].name, "Safari Graphics and Media");
+    ASSERT_EQ(ids(sources), std::vector<std::string>{helperID(w)});
+    EXPECT_EQ(sources[0].name, "WebKitWebProcess");
     EXPECT_TRUE(sources[0].canControl);
     EXPECT_EQ(sources[0].applicationURL, std::nullopt);
-    EXPECT_EQ(
-        sources[0].detail,
-        "WebKit · PID 515. Only this running helper will be controlled. Its app could not be verified.");
+    EXPECT_EQ(sources[0].detail,
+              "WebKitWebProcess · PID 515. Only this running helper will be controlled. Its app could not be "
+              "verified.");
     EXPECT_EQ(w.queue.size(), 1u);  // discovery did not wait for the check
 
-    finishChecks();
+    finishChecks(w);
     sources = w.discover();
-    ASSERT_EQ(ids(sources), std::vector<std::string>{"com.apple.Safari"});
-    EXPECT_EQ(sources[0].name, "Safari");
-    EXPECT_EQ(sources[0].applicationURL, "/Applications/Safari.app");
+    ASSERT_EQ(ids(sources), std::vector<std::string>{"org.gnome.Epiphany"});
+    EXPECT_EQ(sources[0].name, "Web");
     EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{w.object(515)});
     EXPECT_TRUE(sources[0].canControl);
     EXPECT_EQ(sources[0].detail, std::nullopt);
 
     // While the model depends on the helper's own identifier, it keeps it.
-    sources = w.discover({helperID()});
-    EXPECT_EQ(ids(sources), std::vector<std::string>{helperID()});
+    sources = w.discover({helperID(w)});
+    EXPECT_EQ(ids(sources), std::vector<std::string>{helperID(w)});
 }
 
-TEST_F(WebKitHelperDiscovery, AHelperOfAnotherOwnerStaysOnItsOwn) {
-    w.launchctl.report(515, testing::launchctlReport(515, "com.apple.Safari", "9051"));
-    w.launchctl.report(502, testing::launchctlReport(502, "com.apple.Safari", "7000"));  // another coalition
+TEST_F(HelperDiscovery, AHelperJoinsOnlyTheApplicationItRunsAs) {
+    const std::string inScope = std::string(R"("controlGroup": ")") + scope + "\"";
+    const std::string otherScope =
+        R"("controlGroup": "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Epiphany-77.scope")";
+    const std::string flatpak = R"("flatpakID": "org.gnome.Epiphany", "flatpakInstance": "31")";
+    struct Case {
+        const char* what;
+        std::string browser;
+        std::string player;
+        long long playerStart;
+        bool joins;
+    } cases[] = {
+        {"a child of the browser", browser(), R"("parentPid": 502, )" + inScope, 1766000021500000, true},
+        {"a grandchild, without control groups", browser(R"("parentPid": 1)"),
+         R"("parentPid": 510)", 1766000021500000, true},
+        {"in the browser's unit, started by another process", browser(), R"("parentPid": 1, )" + inScope,
+         1766000021500000, true},
+        {"in the browser's Flatpak instance", browser(flatpak), R"("parentPid": 1, )" + flatpak, 1766000021500000,
+         true},
+        {"in another instance of the Flatpak", browser(flatpak),
+         R"("parentPid": 1, "flatpakID": "org.gnome.Epiphany", "flatpakInstance": "32")", 1766000021500000, false},
+        {"a child moved to a unit of its own", browser(), R"("parentPid": 502, )" + otherScope, 1766000021500000,
+         false},
+        // The browser's pid was free again and a later browser took it: not this player's parent.
+        {"a child of a pid reused since", browser(R"("parentPid": 1)"), R"("parentPid": 502)", 1766000010000000,
+         false},
+    };
+    for (const auto& c : cases) {
+        DiscoveryWorld w(world({c.browser, player(c.player, c.playerStart),
+                                process(510, "/usr/bin/sh", R"("parentPid": 502, "hasAudioObject": false)",
+                                        1766000021000000)}));
+        w.discover();
+        finishChecks(w);
+        const auto sources = w.discover();
+        ASSERT_EQ(sources.size(), 1u) << c.what;
+        if (c.joins) {
+            EXPECT_EQ(sources[0].id, "org.gnome.Epiphany") << c.what;
+        } else {
+            EXPECT_TRUE(AppIdentity::isProcessScoped(sources[0].id)) << c.what;
+            EXPECT_EQ(sources[0].name, "WebKitWebProcess") << c.what;
+        }
+    }
+}
+
+TEST_F(HelperDiscovery, AProcessWithNoApplicationToJoinIsOnlyMonitored) {
+    DiscoveryWorld w(world({browser(), player(R"("parentPid": 1)")}));
     w.discover();
-    finishChecks();
+    EXPECT_EQ(w.queue.size(), 0u);  // nothing to prove
     const auto sources = w.discover();
-    EXPECT_EQ(ids(sources), std::vector<std::string>{helperID()});
-    EXPECT_TRUE(sources[0].canControl);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, "pid:515:1766000021500000");
+    EXPECT_FALSE(sources[0].canControl);
+    EXPECT_EQ(sources[0].detail,
+              "WebKitWebProcess · PID 515. Tonlark couldn’t verify an app or a supported process for this audio.");
 }
 
-TEST_F(WebKitHelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
-    proveOwnership();
+TEST_F(HelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
+    DiscoveryWorld w(world({browser(), player(R"("parentPid": 502)")}));
     int reads = 0;
     w.table.setReadHook([&](std::int32_t pid) {
-        if (pid == 515 && ++reads == 3)
-            w.table.setStartTime(515, 1766000030000000);  // between the two start-time reads
+        if (pid == 515 && ++reads == 3) w.table.setStartTime(515, 1766000030000000);  // between two reads
     });
     const auto sources = w.discover();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].id, "pid:515:1766000021500000");
     EXPECT_FALSE(sources[0].canControl);
-    EXPECT_EQ(sources[0].detail, "Tonlark couldn’t verify the WebKit executable and its audio process.");
     EXPECT_EQ(w.queue.size(), 0u);  // no ownership check for a process that is not the run it was
-}
-
-class UnrecognisedGPUHelper : public WebKitHelperDiscovery {
-protected:
-    UnrecognisedGPUHelper()
-        : WebKitHelperDiscovery(gpuHelper(515,
-                                          "/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/"
-                                          "com.apple.WebKit.GPU.xpc/Contents/MacOS/com.apple.WebKit.GPU")) {}
-};
-
-TEST_F(UnrecognisedGPUHelper, IsMonitorOnlyAndNeverChecked) {
-    proveOwnership();
-    auto sources = w.discover();
-    ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(sources[0].id, "pid:515:1766000021500000");
-    EXPECT_FALSE(sources[0].canControl);
-    EXPECT_EQ(sources[0].detail, "Tonlark couldn’t verify the WebKit executable and its audio process.");
-    EXPECT_EQ(w.queue.size(), 0u);
-
-    w.table.setStartTime(515, 0);
-    sources = w.discover();
-    EXPECT_EQ(sources[0].id, "pid:515:0");
-    EXPECT_EQ(sources[0].detail,
-              "macOS didn’t provide a start time for this WebKit process. Tonlark can’t track it safely.");
 }
 
 TEST(AudioSourceDiscovery, EligibleRunningApplications) {
@@ -455,9 +468,6 @@ TEST(AudioSourceDiscovery, EligibleRunningApplications) {
     } cases[] = {
         {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.app"), true},
         {app(ActivationPolicy::accessory, "com.example.app", "/Applications/Example.app"), false},
-        {app(ActivationPolicy::prohibited, "org.webkit.Playwright",
-             "/tmp/ms-playwright/webkit-2104/Playwright.app"),
-         true},
         {app(ActivationPolicy::regular, std::nullopt, "/Applications/Example.app"), false},
         {app(ActivationPolicy::regular, "com.example.app", std::nullopt), false},
         {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.xpc"), false},

@@ -1,8 +1,8 @@
 #pragma once
 
 // A simulated machine for discovery tests: the audio system, the process table and the
-// workspace of one scenario, an ownership checker on a manual clock whose checks wait in a
-// queue, and a launchctl stand-in that reports coalitions the test declares.
+// workspace of one scenario, and an ownership checker on a manual clock whose checks wait in a
+// queue.
 
 #include <functional>
 #include <map>
@@ -22,59 +22,10 @@
 
 namespace tonlark::testing {
 
-// The report "launchctl print pid/<pid>" gives for a process in the coalitions `resource` and
-// `jetsam`, both owned by `owner`.
-inline std::string launchctlReport(std::int32_t pid, const std::string& owner,
-                                   const std::string& resource = "9051", const std::string& jetsam = "9052") {
-    const auto section = [&](const std::string& kind, const std::string& id) {
-        return "\t" + kind + " coalition = {\n\t\tID = " + id + "\n\t\ttype = " + kind +
-               "\n\t\tstate = active\n\t\tname = " + owner + "\n\t\tbundle ID = " + owner + "\n\t}\n";
-    };
-    return "pid/" + std::to_string(pid) + " = {\n\tpath = /some/path\n" + section("resource", resource) +
-           section("jetsam", jetsam) + "\tstate = running\n}\n";
-}
-
-// Answers "print pid/<pid>" with the report declared for the pid; an undeclared pid makes it exit
-// with status 1. Thread-safe; counts its runs.
-class FakeLaunchctl final : public ProcessRunner {
-public:
-    ProcessRunResult run(const ProcessRunRequest& request) override {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-        ProcessRunResult result;
-        result.outcome = ProcessRunResult::Outcome::exited;
-        result.exitStatus = 1;
-        if (request.arguments.size() == 2 && request.arguments[0] == "print") {
-            if (auto it = reports_.find(request.arguments[1]); it != reports_.end()) {
-                result.exitStatus = 0;
-                result.output = it->second;
-            }
-        }
-        return result;
-    }
-    void report(std::int32_t pid, std::string text) {
-        std::lock_guard lock(mutex_);
-        reports_["pid/" + std::to_string(pid)] = std::move(text);
-    }
-    void forget(std::int32_t pid) {
-        std::lock_guard lock(mutex_);
-        reports_.erase("pid/" + std::to_string(pid));
-    }
-    std::vector<ProcessRunRequest> requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> reports_;
-    std::vector<ProcessRunRequest> requests_;
-};
-
 // Background work that waits until the test runs it.
 class ManualQueue final {
 public:
-    WebKitOwnership::BackgroundStarter starter() {
+    HelperOwnership::BackgroundStarter starter() {
         return [this](std::function<void()> task) { tasks_.push_back(std::move(task)); };
     }
     std::size_t size() const { return tasks_.size(); }
@@ -104,7 +55,7 @@ public:
           table(audio.processTable()),
           workspace(audio.processTable(), scenario.bundles),
           hardware(audio),
-          ownership(clock, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()}),
+          ownership(clock, HelperOwnership::Configuration{queue.starter()}),
           discovery(hardware, workspace, ownership,
                     AudioSourceDiscovery::Environment{CurrentProcess::id(), "/opt/tonlark/bin/tonlark",
                                                       testSDKRoot}) {
@@ -129,9 +80,8 @@ public:
     SimulatedWorkspace workspace;
     AudioHardware hardware;
     ManualClock clock;
-    FakeLaunchctl launchctl;
     ManualQueue queue;
-    WebKitOwnership ownership;
+    HelperOwnership ownership;
     AudioSourceDiscovery discovery;
 };
 

@@ -157,9 +157,8 @@ public:
     MemoryUserDefaults defaults;
     InProcessHotKeys hotKeys;
     InProcessEventTaps eventTaps;
-    FakeLaunchctl launchctl;
     ManualQueue queue;
-    WebKitOwnership ownership{clock, WebKitOwnership::Configuration{"/bin/launchctl", &launchctl, queue.starter()}};
+    HelperOwnership ownership{clock, HelperOwnership::Configuration{queue.starter()}};
     std::unique_ptr<AppModel> model;
 };
 

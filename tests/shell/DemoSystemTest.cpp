@@ -83,7 +83,12 @@ TEST_F(DemoSystemTest, RunsTheDemonstrationWithoutTouchingThePreferencesFile) {
         // Discovery finds the demonstration's applications, named as on a Linux desktop.
         model.startMonitoring();
         ASSERT_TRUE(runUntil([&] { return model.rows().contains("org.gnome.Rhythmbox3"); }));
-        EXPECT_TRUE(model.rows().contains("firefox-esr"));
+        // The browser plays from its content process, which joins the browser's row.
+        EXPECT_TRUE(runUntil([&] {
+            bool helperOnItsOwn = false;
+            for (const auto& [id, row] : model.rows()) helperOnItsOwn = helperOnItsOwn || id.starts_with("pid:1515:");
+            return model.rows().contains("firefox-esr") && !helperOnItsOwn;
+        }));
 
         // Control of one of them, a changed volume and a saved and applied scene.
         ASSERT_TRUE(runUntil([&] { return model.rows().at("org.gnome.Rhythmbox3")->measuredActivity().lastSound.has_value(); }));

@@ -412,6 +412,36 @@ std::vector<Clip> madeHere(const std::string& part) {
     return out;
 }
 
+// The tune part's varied mixes of speech and music (`build`), fitted on but reported nowhere:
+// SPEECH_EVAL_VARIED=<count> a voice (none unless set).
+int variedMixes() { return std::getenv("SPEECH_EVAL_VARIED") ? std::atoi(std::getenv("SPEECH_EVAL_VARIED")) : 0; }
+constexpr const char* kVariedSpeech = "speech, varied music";
+constexpr const char* kVariedPauses = "varied music between sentences";
+
+// A random colouring of a whole stream, as another microphone, room or player gives it: a peak or
+// dip of up to 9 dB somewhere in 200 Hz - 4 kHz, a tilt of up to 6 dB either way (a first-order
+// shelf at 1 kHz), and an overall level of 0 to -30 dB.
+Samples colour(Samples s, std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double hz = 200 * std::pow(20.0, unit(random)), gain = std::pow(10.0, (18 * unit(random) - 9) / 40);
+    const double tilt = 12 * unit(random) - 6, level = std::pow(10.0, -30 * unit(random) / 20);
+    // Peaking section (RBJ cookbook, Q 1).
+    const double w = kTau * hz / kRate, alpha = std::sin(w) / 2, c = std::cos(w);
+    const double a0 = 1 + alpha / gain;
+    Biquad peak;
+    peak.b0 = (1 + alpha * gain) / a0, peak.b1 = -2 * c / a0, peak.b2 = (1 - alpha * gain) / a0;
+    peak.a1 = -2 * c / a0, peak.a2 = (1 - alpha / gain) / a0;
+    // The tilt: the signal plus (or minus) its part above 1 kHz.
+    const double pole = std::exp(-kTau * 1'000 / kRate), highGain = std::pow(10.0, tilt / 20) - 1;
+    double low = 0;
+    for (float& v : s) {
+        const double x = peak(v);
+        low = (1 - pole) * x + pole * low;
+        v = static_cast<float>(level * (x + highGain * (x - low)));
+    }
+    return s;
+}
+
 // `fitting`: every sound of the tune part is judged by the frame network fitted on the other half.
 std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false) {
     const fs::path root = corpus / part;
@@ -490,6 +520,22 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             currentBackground = "noise/brown";
             judge(mixUnder(c.samples, c.label, brownNoise, 0, n * 1931), &c.label, "speech, brown noise at equal level",
                   "noise between sentences", out);
+            // And varied mixes, so that each kind of music is heard under several voices: a piece
+            // of the voice's half at a random level (3 dB louder to 10 dB quieter), through a
+            // random colouring, at a random overall level, now and then in the telephone band or
+            // over pink noise too.
+            std::mt19937 random(static_cast<unsigned>(n * 7 + 1));
+            for (int k = 0; k < variedMixes(); ++k) {
+                const Clip& mk = piece(10 + 3 * std::size_t(k));
+                const double below = std::uniform_real_distribution<double>(-3, 10)(random);
+                Samples s = mixUnder(c.samples, c.label, mk.samples, below, random() % mk.samples.size());
+                if (k % 3 == 2) s = mixUnder(s, c.label, noise, std::uniform_real_distribution<double>(6, 15)(random), random() % noise.size());
+                s = colour(s, random);
+                if (k % 2 == 1) s = telephone(s, kRate);
+                currentPiece = pieceOf(&mk);
+                currentBackground = familyOf(mk.category, mk.name);
+                judge(s, &c.label, kVariedSpeech, kVariedPauses, out);
+            }
         }
     });
     const std::map<std::string, std::string> rows = {{"music", "instrumental music"}, {"noise", "noise"},
@@ -889,13 +935,10 @@ int levels(const fs::path& corpus, const std::string& part) {
 // families are dealt into folds, a fold's families left out together. Both parts are pooled; the
 // frame networks are those in use (a tune source is judged by the one that has not heard it, an
 // eval source by both, which have heard neither).
-int families(const fs::path& corpus) {
-    std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
-    all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
+void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting) {
     const std::size_t folds = std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5;
-    // Two networks of 100 epochs a fold unless SPEECH_EVAL_FITS says otherwise.
-    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fits);
+    // Two networks of 100 epochs a fold unless the fit settings say otherwise.
+    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fitting);
     // Families by kind, dealt round the folds.
     std::map<std::string, std::vector<std::string>> byKind;
     {
@@ -935,6 +978,19 @@ int families(const fs::path& corpus) {
         }
         for (auto& w : workers) w.join();
     }
+    // SPEECH_EVAL_DUMP=<file>: every window's row, source, families, truth, confidences from the
+    // folds that left out its voice and its background, level and network inputs, one a line
+    // (tab-separated), to study a cue outside the tool.
+    if (const char* dump = std::getenv("SPEECH_EVAL_DUMP")) {
+        std::ofstream out(dump);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Judged& j = all[i];
+            out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
+                << byVoice[i] << '\t' << byBackground[i] << '\t' << j.features.levelDB;
+            for (double x : j.features.inputs()) out << '\t' << x;
+            out << '\n';
+        }
+    }
     struct Count {
         std::size_t called = 0, total = 0;
         void add(bool c) { called += c, ++total; }
@@ -960,7 +1016,7 @@ int families(const fs::path& corpus) {
             if (equal) return noise ? kNoise0 : kMusic0;
             return -1;  // the tune part's music 3 dB below
         };
-        const int column = columnOf();
+        const int column = j.row == kVariedSpeech || j.row == kVariedPauses ? -1 : columnOf();
         if (column < 0) continue;
         if (!j.voice.empty()) table[j.voice][column].add(byVoice[i] >= 0.5);
         if (!j.background.empty()) {
@@ -1004,7 +1060,44 @@ int families(const fs::path& corpus) {
         if (kind != "singing" && kind != "percussion") sounds.called += c.called, sounds.total += c.total;
     }
     std::printf("- instrumental music, synthesisers, noise, tones and clapping together: %s\n", sounds.text().c_str());
-    return 0;
+    // In one line: the worst voice of each column, the families over 2 %, the pooled false alarms.
+    std::printf("\nIn short (\"%s\"): worst voice", fitting.c_str());
+    const char* columns[] = {"clean", "music -6", "noise -6", "music =0", "noise =0"};
+    for (int c = kClean; c <= kNoise0; ++c) {
+        double worst = 101;
+        std::string who;
+        for (const auto& [family, counts] : table) {
+            if (family.rfind("voice/", 0) == 0 && counts[c].total && counts[c].share() < worst) worst = counts[c].share(), who = family.substr(6);
+        }
+        std::printf("%s %s %.1f (%s)", c == kClean ? "" : ",", columns[c], worst, who.c_str());
+    }
+    std::size_t over = 0;
+    std::string overList;
+    for (const auto& [negative, family] : others) {
+        const std::string kind = family.substr(0, family.find('/'));
+        if (kind == "singing" || kind == "percussion" || -negative <= 2) continue;
+        ++over;
+        char b[96];
+        std::snprintf(b, sizeof b, "%s%s %.1f", overList.empty() ? "" : ", ", family.c_str(), -negative);
+        overList += b;
+    }
+    std::printf("; %zu families over 2 %% (%s); together %.1f %%, singing %.1f %%, percussion %.1f %%\n", over, overList.c_str(),
+                sounds.share(), overall["singing"].share(), overall["percussion"].share());
+}
+
+int families(const fs::path& corpus) {
+    std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
+    all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
+    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
+    // windows, with its full tables and a line that sums it up.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(fits.find(';', from), fits.size());
+        leaveFamiliesOut(all, fits.substr(from, to - from));
+        std::fflush(stdout);
+        if (to >= fits.size()) return 0;
+        from = to + 1;
+    }
 }
 
 // The frame network: fitted on every frame of the tune part's sounds, speech frames labelled by the

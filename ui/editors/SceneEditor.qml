@@ -127,13 +127,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "plus"
                             pointSize: 11
-                            color: saveButton.background.labelColor
+                            color: saveButton.labelColor
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: saveButton.text
                             font: saveButton.font
-                            color: saveButton.background.labelColor
+                            color: saveButton.labelColor
                         }
                     }
                 }
@@ -151,13 +151,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: presetButton.text
                             font: presetButton.font
-                            color: presetButton.background.labelColor
+                            color: presetButton.labelColor
                         }
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "chevron.up.chevron.down"
                             pointSize: 9
-                            color: presetButton.background.labelColor
+                            color: presetButton.labelColor
                         }
                     }
                 }
@@ -228,7 +228,7 @@ Item {
     }
 
     // The "Add preset" menu, made on first use.
-    property QtObject presetMenu: null
+    property Platform.Menu presetMenu: null
     function openPresetMenu() {
         if (!presetMenu)
             presetMenu = presetMenuComponent.createObject(editor)
@@ -314,7 +314,7 @@ Item {
         flags: Qt.Dialog
         title: qsTr("Set up Calls")
         width: 460
-        height: callsLoader.item ? Math.ceil(callsLoader.item.implicitHeight) : 300
+        height: callsLoader.item ? Math.ceil(callsLoader.implicitHeight) : 300
         minimumWidth: 460
         maximumWidth: 460
         color: "transparent"

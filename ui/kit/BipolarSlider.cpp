@@ -257,4 +257,14 @@ void BipolarSlider::mouseDoubleClickEvent(QMouseEvent* event) { m_input.doubleCl
 void BipolarSlider::wheelEvent(QWheelEvent* event) { m_input.wheel(*event); }
 void BipolarSlider::keyPressEvent(QKeyEvent* event) { m_input.key(*event, m_direction == Qt::RightToLeft); }
 
+void BipolarSlider::focusInEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusInEvent(event);
+    if (m_input.focusIn(*event)) emit visualFocusChanged();
+}
+
+void BipolarSlider::focusOutEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusOutEvent(event);
+    if (m_input.focusOut()) emit visualFocusChanged();
+}
+
 }  // namespace tonlark

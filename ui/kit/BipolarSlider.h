@@ -38,6 +38,8 @@ class BipolarSlider : public QQuickPaintedItem {
     Q_PROPERTY(bool pressed READ isPressed NOTIFY pressedChanged)
     // The wheel moves the fader only while it has the focus (for faders in a scrolling column).
     Q_PROPERTY(bool wheelNeedsFocus READ wheelNeedsFocus WRITE setWheelNeedsFocus NOTIFY wheelNeedsFocusChanged)
+    // Focus from the keyboard: the focus ring shows.
+    Q_PROPERTY(bool visualFocus READ visualFocus NOTIFY visualFocusChanged)
 
 public:
     // The drawing of the fader: track, zero mark, fill from zero and knob with its centre tick.
@@ -88,6 +90,7 @@ public:
     void setLayoutDirection(Qt::LayoutDirection direction);
     bool isPressed() const { return m_cell.isPressed; }
     bool wheelNeedsFocus() const { return m_input.wheelNeedsFocus(); }
+    bool visualFocus() const { return m_input.visualFocus(); }
     void setWheelNeedsFocus(bool v) {
         if (v == m_input.wheelNeedsFocus()) return;
         m_input.setWheelNeedsFocus(v);
@@ -124,6 +127,7 @@ signals:
     void layoutDirectionChanged();
     void pressedChanged();
     void wheelNeedsFocusChanged();
+    void visualFocusChanged();
     void appearanceChanged();
 
 protected:
@@ -134,6 +138,8 @@ protected:
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     BipolarSliderCell::Context drawContext() const;

@@ -9,4 +9,6 @@ BipolarSliderControl {
 
     Accessible.role: Accessible.Slider
     Accessible.name: label
+
+    KitFocusRing {}
 }

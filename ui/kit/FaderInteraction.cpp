@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QStyleHints>
 #include <QWheelEvent>
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -257,6 +258,14 @@ void FaderInput::wheel(QWheelEvent& event) {
     event.accept();
     if (const int steps = m_scroll.add(WheelDelta::from(event))) m_hooks.stepped(steps);
 }
+
+bool FaderInput::focusIn(const QFocusEvent& event) {
+    const Qt::FocusReason reason = event.reason();
+    const bool visual = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    return std::exchange(m_visualFocus, visual) != visual;
+}
+
+bool FaderInput::focusOut() { return std::exchange(m_visualFocus, false); }
 
 void FaderInput::key(QKeyEvent& event, bool rightToLeft) {
     const auto step = arrowStep(event.key(), event.modifiers(), rightToLeft);

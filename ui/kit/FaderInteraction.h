@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
 class QMouseEvent;
@@ -173,11 +174,17 @@ public:
     // goes on to what is under it (the scrolling column the fader sits in).
     bool wheelNeedsFocus() const { return m_wheelNeedsFocus; }
     void setWheelNeedsFocus(bool v) { m_wheelNeedsFocus = v; }
+    // True while the fader has the focus from the keyboard (Tab, Shift+Tab or a shortcut): its
+    // focus ring shows. Each returns whether that changed.
+    bool visualFocus() const { return m_visualFocus; }
+    bool focusIn(const QFocusEvent& event);
+    bool focusOut();
 
 private:
     void endTracking();
 
     bool m_wheelNeedsFocus = false;
+    bool m_visualFocus = false;
     QQuickItem& m_fader;
     Hooks m_hooks;
     ScrollAccumulator m_scroll;

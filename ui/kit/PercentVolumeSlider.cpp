@@ -300,4 +300,14 @@ void PercentVolumeSlider::mouseDoubleClickEvent(QMouseEvent* event) { m_input.do
 void PercentVolumeSlider::wheelEvent(QWheelEvent* event) { m_input.wheel(*event); }
 void PercentVolumeSlider::keyPressEvent(QKeyEvent* event) { m_input.key(*event, m_direction == Qt::RightToLeft); }
 
+void PercentVolumeSlider::focusInEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusInEvent(event);
+    if (m_input.focusIn(*event)) emit visualFocusChanged();
+}
+
+void PercentVolumeSlider::focusOutEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusOutEvent(event);
+    if (m_input.focusOut()) emit visualFocusChanged();
+}
+
 }  // namespace tonlark

@@ -37,6 +37,8 @@ class PercentVolumeSlider : public QQuickPaintedItem {
     Q_PROPERTY(bool pressed READ isPressed NOTIFY pressedChanged)
     // The wheel moves the fader only while it has the focus (for faders in a scrolling column).
     Q_PROPERTY(bool wheelNeedsFocus READ wheelNeedsFocus WRITE setWheelNeedsFocus NOTIFY wheelNeedsFocusChanged)
+    // Focus from the keyboard: the focus ring shows.
+    Q_PROPERTY(bool visualFocus READ visualFocus NOTIFY visualFocusChanged)
 
 public:
     // The drawing of the fader: track, quarter ticks, fill, gloss and knob.
@@ -82,6 +84,7 @@ public:
     void setMuted(bool muted);
     bool isPressed() const { return m_cell.isPressed; }
     bool wheelNeedsFocus() const { return m_input.wheelNeedsFocus(); }
+    bool visualFocus() const { return m_input.visualFocus(); }
     void setWheelNeedsFocus(bool v) {
         if (v == m_input.wheelNeedsFocus()) return;
         m_input.setWheelNeedsFocus(v);
@@ -133,6 +136,7 @@ signals:
     void layoutDirectionChanged();
     void pressedChanged();
     void wheelNeedsFocusChanged();
+    void visualFocusChanged();
     void appearanceChanged();
 
 protected:
@@ -143,6 +147,8 @@ protected:
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     FaderSliderCell::Context drawContext() const;

@@ -9,4 +9,6 @@ PercentVolumeSliderControl {
 
     Accessible.role: Accessible.Slider
     Accessible.name: label
+
+    KitFocusRing {}
 }

@@ -12,7 +12,8 @@ Item {
     id: sheet
     objectName: "outputSettingsSheet"
 
-    property QtObject model: null
+    // The application model; untyped, as the QML tooling knows no type for it.
+    property var model: null
     // 0: "Apps by output", 1: "Master & devices". Read from the model once, when made.
     property int tab: 1
 

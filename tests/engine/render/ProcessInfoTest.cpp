@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace tonlark {
 namespace {
@@ -30,6 +33,11 @@ TEST(ProcessInfo, ReadsThisProcessFromTheSystemTable) {
     char tiny[4];
     EXPECT_EQ(readProcessPath(pid, tiny, sizeof tiny), 3);
     EXPECT_EQ(tiny[3], '\0');
+
+    std::ifstream cgroup("/proc/self/cgroup");
+    const std::string groupText((std::istreambuf_iterator<char>(cgroup)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(processControlGroupText(pid), groupText);
+    EXPECT_EQ(processSandboxInfoText(pid), std::nullopt);  // the tests run outside a sandbox
 }
 
 TEST(ProcessInfo, UnknownProcessesGiveTheUnknownValues) {
@@ -38,6 +46,7 @@ TEST(ProcessInfo, UnknownProcessesGiveTheUnknownValues) {
         EXPECT_EQ(parentProcessID(pid), -1) << pid;
         char path[64];
         EXPECT_LE(readProcessPath(pid, path, sizeof path), 0) << pid;
+        EXPECT_EQ(processControlGroupText(pid), std::nullopt) << pid;
     }
 }
 
@@ -52,6 +61,11 @@ TEST(ProcessInfo, ReadsAnInstalledTable) {
             std::strcpy(buffer, "/x");
             return 2;
         }
+        std::optional<std::string> controlGroupText(std::int32_t pid) const override {
+            if (pid != 42) return std::nullopt;
+            return "0::/app.slice\n";
+        }
+        std::optional<std::string> sandboxInfoText(std::int32_t) const override { return std::nullopt; }
     } table;
     installProcessTable(&table);
     EXPECT_EQ(processStartTime(42), 1'700'000'000'250'000ull);
@@ -59,6 +73,7 @@ TEST(ProcessInfo, ReadsAnInstalledTable) {
     EXPECT_EQ(processStartTime(43), 0u);
     char path[8];
     EXPECT_EQ(readProcessPath(1, path, sizeof path), 2);
+    EXPECT_EQ(processControlGroupText(42), "0::/app.slice\n");
     installProcessTable(nullptr);
     EXPECT_NE(processStartTime(static_cast<std::int32_t>(getpid())), 1'700'000'000'250'000ull);
 }

@@ -168,7 +168,7 @@ TEST_F(PipeWireAudioSystemTest, DiscoveryListsPlayingClientsAsControllableApplic
 
     const AudioHardware hardware(*audio);
     const PipeWireWorkspace workspace(*audio);
-    WebKitOwnership ownership(SystemClock::shared());
+    HelperOwnership ownership(SystemClock::shared());
     const AudioSourceDiscovery discovery(hardware, workspace, ownership);
     const auto sources = discovery.discoverAudioSources();
     ASSERT_EQ(sources.size(), 2u);

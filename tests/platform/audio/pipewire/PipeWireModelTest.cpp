@@ -109,7 +109,7 @@ protected:
     MemoryUserDefaults defaults;
     InProcessHotKeys hotKeys;
     InProcessEventTaps eventTaps;
-    WebKitOwnership ownership{clock};
+    HelperOwnership ownership{clock};
     std::unique_ptr<AppModel> model;
 };
 
