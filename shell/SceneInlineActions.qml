@@ -103,7 +103,7 @@ RowLayout {
 
             background: KitPopoverBackground {
                 id: frame
-                arrowX: changesPopover.width / 2
+                arrowX: changesPopover.arrowTarget(diffButton, 18)
             }
             contentItem: ColumnLayout {
                 spacing: 10

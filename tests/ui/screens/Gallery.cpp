@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMenu>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QTest>
+#include <vector>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -13,6 +16,7 @@
 #include "shell/Shell.h"
 #include "support/GalleryLooks.h"
 #include "ui/editors/Editors.h"
+#include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/Kit.h"
 #include "ui/settings/Settings.h"
 #include "ui/window/Window.h"
@@ -51,6 +55,60 @@ void startDiscovery(ModelWorld& world, AppModel& model) {
     world.advance(1.5);
 }
 
+QQuickItem* findItem(QQuickItem* scope, const QString& name) {
+    std::vector<QQuickItem*> queue{scope};
+    while (!queue.empty()) {
+        QQuickItem* next = queue.back();
+        queue.pop_back();
+        if (next->objectName() == name) return next;
+        const QList<QQuickItem*> children = next->childItems();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) queue.push_back(*child);
+    }
+    return nullptr;
+}
+
+QQuickItem* findInWindow(QQuickWindow& window, const QString& name) {
+    QQuickItem* found = window.contentItem();
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (found) found = findItem(found, part);
+    }
+    if (!found) {
+        std::fprintf(stderr, "screens: no item %s\n", qPrintable(name));
+        ++problems;
+    }
+    return found;
+}
+
+void click(QQuickWindow& window, const QString& name, Qt::MouseButton button) {
+    QQuickItem* target = findInWindow(window, name);
+    if (!target) return;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&window, button, {}, centre.toPoint());
+    QTest::mouseMove(&window, QPoint(1, 1));  // the window's corner: its margin, where nothing hovers
+    QTest::qWait(20);
+}
+
+void choose(const QString& entry) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (!menu || !menu->isVisible()) continue;
+        for (QAction* action : menu->actions()) {
+            if (action->text() != entry) continue;
+            menu->close();
+            action->trigger();
+            QTest::qWait(20);
+            return;
+        }
+    }
+    std::fprintf(stderr, "screens: no open menu offers %s\n", qPrintable(entry));
+    ++problems;
+}
+
+void type(QQuickWindow& window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
+    QTest::qWait(20);
+}
+
 bool registerPages(const char* name, Pages pages) {
     registry().emplace(name, std::move(pages));
     return true;
@@ -62,10 +120,12 @@ Gallery::Gallery(QString out) : out_(std::move(out)) {
     Window::install(engine_);
     Editors::install(engine_);
     Settings::install(engine_);
+    // The platform menus follow the appearance, as in the program.
+    ApplicationPalette::follow(appearance_);
 }
 
 bool Gallery::draw(const QString& screen, const QUrl& url, const QVariantMap& properties,
-                   const std::function<void(QQuickItem&)>& prepare, QSize size) {
+                   const std::function<void(QQuickItem&)>& prepare, QSize size, const Opening& open) {
     QQmlComponent component(&engine_, url);
     std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
     auto* root = qobject_cast<QQuickItem*>(object.get());
@@ -84,13 +144,15 @@ bool Gallery::draw(const QString& screen, const QUrl& url, const QVariantMap& pr
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     if (prepare) prepare(*root);
-    const bool drawn = drawAll(window, *root, screen, size);
+    const bool drawn = drawAll(window, *root, screen, size, open);
     root->setParentItem(nullptr);
     object.reset();
     return drawn;
 }
 
-bool Gallery::drawAll(QQuickWindow& window, QQuickItem& root, const QString& screen, QSize size) {
+bool Gallery::drawAll(QQuickWindow& window, QQuickItem& root, const QString& screen, QSize size,
+                      const Opening& open) {
+    bool opening = bool(open);
     for (const auto& look : test::galleryLooks) {
         appearance_.setFlags(look.flags);
         QTest::qWait(20);  // bindings, image loads and repaints
@@ -102,7 +164,33 @@ bool Gallery::drawAll(QQuickWindow& window, QQuickItem& root, const QString& scr
             window.resize(std::max(1, int(root.implicitWidth())), std::max(1, int(root.implicitHeight())));
         }
         QTest::qWait(20);
-        const QImage image = window.grabWindow();
+        if (opening) {
+            open(window, root);
+            QTest::qWait(60);  // the popup's entrance
+            opening = false;
+        }
+        QImage image = window.grabWindow();
+        QMenu* menu = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(widget); m && m->isVisible()) menu = m;
+        }
+        if (menu) {
+            // A platform menu is a window of its own: lay it over the picture where it opened.
+            const QImage opened = menu->grab().toImage();
+            const QPoint at = menu->pos() - window.position();
+            const QRect bounds = QRect(QPoint(0, 0), image.size()).united(QRect(at, opened.size()));
+            QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QPainter painter(&picture);
+                painter.drawImage(-bounds.topLeft(), image);
+                painter.drawImage(at - bounds.topLeft(), opened);
+            }
+            image = picture;
+            menu->close();
+            QTest::qWait(20);
+            opening = true;
+        }
         const QString path = QDir(out_).filePath(QStringLiteral("%1-%2.png").arg(screen, QLatin1String(look.name)));
         if (image.isNull() || !image.save(path)) {
             std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
