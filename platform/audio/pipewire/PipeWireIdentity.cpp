@@ -65,7 +65,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             const auto& path = it->path();
             if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
             std::ifstream in(path);
-            std::string line, exec, tryExec, name;
+            std::string line, exec, tryExec, name, icon;
             bool inEntry = false, hidden = false;
             while (std::getline(in, line)) {
                 line = trimmed(line);
@@ -78,6 +78,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
                 if (line.starts_with("TryExec=")) tryExec = trimmed(line.substr(8));
                 if (line == "Hidden=true") hidden = true;
                 if (line.starts_with("Name=")) name = trimmed(line.substr(5));
+                if (line.starts_with("Icon=")) icon = trimmed(line.substr(5));
             }
             if (hidden) continue;
             const std::string program = tryExec.empty() ? commandProgram(exec) : baseName(tryExec);
@@ -85,7 +86,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             auto relative = path.lexically_relative(applications).replace_extension().generic_string();
             for (auto& c : relative)
                 if (c == '/') c = '-';
-            index.add(program, relative, name);
+            index.add(program, relative, name, icon);
         }
     }
     return index;
@@ -117,9 +118,19 @@ std::optional<std::string> DesktopEntryIndex::nameOf(const std::string& entryID)
     return it->second;
 }
 
+std::optional<std::string> DesktopEntryIndex::iconOf(const std::string& entryID) const {
+    const auto it = icons_.find(entryID);
+    if (it == icons_.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
 void DesktopEntryIndex::add(const std::string& executableName, const std::string& entryID,
-                            const std::string& name) {
-    if (entries_.emplace(executableName, entryID).second && !name.empty()) names_.emplace(entryID, name);
+                            const std::string& name, const std::string& icon) {
+    // Every entry keeps its name and icon, also one whose program another entry starts (the
+    // entries of sandboxed applications all start "flatpak").
+    entries_.emplace(executableName, entryID);
+    if (!name.empty()) names_.emplace(entryID, name);
+    if (!icon.empty()) icons_.emplace(entryID, icon);
 }
 
 std::optional<std::string> applicationIdentity(const PipeWireProps& node, const PipeWireProps& client,
@@ -133,7 +144,6 @@ std::optional<std::string> applicationIdentity(const PipeWireProps& node, const 
         if (auto entry = entries.entryFor(baseName(*binary))) return entry;
     if (auto id = prop(node, "application.id")) return id;
     if (auto id = prop(client, "application.id")) return id;
-    if (binary) return baseName(*binary);
     return std::nullopt;
 }
 
