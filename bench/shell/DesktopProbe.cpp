@@ -127,7 +127,7 @@ std::string scenarioJson() {
             sound["pattern"] = {{"on", p.sound.pattern->on}, {"off", p.sound.pattern->off}, {"offset", p.sound.pattern->offset}};
         }
         processes.push_back({{"pid", p.pid}, {"parentPid", p.parentPid}, {"executablePath", p.executablePath},
-                             {"startTime", p.startTime}, {"bundleID", *p.bundleID}, {"bundlePath", p.bundlePath},
+                             {"startTime", p.startTime}, {"bundleID", *p.bundleID},
                              {"localizedName", p.localizedName}, {"activationPolicy", p.activationPolicy},
                              {"sound", sound}});
     }
