@@ -25,6 +25,12 @@ TEST(PipeWireIdentityTest, DesktopEntriesNameTheirProgramsFirstFolderFirst) {
     write(system / "applications/gone.desktop", "[Desktop Entry]\nExec=gone\nHidden=true\n");
     write(system / "applications/action.desktop",
           "[Desktop Entry]\nExec=main\n[Desktop Action new]\nExec=other\n");
+    // Entries that start a shell, an interpreter or a sandbox name no program of their own.
+    write(system / "applications/script.desktop",
+          "[Desktop Entry]\nName=Script\nIcon=script\nExec=sh -c \"cd /opt/script && ./run\"\n");
+    write(system / "applications/tool.desktop", "[Desktop Entry]\nExec=python3 /usr/share/tool/tool.py\n");
+    write(system / "applications/org.example.Boxed.desktop",
+          "[Desktop Entry]\nName=Boxed\nIcon=org.example.Boxed\nExec=/usr/bin/flatpak run org.example.Boxed\n");
     const auto index = DesktopEntryIndex::read({home.path(), system.path(), home / "missing"});
     EXPECT_EQ(index.entryFor("player"), "org.example.Player");
     EXPECT_EQ(index.nameOf("org.example.Player"), "Player");
@@ -36,6 +42,16 @@ TEST(PipeWireIdentityTest, DesktopEntriesNameTheirProgramsFirstFolderFirst) {
     EXPECT_EQ(index.entryFor("gone"), std::nullopt);
     EXPECT_EQ(index.entryFor("main"), "action");
     EXPECT_EQ(index.entryFor("other"), std::nullopt);
+    for (const char* launcher : {"sh", "python3", "flatpak"}) EXPECT_EQ(index.entryFor(launcher), std::nullopt) << launcher;
+    EXPECT_EQ(index.nameOf("org.example.Boxed"), "Boxed");  // a sandboxed application's entry
+    EXPECT_EQ(index.iconOf("org.example.Boxed"), "org.example.Boxed");
+    // A desktop shell's own entry names its program, but not as an application the menus show.
+    write(system / "applications/org.example.Shell.desktop",
+          "[Desktop Entry]\nName=Shell\nExec=/usr/bin/example-shell\nNoDisplay=true\n");
+    const auto again = DesktopEntryIndex::read({home.path(), system.path()});
+    EXPECT_EQ(again.entryFor("example-shell"), "org.example.Shell");
+    EXPECT_EQ(again.entryFor("example-shell", true), std::nullopt);
+    EXPECT_EQ(again.entryFor("player", true), "org.example.Player");
 }
 
 TEST(PipeWireIdentityTest, TheSandboxNamesFirstThenTheDesktopEntryThenTheAnnouncedID) {
