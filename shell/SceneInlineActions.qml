@@ -48,7 +48,7 @@ RowLayout {
                 color: button.labelColor
             }
         }
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         HoverToolTip {
             target: button
             text: button.helpText
