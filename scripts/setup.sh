@@ -18,6 +18,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qtmultimedia
   qml6-module-qttest qt6-qpa-plugins qt6-wayland
+  # Qt Quick's accessible item, which the kit extends with the enabled state
+  qt6-declarative-private-dev
   # fonts used by the interface
   fonts-inter fontconfig
   # the X11 side of the desktop: key grabs and the tray selection
@@ -28,6 +30,8 @@ packages=(
   xdotool x11-utils python3-dbus python3-gi imagemagick
   # the desktop test's window manager and desktop panel, whose status area hosts the item
   openbox xfce4-panel
+  # the accessibility walk: the AT-SPI bus and its Python client
+  at-spi2-core python3-pyatspi
   # a private session bus for the desktop-appearance tests
   dbus-daemon
   # the desktop's audio server, and its tools for the audio tests

@@ -28,7 +28,8 @@ Item {
             visible: group.appState.iconSymbol === ""
             anchors.fill: parent
             source: group.appState.iconSymbol === "" ? group.appState.iconImage : ""
-            sourceSize: Qt.size(group.side * 2, group.side * 2)
+            sourceSize.width: group.side * 2
+            sourceSize.height: group.side * 2
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
@@ -69,7 +70,7 @@ RowLayout {
     }
 
     // The timed mutes, a menu of the desktop's own, made on first use.
-    property QtObject timedMuteMenu: null
+    property Platform.Menu timedMuteMenu: null
 
     function openTimedMutes() {
         if (!volumeState.controlling)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -111,12 +112,12 @@ Item {
             appID: compactState.appID
         }
 
-        Loader {
+        KitLoader {
             objectName: "compactDetails"
             active: compactRow.expanded
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             sourceComponent: MixerAppRow {
                 model: compactRow.model
                 app: compactRow.app

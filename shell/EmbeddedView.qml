@@ -12,7 +12,7 @@ Loader {
 
     // Reads the table's revision so that the binding follows later provisions.
     readonly property url viewUrl: EmbeddedViews.revision >= 0 ? EmbeddedViews.url(host.view) : ""
-    readonly property bool provided: viewUrl.toString() !== ""
+    readonly property bool provided: String(viewUrl) !== ""
 
     function reload() {
         if (!provided) {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
@@ -223,7 +224,7 @@ Item {
 
     // The actions menu, a menu of the desktop's own (it may reach past the panel), made on
     // first use: a platform menu needs the widgets' application object.
-    property QtObject actionsMenu: null
+    property Platform.Menu actionsMenu: null
 
     function openActions() {
         if (!actionsMenu)

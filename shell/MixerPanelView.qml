@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -98,7 +99,7 @@ Item {
             model: view.model
         }
 
-        Loader {
+        KitLoader {
             id: contentLoader
             objectName: "contentLoader"
             visible: !panelState.showingSettings && Layout.preferredHeight > 0
@@ -106,7 +107,7 @@ Item {
             // The content's own height: a Loader would otherwise keep the height it was given.
             // In a panel cut to the screen's height the content gives up what is missing and
             // scrolls.
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: implicitHeight
             Layout.maximumHeight: Layout.preferredHeight
             Layout.fillHeight: true
             sourceComponent: panelState.content === MixerPanel.Paused ? pausedContent
@@ -130,7 +131,7 @@ Item {
         }
 
         // Made only while the settings cannot be saved.
-        Loader {
+        KitLoader {
             objectName: "saveProblemNotice"
             active: panelState.saveProblemText.length > 0
             visible: active && !panelState.showingSettings

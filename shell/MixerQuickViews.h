@@ -74,7 +74,7 @@ protected:
 // unless told otherwise. Roles: row (the SourceRow), rowID, name, lastSound (seconds since 1970
 // or null; kept current only with `tracksLastSound`).
 // Not final: the QML engine derives from the types it creates.
-class SourceRowList : public KeyedListModel {
+class SourceRowList : public tonlark::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -128,7 +128,7 @@ private:
 
 // A list of applications by id and name: the pinned applications, or the compact mixer's list.
 // Roles: appID, name, expanded (the compact mixer's open row).
-class AppEntryList : public KeyedListModel {
+class AppEntryList : public tonlark::KeyedListModel {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -171,7 +171,7 @@ protected:
 };
 
 // The pinned applications, in the order of the model's application list.
-class PinnedAppList : public AppEntryList {
+class PinnedAppList : public tonlark::AppEntryList {
     Q_OBJECT
     QML_ELEMENT
 
@@ -186,7 +186,7 @@ protected:
 // that stays put while the list lives (later arrivals are added at the end). A process-run
 // entry ("pid:") is forgotten once its source is gone; named applications stay. One entry at a
 // time is expanded.
-class CompactMixerList : public AppEntryList {
+class CompactMixerList : public tonlark::AppEntryList {
     Q_OBJECT
     QML_ELEMENT
 

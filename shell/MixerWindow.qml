@@ -11,7 +11,7 @@ Item {
 
     required property QtObject model
     required property QtObject navigation
-    required property QtObject shell
+    required property ShellActions shell
 
     StudioCanvasBackground { anchors.fill: parent }
 

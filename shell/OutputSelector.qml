@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
@@ -157,7 +158,7 @@ Item {
 
     // The picker's menu, made on first use: a platform menu needs the widgets' application
     // object, which only the program and the tests that open menus make.
-    property QtObject menu: null
+    property Platform.Menu menu: null
 
     function openMenu() {
         if (!menu)

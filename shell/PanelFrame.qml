@@ -11,7 +11,7 @@ Item {
     required property QtObject navigation
     required property QtObject shell
 
-    property real maximumHeight: Number.POSITIVE_INFINITY
+    property real maximumHeight: Infinity
 
     implicitWidth: panelView.implicitWidth
     implicitHeight: Math.min(panelView.implicitHeight, maximumHeight)

@@ -49,14 +49,14 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "macwindow"
                 pointSize: mixerButton.font.pointSize > 0 ? mixerButton.font.pointSize : 11
-                color: mixerButton.background.labelColor
+                color: mixerButton.labelColor
             }
             Text {
                 objectName: "label"
                 anchors.verticalCenter: parent.verticalCenter
                 text: mixerButton.text
                 font: mixerButton.font
-                color: mixerButton.background.labelColor
+                color: mixerButton.labelColor
             }
         }
         Accessible.role: Accessible.Button

@@ -35,13 +35,13 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: quickMix.muted ? Symbol.name("speaker.slash.fill") : Symbol.name("speaker.slash")
                 pointSize: quickMuteButton.font.pointSize
-                color: quickMuteButton.background.labelColor
+                color: quickMuteButton.labelColor
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: quickMuteButton.text
                 font: quickMuteButton.font
-                color: quickMuteButton.background.labelColor
+                color: quickMuteButton.labelColor
             }
         }
         KitToolTip {
@@ -66,13 +66,13 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "headphones"
                 pointSize: endSoloButton.font.pointSize
-                color: endSoloButton.background.labelColor
+                color: endSoloButton.labelColor
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: endSoloButton.text
                 font: endSoloButton.font
-                color: endSoloButton.background.labelColor
+                color: endSoloButton.labelColor
             }
         }
     }

@@ -38,14 +38,14 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.symbol
                 pointSize: button.font.pointSize > 0 ? button.font.pointSize : 11
-                color: button.background.labelColor
+                color: button.labelColor
             }
             Text {
                 objectName: "label"
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 font: button.font
-                color: button.background.labelColor
+                color: button.labelColor
             }
         }
         Accessible.role: Accessible.Button
@@ -102,7 +102,7 @@ RowLayout {
 
             background: KitPopoverBackground {
                 id: frame
-                arrowX: changesPopover.width / 2
+                arrowX: changesPopover.arrowTarget(diffButton, 18)
             }
             contentItem: ColumnLayout {
                 spacing: 10

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 namespace tonlark {
@@ -13,6 +14,8 @@ class AppModel;
 // every window the shell hosts as the property "shell".
 class ShellActions final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shell hands its windows their actions.")
     // The title of the mixer window's current section.
     Q_PROPERTY(QString mixerSectionTitle READ mixerSectionTitle NOTIFY mixerSectionTitleChanged)
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -303,7 +304,7 @@ SettingsCard {
     }
 
     // The voice-app menu, made on first use (a platform menu needs the widgets' application object).
-    property QtObject voiceMenu: null
+    property Platform.Menu voiceMenu: null
     function openVoiceMenu() {
         if (!voiceMenu)
             voiceMenu = voiceMenuComponent.createObject(root)

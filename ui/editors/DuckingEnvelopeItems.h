@@ -27,7 +27,7 @@ struct DuckingEnvelopeTexts final {
 // The chart of the envelope preview: the speech band, the guide lines and their labels, and the
 // envelope with the area under it, for the settings it is given.
 // Not final: the QML engine derives from the types it creates.
-class DuckingEnvelopeCanvas : public KitPaintedItem {
+class DuckingEnvelopeCanvas : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool on READ isOn WRITE setOn NOTIFY settingsChanged)

@@ -16,7 +16,7 @@ namespace tonlark {
 // The drawing of the equaliser curve (grid, band lines, fill, curve and labels) for the gains it
 // is given, and the geometry its handles and drag use. The handles are QML items above it.
 // Not final: the QML engine derives from the types it creates.
-class EqualizerCurveCanvas : public KitPaintedItem {
+class EqualizerCurveCanvas : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double low READ low WRITE setLow NOTIFY settingsChanged)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
@@ -128,8 +129,8 @@ Item {
                 objectName: "sceneKeycaps"
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 2
-                Layout.preferredWidth: item ? item.implicitWidth : 0
-                Layout.preferredHeight: item ? item.implicitHeight : 0
+                Layout.preferredWidth: implicitWidth
+                Layout.preferredHeight: implicitHeight
                 visible: card.scene.shortcut !== null
                 active: card.scene.shortcut !== null
                 view: "ShortcutKeycapView"
@@ -192,7 +193,7 @@ Item {
     }
 
     // The actions menu, made on first use (a platform menu needs the widgets' application object).
-    property QtObject menu: null
+    property Platform.Menu menu: null
     function openActions() {
         if (!menu)
             menu = menuComponent.createObject(card)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -127,13 +128,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "plus"
                             pointSize: 11
-                            color: saveButton.background.labelColor
+                            color: saveButton.labelColor
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: saveButton.text
                             font: saveButton.font
-                            color: saveButton.background.labelColor
+                            color: saveButton.labelColor
                         }
                     }
                 }
@@ -151,13 +152,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: presetButton.text
                             font: presetButton.font
-                            color: presetButton.background.labelColor
+                            color: presetButton.labelColor
                         }
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "chevron.up.chevron.down"
                             pointSize: 9
-                            color: presetButton.background.labelColor
+                            color: presetButton.labelColor
                         }
                     }
                 }
@@ -228,7 +229,7 @@ Item {
     }
 
     // The "Add preset" menu, made on first use.
-    property QtObject presetMenu: null
+    property Platform.Menu presetMenu: null
     function openPresetMenu() {
         if (!presetMenu)
             presetMenu = presetMenuComponent.createObject(editor)
@@ -314,13 +315,13 @@ Item {
         flags: Qt.Dialog
         title: qsTr("Set up Calls")
         width: 460
-        height: callsLoader.item ? Math.ceil(callsLoader.item.implicitHeight) : 300
+        height: callsLoader.item ? Math.ceil(callsLoader.implicitHeight) : 300
         minimumWidth: 460
         maximumWidth: 460
         color: "transparent"
         onClosing: editor.configuringCalls = false
 
-        Loader {
+        KitLoader {
             id: callsLoader
             anchors.fill: parent
             active: editor.configuringCalls

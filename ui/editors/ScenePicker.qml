@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -96,7 +97,7 @@ Item {
 
     // ---- The menu: made on first use (a platform menu needs the widgets' application object,
     // which only the program and the tests that open menus make) ----
-    property QtObject menu: null
+    property Platform.Menu menu: null
 
     function openMenu() {
         if (!menu)

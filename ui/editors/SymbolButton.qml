@@ -16,13 +16,13 @@ StudioSecondaryButton {
             anchors.verticalCenter: parent.verticalCenter
             symbol: control.symbol
             pointSize: 10
-            color: control.background ? control.background.labelColor : Theme.primary
+            color: control.labelColor
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font
-            color: control.background ? control.background.labelColor : Theme.primary
+            color: control.labelColor
         }
     }
 }

@@ -11,7 +11,7 @@ namespace tonlark {
 // recent high input peak. A fixed-size item (its implicit size is the outer size of the variant).
 // Accessible as one element with `accessibilityLabel` and `accessibilityValue`.
 // Not final: QML creates its instances through a subclass of its own.
-class ActivityMeterView : public KitPaintedItem {
+class ActivityMeterView : public tonlark::KitPaintedItem {
     Q_OBJECT
     // The QML view ActivityMeterView wraps this drawing with its accessibility.
     QML_NAMED_ELEMENT(ActivityMeterPainter)

@@ -53,7 +53,7 @@ KitButton {
 
         background: KitPopoverBackground {
             id: frame
-            arrowX: popover.width / 2
+            arrowX: popover.arrowTarget(root, 18)
         }
         contentItem: Text {
             objectName: "message"

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
+#include "ui/kit/KitAccessible.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
@@ -18,6 +19,7 @@ void Kit::install(QQmlEngine& engine, Appearance& appearance) {
         return true;
     }();
     (void)registered;
+    kit::installAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine.imageProvider(QStringLiteral("symbol"))) {
         engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);

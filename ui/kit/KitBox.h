@@ -7,7 +7,7 @@ namespace tonlark {
 // A rounded rectangle with continuous corners, filled and optionally stroked inside its edge; the
 // shape of badges, pills, the icon badge and the mute button. `cornerRadius` below 0 makes a capsule.
 // Not final: QML creates its instances through a subclass of its own.
-class KitBox : public KitPaintedItem {
+class KitBox : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Tonlark.Kit
 
 // The keyboard focus ring: an accent outline just outside `control` (its parent unless set), shown
@@ -6,7 +7,7 @@ import Tonlark.Kit
 KitBox {
     id: ring
 
-    property Item control: parent
+    property T.Control control: parent as T.Control
     property bool shown: control ? control.visualFocus === true : false
     property real inset: -3
     property real radius: 6

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import Tonlark.Kit
 
 // One entry of a KitMenu: an optional symbol and the title, as wide as they need; `destructive`
-// draws it in the danger colour. Return and Enter choose it, like Space and a click.
+// draws it in the danger colour. A checkable entry keeps a column for its check mark. Return and
+// Enter choose it, like Space and a click.
 T.MenuItem {
     id: item
 
@@ -16,6 +17,8 @@ T.MenuItem {
     hoverEnabled: true
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    Accessible.checkable: checkable
+    Accessible.checked: checked
     Accessible.onPressAction: if (enabled) clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
@@ -31,6 +34,15 @@ T.MenuItem {
         id: row
         spacing: 6
         SymbolImage {
+            objectName: "checkMark"
+            visible: item.checkable
+            opacity: item.checked ? 1 : 0
+            symbol: "checkmark"
+            pointSize: 10
+            color: Theme.accent
+            Layout.leftMargin: 6
+        }
+        SymbolImage {
             visible: item.symbol !== ""
             symbol: item.symbol
             pointSize: 11
@@ -39,7 +51,7 @@ T.MenuItem {
         }
         Text {
             Layout.fillWidth: true
-            Layout.leftMargin: item.symbol === "" ? 8 : 0
+            Layout.leftMargin: item.symbol === "" && !item.checkable ? 8 : 0
             Layout.rightMargin: 8
             text: item.text
             font: Theme.font(Theme.Callout)

@@ -13,6 +13,14 @@ T.Popup {
     // The item that takes the keyboard focus each time the popup opens (else the popup itself).
     property Item initialFocus: null
 
+    // Where the middle of `item` lies across the popup once it is open and kept inside its
+    // window, for an arrow that points at the item it opened from.
+    function arrowTarget(item, edge) {
+        if (!opened || !background)
+            return width / 2
+        return Math.max(edge, Math.min(width - edge, item.mapToItem(background, item.width / 2, 0).x))
+    }
+
     margins: 8
     padding: 12
     focus: true
@@ -25,6 +33,9 @@ T.Popup {
     background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 10 }
 
     onAboutToShow: if (initialFocus) initialFocus.focus = true
+    // A host may settle on the field only as the popup opens (its binding updated after the
+    // open): the field it settles on takes the focus then.
+    onInitialFocusChanged: if (visible && initialFocus) initialFocus.forceActiveFocus(Qt.PopupFocusReason)
 
     Connections {
         target: popup.hostWindow

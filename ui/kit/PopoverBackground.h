@@ -8,7 +8,7 @@ namespace tonlark {
 // small arrow on its top edge pointing at the control. The body starts `arrowHeight` below the
 // item's top; `arrowX` is the arrow tip's horizontal position in the item.
 // Not final: QML creates its instances through a subclass of its own.
-class PopoverBackground : public KitPaintedItem {
+class PopoverBackground : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(KitPopoverBackground)
     Q_PROPERTY(qreal arrowX READ arrowX WRITE setArrowX NOTIFY changed)

@@ -60,7 +60,7 @@ public:
 
 // MuteToggleButton's colours, sizes, symbol and accessibility value for QML.
 // Not final: QML creates its instances through a subclass of its own.
-class MuteToggleStyle : public KitStyle {
+class MuteToggleStyle : public tonlark::KitStyle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY changed)

@@ -32,7 +32,7 @@ public:
 
 // The badge's colours for QML, following its tone and the appearance.
 // Not final: QML creates its instances through a subclass of its own.
-class StatusBadgeStyle : public KitStyle {
+class StatusBadgeStyle : public tonlark::KitStyle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int tone READ tone WRITE setTone NOTIFY changed)

@@ -7,7 +7,7 @@ namespace tonlark {
 // The canvas that fills the panel and the windows behind their content: a base colour and, unless
 // transparency is reduced or contrast increased, a faint teal glow from the top centre.
 // Not final: QML creates its instances through a subclass of its own.
-class StudioCanvasBackground : public KitPaintedItem {
+class StudioCanvasBackground : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
 

@@ -7,6 +7,8 @@ KitButton {
     id: control
 
     property bool compact: false
+    // The label's colour in the current state, for content items that replace the plain label.
+    readonly property color labelColor: buttonStyle.labelColor
     property bool isHovered: hovered
 
     focusRadius: compact ? 6 : 8

@@ -9,7 +9,7 @@ namespace tonlark {
 // StudioPrimaryButton puts a label on it. The button's enabled state is read from the item itself
 // (so a disabled button disables it), hover and press are fed in.
 // Not final: QML creates its instances through a subclass of its own.
-class StudioPrimaryButtonStyle : public KitPaintedItem {
+class StudioPrimaryButtonStyle : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)

@@ -11,7 +11,7 @@ namespace tonlark {
 // The secondary (quiet, optionally tinted) button's background, and its label's colour and size; the
 // QML StudioSecondaryButton puts a label on it. `tintColor` is a colour or null (neutral).
 // Not final: QML creates its instances through a subclass of its own.
-class StudioSecondaryButtonStyle : public KitPaintedItem {
+class StudioSecondaryButtonStyle : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)

@@ -14,7 +14,8 @@ Image {
 
     width: side
     height: side
-    sourceSize: Qt.size(side, side)
+    sourceSize.width: side
+    sourceSize.height: side
     source: symbol === "" ? "" : Symbol.source(symbol, color)
     fillMode: Image.PreserveAspectFit
     smooth: true

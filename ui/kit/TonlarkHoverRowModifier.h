@@ -8,7 +8,7 @@ namespace tonlark {
 // the leading edge and a selection border. The row (HoverRow in QML) feeds it the pointer's hover; the
 // leading edge is the right edge when `mirrored` (right-to-left layout).
 // Not final: QML creates its instances through a subclass of its own.
-class TonlarkHoverRowModifier : public KitPaintedItem {
+class TonlarkHoverRowModifier : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY changed)

@@ -11,7 +11,7 @@ namespace tonlark {
 // mark takes the square of the shorter side at the top-left corner. It is decoration and has no
 // accessible role.
 // Not final: QML creates its instances through a subclass of its own.
-class TonlarkLogoMark : public KitPaintedItem {
+class TonlarkLogoMark : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)

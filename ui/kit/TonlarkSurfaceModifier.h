@@ -11,7 +11,7 @@ namespace tonlark {
 // (`TonlarkSurfaceModifier { anchors.fill: parent; elevated: true; cornerRadius: 13 }`); the shadow is
 // drawn outside the item's box.
 // Not final: QML creates its instances through a subclass of its own.
-class TonlarkSurfaceModifier : public KitPaintedItem {
+class TonlarkSurfaceModifier : public tonlark::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool elevated READ elevated WRITE setElevated NOTIFY elevatedChanged)

@@ -13,9 +13,7 @@ MenuPicker {
 
     title: qsTr("Play through")
     currentText: listening.routeText
-    entries: listening.routeEntries.map(entry => ({
-        text: entry.text, value: entry.uid, selected: entry.selected
-    }))
+    entries: listening.routeEntries
     maximumButtonWidth: 200
     onChosen: value => listening.chooseRoute(value)
 

@@ -75,9 +75,7 @@ SettingsCard {
             Layout.fillWidth: true
             title: qsTr("Scene on output switch")
             currentText: cards.deviceSceneText
-            entries: cards.sceneChoices.map(choice => ({
-                text: choice.text, value: choice.id, selected: choice.id === cards.deviceSceneID
-            }))
+            entries: cards.sceneChoices
             // The device is the one shown now: a switch of output redraws the picker first.
             onChosen: value => cards.chooseDeviceScene(cards.activeDeviceUID, value)
         }

@@ -26,11 +26,13 @@ Item {
     }
 
     function refreshReport() {
-        state.replace(typeof view.refresh === "function" ? String(view.refresh()) : "");
+        const refresh = view.refresh;
+        state.replace(typeof refresh === "function" ? String(refresh()) : "");
     }
     function finish() {
-        if (typeof view.close === "function")
-            view.close();
+        const close = view.close;
+        if (typeof close === "function")
+            close();
     }
 
     // A secondary button with a symbol before its title.
@@ -46,14 +48,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.symbol
                 pointSize: 10
-                color: button.background.labelColor
+                color: button.labelColor
             }
             Text {
                 objectName: "label"
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 font: button.font
-                color: button.background.labelColor
+                color: button.labelColor
             }
         }
     }

@@ -95,11 +95,16 @@ QString ListeningCards::activeDeviceName() const {
 QString ListeningCards::activeDeviceSymbol() const { return outputDeviceSymbol(activeDeviceName()); }
 
 QVariantList ListeningCards::sceneChoices() const {
-    QVariantList choices{QVariantMap{{QStringLiteral("text"), tr("None")}, {QStringLiteral("id"), QString()}}};
+    const QString assigned = deviceSceneID();
+    const auto choice = [&assigned](const QString& text, const QString& id) {
+        return QVariantMap{{QStringLiteral("text"), text},
+                           {QStringLiteral("id"), id},
+                           {QStringLiteral("value"), id},
+                           {QStringLiteral("selected"), id == assigned}};
+    };
+    QVariantList choices{choice(tr("None"), QString())};
     if (!model_) return choices;
-    for (const AudioScene& scene : model_->mixer().library().scenes) {
-        choices.append(QVariantMap{{QStringLiteral("text"), qs(scene.name)}, {QStringLiteral("id"), qs(scene.id.text())}});
-    }
+    for (const AudioScene& scene : model_->mixer().library().scenes) choices.append(choice(qs(scene.name), qs(scene.id.text())));
     return choices;
 }
 
@@ -203,6 +208,7 @@ QVariantList AppListening::routeEntries() const {
     const auto entry = [](const QString& text, const QString& uid, bool selected, bool disconnected) {
         return QVariantMap{{QStringLiteral("text"), text},
                            {QStringLiteral("uid"), uid},
+                           {QStringLiteral("value"), uid},
                            {QStringLiteral("selected"), selected},
                            {QStringLiteral("disconnected"), disconnected}};
     };

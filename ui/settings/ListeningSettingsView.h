@@ -46,8 +46,8 @@ class ListeningCards : public QObject {
     // The stored name of the active device, else "Current output".
     Q_PROPERTY(QString activeDeviceName READ activeDeviceName NOTIFY changed)
     Q_PROPERTY(QString activeDeviceSymbol READ activeDeviceSymbol NOTIFY changed)
-    // The choices of the scene picker: {text, id} with "None" (id "") first, then every saved
-    // scene in library order.
+    // The choices of the scene picker, as the picker takes them: {text, id, value (the id),
+    // selected} with "None" (id "") first, then every saved scene in library order.
     Q_PROPERTY(QVariantList sceneChoices READ sceneChoices NOTIFY changed)
     // The scene assigned to the active device ("" for none) and its label.
     Q_PROPERTY(QString deviceSceneID READ deviceSceneID NOTIFY changed)
@@ -105,8 +105,8 @@ class AppListening : public QObject {
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY inputsChanged)
     Q_PROPERTY(QString appID READ appID WRITE setAppID NOTIFY inputsChanged)
 
-    // The route picker's entries in order: {text, uid, selected, disconnected}; uid "" is
-    // "Follow system output".
+    // The route picker's entries in order: {text, uid, value (the uid), selected, disconnected};
+    // uid "" is "Follow system output".
     Q_PROPERTY(QVariantList routeEntries READ routeEntries NOTIFY changed)
     // The selected entry's text.
     Q_PROPERTY(QString routeText READ routeText NOTIFY changed)

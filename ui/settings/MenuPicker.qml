@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
@@ -76,7 +77,7 @@ RowLayout {
     }
 
     // The menu, made on first use: a platform menu needs the widgets' application object.
-    property QtObject menu: null
+    property Platform.Menu menu: null
 
     function openMenu() {
         if (!menu)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -12,7 +13,8 @@ Item {
     id: sheet
     objectName: "outputSettingsSheet"
 
-    property QtObject model: null
+    // The application model; untyped, as the QML tooling knows no type for it.
+    property var model: null
     // 0: "Apps by output", 1: "Master & devices". Read from the model once, when made.
     property int tab: 1
 
@@ -163,7 +165,7 @@ Item {
                 }
             }
 
-            Loader {
+            KitLoader {
                 id: content
                 y: 2
                 width: scroller.width - (scrollBar.policy === T.ScrollBar.AlwaysOn ? 12 : 0)

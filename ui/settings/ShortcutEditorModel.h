@@ -15,9 +15,11 @@ namespace tonlark {
 class AppModel;
 
 // One block of the shortcut editor's rows. Rows keep their place (and their views) while only
-// their chord, failure or name changes; they are made anew when rows come or go.
-class ShortcutRows final : public QAbstractListModel {
+// their chord, failure or name changes; they are made anew when rows come or go. Not final: QML's
+// registration of the type derives from it.
+class ShortcutRows : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -61,8 +63,8 @@ class ShortcutEditorModel : public QObject {
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
     Q_PROPERTY(QObject* panelRows READ panelRows CONSTANT)
     Q_PROPERTY(QObject* actionRows READ actionRows CONSTANT)
-    Q_PROPERTY(QObject* sceneRows READ sceneRows CONSTANT)
-    Q_PROPERTY(QObject* groupRows READ groupRows CONSTANT)
+    Q_PROPERTY(tonlark::ShortcutRows* sceneRows READ sceneRows CONSTANT)
+    Q_PROPERTY(tonlark::ShortcutRows* groupRows READ groupRows CONSTANT)
     Q_PROPERTY(QStringList targetEntries READ targetEntries NOTIFY targetsChanged)
     Q_PROPERTY(int targetIndex READ targetIndex NOTIFY targetsChanged)
     Q_PROPERTY(QStringList stepEntries READ stepEntries CONSTANT)

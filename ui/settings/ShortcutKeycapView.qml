@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tonlark.Kit
 import Tonlark.Settings

@@ -37,7 +37,8 @@ ColumnLayout {
                 anchors.fill: parent
                 visible: inspector.iconSource !== ""
                 source: inspector.iconSource
-                sourceSize: Qt.size(76, 76)
+                sourceSize.width: 76
+                sourceSize.height: 76
                 smooth: true
                 mipmap: true
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -65,6 +66,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         InfoPopoverButton {
+            objectName: "equalizerInfoButton"
             message: qsTr("Adjust relative tone by dragging nodes on the curve or the sliders below. Automatic headroom may lower overall level. EQ applies only while control is enabled and is saved with scenes.")
             accessibilityLabel: qsTr("About Equalizer")
         }

@@ -25,7 +25,7 @@ class LiveMixerState : public QObject {
     // Keys are the groups' identifiers, names their names, in library order.
     Q_PROPERTY(QObject* groups READ groups CONSTANT)
     // The listed applications in no group, in the list's order.
-    Q_PROPERTY(QObject* ungrouped READ ungrouped CONSTANT)
+    Q_PROPERTY(tonlark::WindowEntryList* ungrouped READ ungrouped CONSTANT)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY stateChanged)
     Q_PROPERTY(QString ungroupedTitle READ ungroupedTitle NOTIFY stateChanged)
     Q_PROPERTY(QString selectedAppId READ selectedAppId NOTIFY stateChanged)

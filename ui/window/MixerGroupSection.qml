@@ -212,10 +212,13 @@ Item {
                                                          : qsTr("Mute %1").arg(groupState.name)
                     helpText: qsTr("Mute all apps in %1").arg(groupState.name)
                     onClicked: groupState.toggleMute()
-                    onSecondaryClicked: muteMenu.popup()
+                    // Below the button, as the rows' timed mutes open.
+                    onSecondaryClicked: muteMenu.open()
                     KitMenu {
                         id: muteMenu
                         objectName: "groupMuteMenu"
+                        x: muteButton.width - width
+                        y: muteButton.height + 4
                         KitMenuItem {
                             visible: groupState.hasTimedMute
                             height: visible ? implicitHeight : 0

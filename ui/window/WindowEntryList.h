@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <vector>
 
@@ -10,9 +11,11 @@ namespace tonlark {
 // A list of (key, name) entries for a Repeater, kept in step with a new list by moving,
 // inserting and removing entries rather than resetting, so that each delegate stays with its key
 // (a collapsed group stays collapsed, a row keeps its hover and a drag in progress).
-// Roles: "key" and "name". Main thread only.
-class WindowEntryList final : public QAbstractListModel {
+// Roles: "key" and "name". Main thread only. Not final: QML's registration of the type derives
+// from it.
+class WindowEntryList : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -45,7 +45,7 @@ Item {
             Layout.columnSpan: bar.singleRow ? 1 : 3
             Layout.fillWidth: true
             Layout.minimumWidth: bar.singleRow ? 190 : 140
-            Layout.maximumWidth: bar.singleRow ? 290 : Number.POSITIVE_INFINITY
+            Layout.maximumWidth: bar.singleRow ? 290 : Infinity
             Layout.alignment: Qt.AlignVCenter
         }
         EmbeddedView {

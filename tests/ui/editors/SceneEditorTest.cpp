@@ -48,6 +48,30 @@ TEST_F(SceneEditorTest, SavingTheCurrentMixTrimsTheNameAndShowsTheNewSceneAsCurr
     EXPECT_EQ(scenes().size(), 1u);
 }
 
+// Keys typed as the Save and Rename dialogs open go into their name field, and Return confirms.
+TEST_F(SceneEditorTest, TheNameDialogsTakeTypedKeysAsTheyOpen) {
+    const auto typeKeys = [&](const QString& text) {
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &screen.window, Qt::Key_unknown, QString(c), {});
+        screen.settle();
+    };
+    screen.click("saveCurrentMixButton");
+    ASSERT_TRUE(dialogOpen());
+    typeKeys(QStringLiteral("Night"));
+    screen.key(Qt::Key_Return);
+    EXPECT_FALSE(dialogOpen());
+    ASSERT_EQ(scenes().size(), 1u);
+    EXPECT_EQ(scenes()[0].name, "Night");
+
+    cardAction("Night", "renameItem");
+    ASSERT_TRUE(dialogOpen());
+    screen.key(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("Late"));
+    screen.key(Qt::Key_Return);
+    EXPECT_FALSE(dialogOpen());
+    ASSERT_EQ(scenes().size(), 1u);
+    EXPECT_EQ(scenes()[0].name, "Late");
+}
+
 TEST_F(SceneEditorTest, RenamingTrimsRefusesAnEmptyNameAllowsATakenOneAndKeepsChangesMadeMeanwhile) {
     mixer().saveScene("Evening");
     mixer().saveScene("Morning");

@@ -80,7 +80,7 @@ TEST_F(Bipolar, DoubleClickReturnsToZeroOrTheNearerBound) {
 }
 
 TEST_F(Bipolar, KeysAndScrollStepByTheStepAndRightToLeftTurnsTheArrows) {
-    fader->forceActiveFocus();
+    ASSERT_TRUE(scene.tabTo(fader));
     scene.key(Qt::Key_Right);
     EXPECT_DOUBLE_EQ(balance(), 0.35);
     scene.key(Qt::Key_Down);
@@ -109,7 +109,7 @@ TEST_F(Bipolar, StepZeroDoesNotSnapAndStepsChangeNothingButStillReport) {
     scene.release(fader, {165, kMidY});
     EXPECT_NEAR(balance(), 158.0 / 206 * 2 - 1, 1e-9);
     reports.clear();
-    fader->forceActiveFocus();
+    ASSERT_TRUE(fader->hasActiveFocus()) << "the click gives the fader the keys";
     scene.key(Qt::Key_Up);
     scene.scrollNotches(fader, {0, 1});
     EXPECT_EQ(reports.size(), 2u);

@@ -53,6 +53,14 @@ public:
         QGuiApplication::sendEvent(&window(), &event);
     }
     void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&window(), Qt::Key(key), modifiers); }
+    // Gives `item` the keyboard focus as a user does, with Tab (as many as it takes); the focus
+    // ring shows.
+    ::testing::AssertionResult tabTo(QQuickItem* item) {
+        for (int i = 0; i < 10 && !item->hasActiveFocus(); ++i) key(Qt::Key_Tab);
+        if (!item->hasActiveFocus()) return ::testing::AssertionFailure() << "Tab does not reach the fader";
+        if (!item->property("visualFocus").toBool()) return ::testing::AssertionFailure() << "no focus ring";
+        return ::testing::AssertionSuccess();
+    }
     // A precise (trackpad) scroll of `pixels`, or a wheel scroll of `notches` (120 each).
     void scrollPixels(QQuickItem* item, QPoint pixels) { wheel(item, pixels, pixels * 120); }
     void scrollNotches(QQuickItem* item, QPointF notches) {

@@ -101,7 +101,12 @@ TEST(KitButtons, ThePressActionDoesWhatAClickDoesAndNothingWhenDisabled) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::Button);
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        // A disabled button reads as disabled, and offers no action.
+        const bool off = QByteArray(name) == "off";
+        EXPECT_EQ(a->state().disabled, off);
         ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_EQ(a->actionInterface()->actionNames().isEmpty(), off);
+        EXPECT_EQ(a->actionInterface()->actionNames().removeDuplicates(), 0);
         const int before = root->property("clicks").toInt();
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         scene.settle();

@@ -127,7 +127,7 @@ TEST_F(PercentFader, DisabledSwallowsClicksKeysAndActionsButLetsScrollThrough) {
         int reports = 0, editing = 0;
         QObject::connect(f, &PercentVolumeSlider::valueReported, [&] { ++reports; });
         QObject::connect(f, &PercentVolumeSlider::editingChanged, [&] { ++editing; });
-        f->forceActiveFocus();
+        ASSERT_TRUE(local.tabTo(f));
         local.find<QQuickItem>(c.disabledItem)->setEnabled(false);
 
         local.click(f, {xOf(0.9), kMidY});
@@ -189,8 +189,30 @@ TEST_F(PercentFader, ScrollingStepsThroughTheAccumulatorAndStaysInTheFader) {
     EXPECT_EQ(log.size(), 3u);
 }
 
+// In a scrolling column the wheel goes on to the column until the user focuses the fader, by Tab
+// or by clicking it.
+TEST_F(PercentFader, AFaderThatNeedsTheFocusForTheWheelTakesItOnlyOnceFocused) {
+    fader->setWheelNeedsFocus(true);
+    scene.scrollNotches(fader, {0, 1});
+    EXPECT_EQ(volume(), 0.4);
+    EXPECT_EQ(count("wheels"), 1);
+    ASSERT_TRUE(scene.tabTo(fader));
+    scene.scrollNotches(fader, {0, 1});
+    EXPECT_EQ(volume(), 0.42);
+    EXPECT_EQ(count("wheels"), 1);
+
+    FaderScene local(kScene);
+    auto* f = local.find<PercentVolumeSlider>("fader");
+    f->setWheelNeedsFocus(true);
+    local.click(f, {xOf(0.4), kMidY});  // on the knob: no jump
+    EXPECT_TRUE(f->hasActiveFocus());
+    EXPECT_FALSE(f->visualFocus()) << "a click shows no focus ring";
+    local.scrollNotches(f, {0, 1});
+    EXPECT_EQ(f->value(), 0.42);
+}
+
 TEST_F(PercentFader, ArrowKeysStepAndModifiedKeysPassOn) {
-    fader->forceActiveFocus();
+    ASSERT_TRUE(scene.tabTo(fader));
     scene.key(Qt::Key_Right);
     EXPECT_EQ(volume(), 0.41);
     scene.key(Qt::Key_Down);
@@ -206,7 +228,7 @@ TEST_F(PercentFader, ArrowKeysStepAndModifiedKeysPassOn) {
 }
 
 TEST_F(PercentFader, ArrowsAtTheEndsKeepTheValueAndStillReport) {
-    fader->forceActiveFocus();
+    ASSERT_TRUE(scene.tabTo(fader));
     scene.root()->setProperty("volume", 1.0);
     scene.key(Qt::Key_Up);
     scene.root()->setProperty("volume", 0.0);
@@ -219,7 +241,7 @@ TEST_F(PercentFader, RightToLeftTurnsTheArrowsAndTheTrack) {
     FaderScene local(QByteArray(kScene).replace("label: \"Music\"", "label: \"Music\"; LayoutMirroring.enabled: true"));
     auto* f = local.find<PercentVolumeSlider>("fader");
     ASSERT_EQ(f->layoutDirection(), Qt::RightToLeft);
-    f->forceActiveFocus();
+    ASSERT_TRUE(local.tabTo(f));
     local.key(Qt::Key_Right);
     EXPECT_EQ(f->value(), 0.39);
     local.key(Qt::Key_Left);
@@ -276,7 +298,7 @@ TEST_F(PercentFader, ABoundValueItWouldRoundIsNotWrittenBackUntilTheUserChangesI
     scene.root()->setProperty("volume", 0.33305);
     EXPECT_EQ(fader->controlValue(), 0.333);
 
-    fader->forceActiveFocus();
+    ASSERT_TRUE(scene.tabTo(fader));
     scene.key(Qt::Key_Up);
     EXPECT_EQ(volume(), 0.34);
 

@@ -214,6 +214,16 @@ GALLERY_PAGES("editors", [](Gallery& gallery) {
              ok;
     }
     {
+        // The voice app's menu open.
+        ModelWorld world(standardScenario());
+        AppModel& model = world.makeModel();
+        setUpDucking(model, true);
+        startDiscovery(world, model);
+        ok = gallery.draw(QStringLiteral("editors-ducking-voice-menu-open"), ducking, withModel(model), {}, {},
+                          [](QQuickWindow& window, QQuickItem&) { click(window, QStringLiteral("voicePicker")); }) &&
+             ok;
+    }
+    {
         // The sample demonstration playing in the editor.
         ModelWorld world(standardScenario());
         AppModel& model = world.makeModel();

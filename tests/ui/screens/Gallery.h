@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/icons/IconTheme.h"
 #include "model/ModelWorld.h"
 #include "platform/appearance/Appearance.h"
 
@@ -30,6 +31,24 @@ std::string standardScenario();
 // Discovery started and one round run on `world`'s model.
 void startDiscovery(ModelWorld& world, AppModel& model);
 
+// What a user does to open a popup, menu or dialog over a screen before it is drawn: clicks at
+// controls, keys typed after them. A platform menu it opens is drawn over the window's picture
+// where it opened; it closes after each picture and is opened again for the next appearance.
+using Opening = std::function<void(QQuickWindow& window, QQuickItem& root)>;
+
+// The first item of that name under `scope`, depth first.
+QQuickItem* findItem(QQuickItem* scope, const QString& name);
+// The first item of that name in `window`, its popups included; "row/button" is the first
+// "button" inside the first "row". The gallery fails without one.
+QQuickItem* findInWindow(QQuickWindow& window, const QString& name);
+// A click of `button` in the middle of the item named `name` in `window`, as a user clicks; the
+// pointer then goes to the window's top left corner, so no hover or tooltip shows.
+void click(QQuickWindow& window, const QString& name, Qt::MouseButton button = Qt::LeftButton);
+// Chooses the entry of that text in the platform menu that is open.
+void choose(const QString& entry);
+// Keys typed into what has the focus (plain ASCII text).
+void type(QQuickWindow& window, const QString& text);
+
 class Gallery final {
 public:
     explicit Gallery(QString out);
@@ -41,17 +60,19 @@ public:
 
     // Makes the QML file `url` with `properties`, calls `prepare` on its root item, and draws it
     // in every appearance as "<screen>-<appearance>.png": at `size` when it is given, else at the
-    // root's implicit size (followed after each change of appearance). False (with the reason on
-    // standard error) when it cannot.
+    // root's implicit size (followed after each change of appearance), with what `open` opens
+    // over it. False (with the reason on standard error) when it cannot.
     bool draw(const QString& screen, const QUrl& url, const QVariantMap& properties,
-              const std::function<void(QQuickItem& root)>& prepare = {}, QSize size = {});
+              const std::function<void(QQuickItem& root)>& prepare = {}, QSize size = {}, const Opening& open = {});
 
     // Draws `root`, already shown in `window`, in every appearance.
-    bool drawAll(QQuickWindow& window, QQuickItem& root, const QString& screen, QSize size = {});
+    bool drawAll(QQuickWindow& window, QQuickItem& root, const QString& screen, QSize size = {},
+                 const Opening& open = {});
 
 private:
     QString out_;
     Appearance appearance_;
+    FixedIconTheme icons_;  // the applications' icons, drawn here; before the engine that shows them
     QQmlEngine engine_;
 };
 

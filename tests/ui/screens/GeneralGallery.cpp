@@ -73,6 +73,15 @@ GALLERY_PAGES("general", [](Gallery& gallery) {
                           {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}},
                           [&](QQuickItem& root) { addCanvas(gallery, root); }, QSize(720, 1560)) &&
              ok;
+        // Its target app's picker open.
+        ok = gallery.draw(QStringLiteral("general-shortcut-editor-target-open"),
+                          QUrl(settingsModule + "GeneralSettingsView.qml"),
+                          {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}},
+                          [&](QQuickItem& root) { addCanvas(gallery, root); }, QSize(720, 1560),
+                          [](QQuickWindow& window, QQuickItem&) {
+                              click(window, QStringLiteral("targetPicker/pickerButton"));
+                          }) &&
+             ok;
     }
     {
         ModelWorld world(standardScenario());
@@ -90,21 +99,38 @@ GALLERY_PAGES("general", [](Gallery& gallery) {
                           [&](QQuickItem& root) { addCanvas(gallery, root); }, QSize(720, 900)) &&
              ok;
     }
-    for (const bool withEntries : {true, false}) {
+    // The history with entries, empty, filtered as the user types, and asking before it clears.
+    struct HistoryState {
+        const char* name;
+        bool withEntries;
+        Opening open;
+    };
+    const HistoryState historyStates[] = {
+        {"general-history", true, {}},
+        {"general-history-empty", false, {}},
+        {"general-history-filtered", true,
+         [](QQuickWindow& window, QQuickItem&) {
+             click(window, QStringLiteral("filterField"));
+             type(window, QStringLiteral("fox"));
+         }},
+        {"general-history-clear-dialog", true,
+         [](QQuickWindow& window, QQuickItem&) { click(window, QStringLiteral("clearHistoryButton")); }},
+    };
+    for (const HistoryState& state : historyStates) {
+        const bool withEntries = state.withEntries;
         ModelWorld world(standardScenario());
         AppModel& model = world.makeModel();
         AudioHistory& history = *model.history();
         history.setEnabled(true);
         if (withEntries) {
             const Date now = world.clock.now();
-            history.record(Uuid::random(), "Player", "com.example.player · /Applications/Player.app", now.addingSeconds(-40));
+            history.record(Uuid::random(), "Player", "com.example.player · /usr/bin/player", now.addingSeconds(-40));
             history.record(Uuid::random(), "Calls", "com.example.calls · pid 502", now.addingSeconds(-600));
             history.record(Uuid::random(), "Firefox", "org.mozilla.firefox · Web Content", now.addingSeconds(-7300));
         }
-        ok = gallery.draw(withEntries ? QStringLiteral("general-history") : QStringLiteral("general-history-empty"),
-                          QUrl(settingsModule + "AudioHistoryView.qml"),
+        ok = gallery.draw(QString::fromLatin1(state.name), QUrl(settingsModule + "AudioHistoryView.qml"),
                           {{QStringLiteral("history"), QVariant::fromValue<QObject*>(&history)}},
-                          [&](QQuickItem& root) { addCanvas(gallery, root); }, QSize(720, 560)) &&
+                          [&](QQuickItem& root) { addCanvas(gallery, root); }, QSize(720, 560), state.open) &&
              ok;
     }
     {

@@ -86,6 +86,10 @@ GALLERY_PAGES("outputs", [](Gallery& gallery) {
         if (auto row = model.rowForID("com.example.calls")) model.startControl(row, false);
         world.advance(1.0);
         ok = gallery.draw(QStringLiteral("outputs-sheet-routes"), sheetURL, modelProperty(model)) && ok;
+        // An application's output picker open.
+        ok = gallery.draw(QStringLiteral("outputs-sheet-routes-picker-open"), sheetURL, modelProperty(model), {}, {},
+                          [](QQuickWindow& window, QQuickItem&) { click(window, QStringLiteral("pickerButton")); }) &&
+             ok;
     }
     {  // Nothing plays.
         ModelWorld world(threeOutputs());

@@ -1,13 +1,6 @@
 // The panel in the states users meet it in.
-#include <QApplication>
-#include <QDir>
-#include <QMenu>
-#include <QPainter>
-#include <QQmlComponent>
 #include <QQuickItem>
-#include <QTest>
-#include <cstdio>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +9,6 @@
 #include "library/PanelShortcut.h"
 #include "shell/MixerPanelNavigation.h"
 #include "shell/ShellActions.h"
-#include "support/GalleryLooks.h"
 
 namespace tonlark {
 namespace gallery {
@@ -25,22 +17,21 @@ namespace {
 using Nav = MixerPanelNavigation;
 
 // One state of the panel: what is done to a fresh model (and the panel's page) before drawing,
-// and the item whose platform menu is drawn open over it, if any.
+// and what the user opens over it, if anything.
 struct PanelState {
     const char* name;
     std::function<void(ModelWorld&, AppModel&, Nav&, QQuickItem& root)> prepare;
-    const char* menuOwner = nullptr;
+    Opening open = {};
 };
 
-QQuickItem* findItem(QQuickItem* scope, const QString& name) {
-    std::vector<QQuickItem*> queue{scope};
-    while (!queue.empty()) {
-        QQuickItem* next = queue.back();
-        queue.pop_back();
-        if (next->objectName() == name) return next;
-        for (QQuickItem* child : next->childItems()) queue.push_back(child);
+Opening clicking(const char* name, Qt::MouseButton button = Qt::LeftButton) {
+    return [=](QQuickWindow& window, QQuickItem&) { click(window, QString::fromLatin1(name), button); };
+}
+
+void controlPlayer(AppModel& m) {
+    for (const auto& row : m.playing()) {
+        if (row->id() == "com.example.player") m.startControl(row, false);
     }
-    return nullptr;
 }
 
 // Two scenes saved from the running mix; Evening applied over Night, then two levels moved.
@@ -67,70 +58,6 @@ void callMix(ModelWorld& w, AppModel& m) {
     for (const AudioScene& scene : ws.library().scenes) {
         if (scene.preset == ScenePreset::calls) ws.startCallMix(scene.id);
     }
-}
-
-// Draws the panel with the platform menu of `state.menuOwner` open, in every appearance: the
-// window's picture with the menu's own window laid over it where it opened.
-bool drawWithMenu(Gallery& gallery, const QString& screen, const QVariantMap& properties, const PanelState& state,
-                  ModelWorld& world, AppModel& model, Nav& navigation) {
-    QQmlComponent component(&gallery.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Shell/PanelFrame.qml")));
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
-    auto* root = qobject_cast<QQuickItem*>(object.get());
-    if (!root) {
-        std::fprintf(stderr, "screens: %s: %s\n", qPrintable(screen), qPrintable(component.errorString()));
-        return false;
-    }
-    QQuickWindow window;
-    window.setColor(Qt::transparent);
-    root->setParentItem(window.contentItem());
-    window.resize(std::max(1, int(root->implicitWidth())), std::max(1, int(root->implicitHeight())));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    state.prepare(world, model, navigation, *root);
-    bool ok = true;
-    for (const auto& look : test::galleryLooks) {
-        gallery.appearance().setFlags(look.flags);
-        QTest::qWait(20);
-        root->setSize(QSizeF(root->implicitWidth(), root->implicitHeight()));
-        window.resize(std::max(1, int(root->implicitWidth())), std::max(1, int(root->implicitHeight())));
-        QTest::qWait(20);
-        QQuickItem* owner = findItem(window.contentItem(), QString::fromLatin1(state.menuOwner));
-        if (!owner || !QMetaObject::invokeMethod(owner, "openMenu")) {
-            std::fprintf(stderr, "screens: %s: no menu to open\n", qPrintable(screen));
-            return false;
-        }
-        QTest::qWait(50);
-        QMenu* menu = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* m = qobject_cast<QMenu*>(widget); m && m->isVisible()) menu = m;
-        }
-        if (!menu) {
-            std::fprintf(stderr, "screens: %s: the menu did not open\n", qPrintable(screen));
-            return false;
-        }
-        const QImage panel = window.grabWindow();
-        const QImage opened = menu->grab().toImage();
-        const QPoint at = menu->pos() - window.position();
-        const QRect bounds = QRect(QPoint(0, 0), panel.size()).united(QRect(at, opened.size()));
-        QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            painter.drawImage(-bounds.topLeft(), panel);
-            painter.drawImage(at - bounds.topLeft(), opened);
-        }
-        menu->close();
-        QTest::qWait(20);
-        const QString path = QDir(gallery.out()).filePath(QStringLiteral("%1-%2.png").arg(screen, QLatin1String(look.name)));
-        if (!picture.save(path)) {
-            std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
-            ok = false;
-        } else {
-            std::printf("screens: wrote %s\n", qPrintable(path));
-        }
-    }
-    root->setParentItem(nullptr);
-    return ok;
 }
 
 void showError(AppModel& model, const char* text, RecoveryKind kind) {
@@ -208,11 +135,37 @@ const std::vector<PanelState>& panelStates() {
              driftedScene(w, m);
              if (auto* picker = findItem(&root, QStringLiteral("scenePicker"))) picker->setProperty("saving", true);
          }},
+        {"scene-update-prompt",
+         [](ModelWorld& w, AppModel& m, Nav&, QQuickItem& root) {
+             driftedScene(w, m);
+             if (auto* picker = findItem(&root, QStringLiteral("scenePicker"))) {
+                 picker->setProperty("replacing", QStringLiteral("Evening"));
+             }
+         }},
+        {"scene-drifted-controlled",
+         [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) {
+             driftedScene(w, m);
+             controlPlayer(m);
+             w.advance(0.5);
+         }},
         {"call-mix", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { callMix(w, m); }},
-        {"scene-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { driftedScene(w, m); }, "scenePicker"},
-        {"call-mix-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { callMix(w, m); }, "scenePicker"},
+        {"scene-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { driftedScene(w, m); },
+         clicking("scenePickerButton")},
+        {"call-mix-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { callMix(w, m); },
+         clicking("scenePickerButton")},
         {"output-selector-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { startDiscovery(w, m); },
-         "outputSelector"},
+         clicking("outputPicker")},
+        {"session-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { startDiscovery(w, m); },
+         clicking("sessionMenuButton")},
+        {"timed-mute-menu-open",
+         [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) {
+             startDiscovery(w, m);
+             controlPlayer(m);
+             w.advance(0.5);
+         },
+         clicking("appRow-com.example.player/muteButton", Qt::RightButton)},
+        {"app-actions-menu-open", [](ModelWorld& w, AppModel& m, Nav&, QQuickItem&) { startDiscovery(w, m); },
+         clicking("appRow-com.example.player/actionsButton")},
     };
     return states;
 }
@@ -230,12 +183,8 @@ GALLERY_PAGES("panel", [](Gallery& gallery) {
             {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(&navigation)},
             {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions)},
         };
-        if (state.menuOwner) {
-            ok = drawWithMenu(gallery, screen, properties, state, world, model, navigation) && ok;
-            continue;
-        }
         ok = gallery.draw(screen, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Shell/PanelFrame.qml")), properties,
-                          [&](QQuickItem& root) { state.prepare(world, model, navigation, root); }) &&
+                          [&](QQuickItem& root) { state.prepare(world, model, navigation, root); }, {}, state.open) &&
              ok;
     }
     return ok;

@@ -53,7 +53,13 @@ void putOnCanvas(QQuickItem& root) {
 struct ScenesState {
     const char* name;
     std::function<void(ModelWorld&, AppModel&)> prepare;
+    // What the user opens over the page.
+    Opening open = {};
 };
+
+Opening clicking(const char* name) {
+    return [=](QQuickWindow& window, QQuickItem&) { click(window, QString::fromLatin1(name)); };
+}
 
 const std::vector<ScenesState>& scenesStates() {
     static const std::vector<ScenesState> states = {
@@ -69,6 +75,19 @@ const std::vector<ScenesState>& scenesStates() {
              fillLibrary(w, m);
              m.mixer().setSetting(player, true, 0.45, 0);
          }},
+        {"save-dialog", fillLibrary, clicking("saveCurrentMixButton")},
+        {"preset-menu-open", fillLibrary, clicking("addPresetButton")},
+        {"scene-menu-open", fillLibrary, clicking("sceneActionsButton")},
+        {"rename-dialog", fillLibrary,
+         [](QQuickWindow& window, QQuickItem&) {
+             click(window, QStringLiteral("sceneActionsButton"));
+             choose(QStringLiteral("Rename…"));
+         }},
+        {"delete-dialog", fillLibrary,
+         [](QQuickWindow& window, QQuickItem&) {
+             click(window, QStringLiteral("sceneActionsButton"));
+             choose(QStringLiteral("Delete scene…"));
+         }},
     };
     return states;
 }
@@ -81,7 +100,8 @@ GALLERY_PAGES("scenes", [](Gallery& gallery) {
         state.prepare(world, model);
         ok = gallery.draw(QStringLiteral("scenes-%1").arg(QLatin1String(state.name)),
                           QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/SceneEditor.qml")),
-                          {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}}, {}, QSize(900, 1040)) &&
+                          {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}}, {}, QSize(900, 1040),
+                          state.open) &&
              ok;
         model.shutdown();
     }
@@ -102,12 +122,16 @@ GALLERY_PAGES("scenes", [](Gallery& gallery) {
         AppModel& model = world.makeModel();
         startDiscovery(world, model);
         model.mixer().configureCallsScene(player, calls);
-        ok = gallery.draw(QStringLiteral("scenes-calls-setup-chosen"),
-                          QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/CallsPresetSetup.qml")),
-                          {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)},
-                           {QStringLiteral("voiceID"), QString::fromLatin1(calls)},
-                           {QStringLiteral("musicID"), QString::fromLatin1(player)}}) &&
-             ok;
+        for (const char* picker : {"", "voicePicker", "musicPicker"}) {
+            const QString screen = *picker ? QStringLiteral("scenes-calls-setup-%1-open").arg(QLatin1String(picker))
+                                           : QStringLiteral("scenes-calls-setup-chosen");
+            ok = gallery.draw(screen, QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Editors/CallsPresetSetup.qml")),
+                              {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)},
+                               {QStringLiteral("voiceID"), QString::fromLatin1(calls)},
+                               {QStringLiteral("musicID"), QString::fromLatin1(player)}},
+                              {}, {}, *picker ? clicking(picker) : Opening{}) &&
+                 ok;
+        }
         model.shutdown();
     }
 

@@ -20,7 +20,17 @@ struct WindowState {
     const char* name;
     QSize size;
     std::function<void(ModelWorld&, AppModel&)> prepare;
+    // What the user opens over the window.
+    Opening open = {};
 };
+
+// Clicks at the named controls in turn.
+Opening clicking(std::vector<std::pair<const char*, Qt::MouseButton>> clicks) {
+    return [=](QQuickWindow& window, QQuickItem&) {
+        for (const auto& [name, button] : clicks) click(window, QString::fromLatin1(name), button);
+    };
+}
+Opening clicking(const char* name, Qt::MouseButton button = Qt::LeftButton) { return clicking({{name, button}}); }
 
 const AppModel::RowPointer& playerRow(AppModel& model) {
     static AppModel::RowPointer none;
@@ -78,6 +88,22 @@ const std::vector<WindowState>& windowStates() {
              m.startControl(playerRow(m), false);
              w.advance(0.5);
          }},
+        {"inspector-group-menu-open", full, [](ModelWorld& w, AppModel& m) {
+             withGroups(w, m);
+             m.setSelectedMixerAppID(std::string("com.example.player"));
+         },
+         clicking("groupPickerButton")},
+        {"inspector-info-popover-open", full, inspect, clicking("equalizerInfoButton")},
+        {"mixer-add-group-menu-open", full, [](ModelWorld& w, AppModel& m) { startDiscovery(w, m); },
+         clicking("addGroupMenuButton")},
+        {"mixer-new-group-prompt", full, [](ModelWorld& w, AppModel& m) { startDiscovery(w, m); },
+         clicking({{"addGroupMenuButton", Qt::LeftButton}, {"newGroupItem", Qt::LeftButton}})},
+        {"mixer-group-actions-menu-open", full, withGroups, clicking("groupActionsButton")},
+        {"mixer-group-mute-menu-open", full, withGroups, clicking("groupMuteButton", Qt::RightButton)},
+        {"mixer-rename-group-prompt", full, withGroups,
+         clicking({{"groupActionsButton", Qt::LeftButton}, {"renameItem", Qt::LeftButton}})},
+        {"mixer-delete-group-prompt", full, withGroups,
+         clicking({{"groupActionsButton", Qt::LeftButton}, {"deleteItem", Qt::LeftButton}})},
         {"inspector-refused", full,
          [](ModelWorld& w, AppModel& m) {
              inspect(w, m);
@@ -103,7 +129,7 @@ GALLERY_PAGES("window", [](Gallery& gallery) {
                               {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(&navigation)},
                               {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions)},
                           },
-                          [&](QQuickItem&) { state.prepare(world, model); }, state.size) &&
+                          [&](QQuickItem&) { state.prepare(world, model); }, state.size, state.open) &&
              ok;
     }
     return ok;

@@ -1,0 +1,66 @@
+#include "ui/kit/KitAccessible.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+#include <mutex>
+
+#include "ui/kit/BipolarSlider.h"
+#include "ui/kit/PercentVolumeSlider.h"
+
+namespace tonlark::kit {
+
+namespace {
+
+// Qt Quick's interface for an item, with the item's enabled state in its states and its actions
+// listed once each (Qt lists an action twice when the item also handles it in QML).
+class ItemAccessibleInterface final : public QAccessibleQuickItem {
+public:
+    explicit ItemAccessibleInterface(QQuickItem* item) : QAccessibleQuickItem(item) {
+        QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+            if (!QAccessible::isActive()) return;
+            QAccessible::State changed;
+            changed.disabled = true;
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        });
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleQuickItem::state();
+        if (!item()->isEnabled()) {
+            s.disabled = true;
+            s.focusable = false;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        if (!item()->isEnabled()) return {};
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        return names;
+    }
+};
+
+QAccessibleInterface* itemFactory(const QString& className, QObject* object) {
+    // Qt Quick answers for an item when the search reaches the class QQuickItem; this answers at
+    // the item's own class, before it.
+    if (!object || !object->isQuickItemType() || className != QLatin1String(object->metaObject()->className())) {
+        return nullptr;
+    }
+    auto* item = static_cast<QQuickItem*>(object);
+    if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;
+    if (qobject_cast<PercentVolumeSlider*>(object) || qobject_cast<BipolarSlider*>(object)) return nullptr;
+    return new ItemAccessibleInterface(item);
+}
+
+}  // namespace
+
+void installAccessibility() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(&itemFactory); });
+}
+
+}  // namespace tonlark::kit
