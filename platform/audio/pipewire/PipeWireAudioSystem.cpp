@@ -1294,10 +1294,12 @@ struct PipeWireAudioSystem::Impl {
                 return Code::badDevice;
             linkStereo(a, filter, stereoPorts(filter, "out", false), a.outputNode,
                        stereoPorts(a.outputNode, "in", false));
-            // The filter hears the streams before they leave the output.
+            // The filter hears the streams before they leave the output. The server answers first,
+            // so that a server that does not is not waited for twice.
             a.moving = false;
+            const std::size_t outputLinks = a.linked.size();
             follow(a);
-            if (!a.linked.empty())
+            if (a.linked.size() > outputLinks && roundtrip())
                 settle([&] { return a.cycle.heard.load(std::memory_order_relaxed); }, options.roundTripSeconds);
             a.moving = true;
         }
@@ -1311,7 +1313,7 @@ struct PipeWireAudioSystem::Impl {
         a.returning.assign(a.moved.begin(), a.moved.end());
         a.handingBack = true;
         release(a);
-        settle([&] { return takenBack(a); }, options.roundTripSeconds);
+        if (roundtrip()) settle([&] { return takenBack(a); }, options.roundTripSeconds);
         a.cycle.audible.store(false, std::memory_order_release);
         a.handingBack = false;
         a.returning.clear();

@@ -322,6 +322,12 @@ TEST_F(PipeWireTapTest, TheOutputDrivesTheControlledStreamAndThePrivateNodes) {
         EXPECT_TRUE(eventually([&, node = node] { return speakers().driverOf(node) == output; }))
             << what << " (node " << node << ") driven by " << speakers().driverOf(node).value_or(0)
             << ", the output is " << *output;
+    // Nor does either private node offer itself as a driver, as the server lists them.
+    for (const std::uint32_t node : {*filter, *sink}) {
+        const std::string info = stack->run({"pw-cli", "info", std::to_string(node)});
+        EXPECT_NE(info.find("node.name"), std::string::npos) << info;
+        EXPECT_EQ(info.find("node.driver = \"true\""), std::string::npos) << info;
+    }
     EXPECT_EQ(session->stop(), std::nullopt);
 }
 
