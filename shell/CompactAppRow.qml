@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -93,9 +94,10 @@ Item {
                 text: qsTr("Monitor only")
                 tone: StatusBadge.Neutral
                 HoverHandler { id: monitorHover }
-                KitToolTip {
+                HoverToolTip {
+                    target: monitorHover.parent
                     text: compactState.monitorOnlyHelp
-                    visible: monitorHover.hovered && text !== ""
+                    shown: monitorHover.hovered
                 }
             }
             Item {
@@ -111,7 +113,7 @@ Item {
             appID: compactState.appID
         }
 
-        Loader {
+        KitLoader {
             objectName: "compactDetails"
             active: compactRow.expanded
             visible: active

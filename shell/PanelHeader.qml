@@ -59,12 +59,13 @@ RowLayout {
                 color: mixerButton.labelColor
             }
         }
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: qsTr("Open Mixer")
         onClicked: header.panel.openMixer()
-        KitToolTip {
+        HoverToolTip {
+            target: mixerButton
             text: qsTr("Open the full Tonlark mixer window (Ctrl+0)")
-            visible: mixerButton.hovered
+            shown: mixerButton.hovered
         }
     }
 

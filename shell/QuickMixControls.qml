@@ -26,7 +26,7 @@ RowLayout {
         compact: true
         tintColor: quickMix.muted ? Theme.caution : null
         text: quickMix.muted ? qsTr("Unmute") : qsTr("Quick mute")
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: quickMix.muted ? qsTr("End quick mute") : qsTr("Quick mute")
         onClicked: quickMix.toggleQuickMute()
         contentItem: Row {
@@ -44,9 +44,10 @@ RowLayout {
                 color: quickMuteButton.labelColor
             }
         }
-        KitToolTip {
+        HoverToolTip {
+            target: quickMuteButton
             text: qsTr("Temporarily mute controlled apps without changing their saved levels")
-            visible: quickMuteButton.hovered
+            shown: quickMuteButton.hovered
         }
     }
 
@@ -57,7 +58,7 @@ RowLayout {
         compact: true
         tintColor: Theme.caution
         text: qsTr("End solo")
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: text
         onClicked: quickMix.endSolo()
         contentItem: Row {

@@ -48,10 +48,11 @@ RowLayout {
                 color: button.labelColor
             }
         }
-        Accessible.role: Accessible.Button
-        KitToolTip {
+        accessibleRole: Accessible.Button
+        HoverToolTip {
+            target: button
             text: button.helpText
-            visible: button.hovered && button.helpText !== ""
+            shown: button.hovered
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -118,7 +119,7 @@ Item {
                     objectName: "saveCurrentMixButton"
                     Layout.alignment: Qt.AlignBottom
                     text: qsTr("Save current mix…")
-                    Accessible.role: Accessible.Button
+                    accessibleRole: Accessible.Button
                     Accessible.name: text
                     onClicked: editor.saveCurrentMix()
                     contentItem: Row {
@@ -142,7 +143,7 @@ Item {
                     objectName: "addPresetButton"
                     Layout.alignment: Qt.AlignBottom
                     text: qsTr("Add preset")
-                    Accessible.role: Accessible.ButtonMenu
+                    accessibleRole: Accessible.ButtonMenu
                     Accessible.name: text
                     onClicked: editor.openPresetMenu()
                     contentItem: Row {
@@ -320,7 +321,7 @@ Item {
         color: "transparent"
         onClosing: editor.configuringCalls = false
 
-        Loader {
+        KitLoader {
             id: callsLoader
             anchors.fill: parent
             active: editor.configuringCalls

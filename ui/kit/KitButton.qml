@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Tonlark.Kit
@@ -36,7 +37,10 @@ T.AbstractButton {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    Accessible.role: checkable ? Accessible.CheckBox : Accessible.Button
+    // The role assistive technology reads; a kind of button sets its own here, not on Accessible,
+    // so that this default cannot win over it when `checkable` changes.
+    property int accessibleRole: checkable ? Accessible.CheckBox : Accessible.Button
+    Accessible.role: accessibleRole
     Accessible.name: accessibleName !== "" ? accessibleName : text
     Accessible.checkable: checkable
     Accessible.checked: checked
@@ -61,14 +65,9 @@ T.AbstractButton {
         radius: control.focusRadius
     }
 
-    // The tooltip exists only for a button that has one.
-    Loader {
-        active: control.helpText !== ""
-        sourceComponent: KitToolTip {
-            objectName: "toolTip"
-            parent: control
-            text: control.helpText
-            visible: control.hovered
-        }
+    HoverToolTip {
+        target: control
+        text: control.helpText
+        shown: control.hovered
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -105,10 +106,9 @@ Item {
                         Layout.preferredWidth: 1
                         implicitHeight: tabLabel.implicitHeight + 14
                         checkable: false
-                        Accessible.role: Accessible.PageTab
+                        accessibleRole: Accessible.PageTab
                         Accessible.name: modelData.title
                         Accessible.selected: selected
-                        Accessible.onPressAction: sheet.tab = index
                         onClicked: sheet.tab = index
 
                         background: KitBox {
@@ -164,7 +164,7 @@ Item {
                 }
             }
 
-            Loader {
+            KitLoader {
                 id: content
                 y: 2
                 width: scroller.width - (scrollBar.policy === T.ScrollBar.AlwaysOn ? 12 : 0)

@@ -127,7 +127,7 @@ Item {
                     objectName: "groupActionsButton"
                     symbol: "ellipsis"
                     accessibleName: qsTr("Actions for %1").arg(groupState.name)
-                    Accessible.role: Accessible.ButtonMenu
+                    accessibleRole: Accessible.ButtonMenu
                     onActivated: actionsMenu.open()
 
                     KitMenu {
@@ -190,9 +190,10 @@ Item {
                     isMuted: groupState.muted
                     onMoved: groupState.setVolume(value)
                     HoverHandler { id: faderHover }
-                    KitToolTip {
+                    HoverToolTip {
+                        target: faderHover.parent
                         text: qsTr("Group volume scales each member’s individual level")
-                        visible: faderHover.hovered && !fader.pressed
+                        shown: faderHover.hovered && !fader.pressed
                     }
                 }
                 Text {

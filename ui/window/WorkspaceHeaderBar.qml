@@ -90,12 +90,13 @@ Item {
                 visible: !bar.state.showsQuickMix
                 compact: true
                 text: qsTr("Enable discovery")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: bar.state.enableDiscovery()
-                KitToolTip {
+                HoverToolTip {
+                    target: enableButton
                     text: qsTr("Find apps playing audio. Saved controls stay available.")
-                    visible: enableButton.hovered
+                    shown: enableButton.hovered
                 }
             }
             ControlSessionActions {

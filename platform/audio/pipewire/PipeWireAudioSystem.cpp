@@ -10,6 +10,7 @@
 #include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
 #include <spa/utils/json.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -765,6 +766,16 @@ struct PipeWireAudioSystem::Impl {
         return false;
     }
 
+    // Every stream of the process plays event sounds: media role "event", or "Notification" as
+    // the PulseAudio service names the role of libcanberra's streams.
+    bool playsOnlyEventSounds(std::int32_t pid) const {
+        const auto streams = streamsOf(pid);
+        return !streams.empty() && std::all_of(streams.begin(), streams.end(), [](const Global* stream) {
+            const std::string role = text(stream->props, PW_KEY_MEDIA_ROLE);
+            return strcasecmp(role.c_str(), "event") == 0 || strcasecmp(role.c_str(), "notification") == 0;
+        });
+    }
+
     std::optional<std::string> processIdentity(std::int32_t pid) {
         const auto streams = streamsOf(pid);
         if (streams.empty()) return std::nullopt;
@@ -1491,6 +1502,8 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
                 v = Value::u(i.processRunning(o->pid) ? 1 : 0);
             else if (s == Sel::processBundleID)
                 v = Value::str(i.processIdentity(o->pid));
+            else if (s == Sel::processPlaysOnlyEventSounds)
+                v = Value::u(i.playsOnlyEventSounds(o->pid) ? 1 : 0);
             else if (s == Sel::processDevices)
                 v = Value::list(a.scope == AudioScope::input ? std::vector<AudioObjectID>{} : i.processDevices(o->pid));
             else
@@ -1908,18 +1921,26 @@ std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientA
     for (AudioObjectID process : i.processOrder) {
         const std::int32_t pid = i.objects[process].pid;
         const auto identity = i.processIdentity(pid);
-        if (!identity) continue;
-        std::string name;
-        if (auto entry = i.desktopEntries.nameOf(*identity)) name = *entry;
         const auto streams = i.streamsOf(pid);
-        if (name.empty() && !streams.empty()) {
-            name = text(streams.front()->props, PW_KEY_APP_NAME);
-            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && name.empty())
-                if (const auto* client = i.global(static_cast<std::uint32_t>(*c)))
-                    name = text(client->props, PW_KEY_APP_NAME);
+        if (streams.empty()) continue;
+        // What the first stream, else its client, announces.
+        const auto announced = [&](const char* key) {
+            std::string value = text(streams.front()->props, key);
+            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && value.empty())
+                if (const auto* client = i.global(static_cast<std::uint32_t>(*c))) value = text(client->props, key);
+            return value;
+        };
+        ClientApplication app{pid, identity, {}, std::nullopt};
+        if (identity) {
+            if (auto entry = i.desktopEntries.nameOf(*identity)) app.name = *entry;
+            app.iconName = i.desktopEntries.iconOf(*identity);
         }
-        if (name.empty()) name = *identity;
-        out.push_back({pid, *identity, name});
+        if (app.name.empty()) app.name = announced(PW_KEY_APP_NAME);
+        if (app.name.empty() && identity) app.name = *identity;
+        if (!app.iconName) {
+            if (std::string icon = announced(PW_KEY_APP_ICON_NAME); !icon.empty()) app.iconName = icon;
+        }
+        out.push_back(std::move(app));
     }
     return out;
 }

@@ -96,13 +96,17 @@ public:
     AudioStatus startDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
     AudioStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
 
-    // An application playing right now: a process with playback streams.
+    // A process with playback streams.
     struct ClientApplication {
         std::int32_t pid = 0;
-        std::string identity;  // as the process's bundle identifier reads
-        std::string name;      // its desktop entry's name, else the name it announces, else the identity
+        // Its application identity, as the process's bundle identifier reads; nothing for a
+        // process that is no application of its own.
+        std::optional<std::string> identity;
+        std::string name;  // its desktop entry's name, else the name it announces, else the identity
+        // Its desktop entry's icon, else the icon its streams announce; nothing when neither names one.
+        std::optional<std::string> iconName;
     };
-    // In the order the processes appeared; processes without an identity are left out.
+    // In the order the processes appeared.
     std::vector<ClientApplication> clientApplications() const;
 
     // --- for diagnostics and tests

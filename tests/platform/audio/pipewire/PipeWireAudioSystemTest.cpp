@@ -5,11 +5,16 @@
 
 #include <regex>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "engine/AudioHardware.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
+#include "engine/render/ProcessInfo.h"
 #include "platform/audio/pipewire/PipeWireFixture.h"
 #include "platform/audio/pipewire/PipeWireWorkspace.h"
 #include "platform/clock/Clock.h"
@@ -99,7 +104,7 @@ TEST_F(PipeWireAudioSystemTest, DeviceVolumesAreOnTheDesktopsScaleAndReportChang
     EXPECT_NE(setVolume(*audio, speakers, 0, bad), 0);
 }
 
-TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) {
+TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcesses) {
     Heard heard;
     ASSERT_EQ(audio->addPropertyListenerBlock(kAudioSystemObject, {Sel::processObjectList}, heard.block), 0);
     const pid_t native = play(0.5, "pw-play");
@@ -111,9 +116,11 @@ TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) 
     EXPECT_NE(nativeProcess, pulseProcess);
     EXPECT_TRUE(eventually([&] { return heard.heard(kAudioSystemObject, Sel::processObjectList); }, &queue));
 
-    // Each is named after its program, the same on every run.
-    EXPECT_EQ(readString(*audio, nativeProcess, Sel::processBundleID), "pw-cat");
-    EXPECT_EQ(readString(*audio, pulseProcess, Sel::processBundleID), "pacat");
+    // Programs that no desktop entry starts are no applications of their own; neither plays
+    // event sounds.
+    EXPECT_EQ(readString(*audio, nativeProcess, Sel::processBundleID), "<null>");
+    EXPECT_EQ(readString(*audio, pulseProcess, Sel::processBundleID), "<null>");
+    EXPECT_EQ(readU32(*audio, nativeProcess, Sel::processPlaysOnlyEventSounds), 0u);
     const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
     EXPECT_TRUE(eventually([&] {
         return readIDs(*audio, nativeProcess, Sel::processDevices, AudioScope::output) ==
@@ -129,7 +136,8 @@ TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) 
     }));
     EXPECT_FALSE(readU32(*audio, nativeProcess, Sel::processPID).has_value());
     const AudioObjectID again = playingProcess(play(0.5, "pw-play"));
-    EXPECT_EQ(readString(*audio, again, Sel::processBundleID), "pw-cat");
+    EXPECT_NE(again, kAudioNoObject);
+    EXPECT_NE(again, nativeProcess);
 }
 
 TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
@@ -152,36 +160,157 @@ TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
     }
 }
 
-TEST_F(PipeWireAudioSystemTest, DiscoveryListsPlayingClientsAsControllableApplications) {
-    // A desktop entry names the program that pw-play runs.
+TEST_F(PipeWireAudioSystemTest, DiscoveryNamesApplicationsPlayersAndEventSounds) {
+    // A desktop entry names the program that pw-play runs, and its icon.
     std::filesystem::create_directories(stack->folder() / "data/applications");
     std::ofstream(stack->folder() / "data/applications/org.example.Player.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Example Player\nExec=pw-cat --playback %f\n";
+        << "[Desktop Entry]\nType=Application\nName=Example Player\nIcon=org.example.Player\n"
+           "Exec=pw-cat --playback %f\n";
     audio = connectWhenReady();
     ASSERT_NE(audio, nullptr);
     const pid_t native = play(0.5, "pw-play");
     const pid_t pulse = play(0.5, "paplay");
-    const AudioObjectID nativeProcess = playingProcess(native);
-    const AudioObjectID pulseProcess = playingProcess(pulse);
-    ASSERT_NE(nativeProcess, kAudioNoObject);
-    ASSERT_NE(pulseProcess, kAudioNoObject);
+    // Event sounds, as the desktop plays them natively and through the PulseAudio service (as
+    // libcanberra does).
+    const pid_t bell = stack->spawn({"pw-play", "--media-role=event", stack->tone(0.5).string()});
+    const pid_t click = stack->spawn({"paplay", "--property=media.role=event", stack->tone(0.5).string()});
+    std::map<pid_t, AudioObjectID> processes;
+    for (pid_t pid : {native, pulse, bell, click}) {
+        processes[pid] = playingProcess(pid);
+        ASSERT_NE(processes[pid], kAudioNoObject) << pid;
+    }
+    EXPECT_EQ(readU32(*audio, processes[bell], Sel::processPlaysOnlyEventSounds), 1u);
+    EXPECT_EQ(readU32(*audio, processes[click], Sel::processPlaysOnlyEventSounds), 1u);
 
     const AudioHardware hardware(*audio);
     const PipeWireWorkspace workspace(*audio);
     HelperOwnership ownership(SystemClock::shared());
     const AudioSourceDiscovery discovery(hardware, workspace, ownership);
     const auto sources = discovery.discoverAudioSources();
-    ASSERT_EQ(sources.size(), 2u);
-    EXPECT_EQ(sources[0].id, "org.example.Player");
-    EXPECT_EQ(sources[0].name, "Example Player");
-    EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{nativeProcess});
-    EXPECT_EQ(sources[1].id, "pacat");
-    EXPECT_EQ(sources[1].name, "paplay");
-    EXPECT_EQ(sources[1].processes, std::vector<AudioObjectID>{pulseProcess});
-    for (const auto& source : sources) {
-        EXPECT_TRUE(source.canControl) << source.id;
-        EXPECT_EQ(source.detail, std::nullopt) << source.id;
+    std::vector<std::string> names;
+    for (const auto& source : sources) names.push_back(source.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Example Player", "paplay", "System Sounds", "System Sounds"}));
+
+    const AudioSource& player = sources[0];
+    EXPECT_EQ(player.id, "org.example.Player");
+    EXPECT_EQ(player.iconName, "org.example.Player");
+    EXPECT_EQ(player.processes, std::vector<AudioObjectID>{processes[native]});
+    EXPECT_EQ(player.detail, std::nullopt);
+
+    // paplay is a command-line player: its sound is one run's, named by its pid.
+    const AudioSource& paplay = sources[1];
+    EXPECT_EQ(paplay.id, "pid:" + std::to_string(pulse) + ":" + std::to_string(processStartTime(pulse)));
+    EXPECT_EQ(paplay.iconName, std::nullopt);
+    EXPECT_EQ(paplay.processes, std::vector<AudioObjectID>{processes[pulse]});
+    EXPECT_EQ(paplay.detail.value_or("").rfind("paplay · PID " + std::to_string(pulse), 0), 0u) << *paplay.detail;
+
+    std::set<AudioObjectID> eventProcesses;
+    for (const AudioSource* sounds : {&sources[2], &sources[3]}) {
+        EXPECT_TRUE(sounds->id.starts_with("pid:")) << sounds->id;
+        EXPECT_EQ(sounds->fallbackSymbol, "bell.fill");
+        EXPECT_EQ(sounds->iconName, std::nullopt);
+        eventProcesses.insert(sounds->processes.begin(), sounds->processes.end());
     }
+    EXPECT_EQ(eventProcesses, (std::set<AudioObjectID>{processes[bell], processes[click]}));
+    for (const auto& source : sources) EXPECT_TRUE(source.canControl) << source.id;
+}
+
+// The system's process table, with the control groups of some processes given as a desktop that
+// launches applications into units of their own would give them.
+class UnitsTable final : public ProcessTable {
+public:
+    explicit UnitsTable(std::map<std::int32_t, std::string> groups) : groups_(std::move(groups)) {}
+    int bsdInfo(std::int32_t pid, ProcessBsdInfo* info, int size) const override {
+        return LinuxProcessTable::shared().bsdInfo(pid, info, size);
+    }
+    int path(std::int32_t pid, char* buffer, std::uint32_t size) const override {
+        return LinuxProcessTable::shared().path(pid, buffer, size);
+    }
+    std::optional<std::string> controlGroupText(std::int32_t pid) const override {
+        if (const auto it = groups_.find(pid); it != groups_.end()) return "0::" + it->second + "\n";
+        return LinuxProcessTable::shared().controlGroupText(pid);
+    }
+    std::optional<std::string> sandboxInfoText(std::int32_t pid) const override {
+        return LinuxProcessTable::shared().sandboxInfoText(pid);
+    }
+
+private:
+    const std::map<std::int32_t, std::string> groups_;
+};
+
+// An application of the desktop and a player with no application identity of its own (SoX's
+// play, which no desktop entry starts), whose sound is the application's.
+class HelperOnPipeWire : public PipeWireAudioSystemTest {
+protected:
+    // A desktop entry for the program `name`, a copy of `program` that stands for an application.
+    std::string application(const std::string& name, const std::string& program) {
+        std::filesystem::create_directories(stack->folder() / "data/applications");
+        std::ofstream(stack->folder() / "data/applications/org.example.Browser.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Example Browser\nExec=" << name << "\n";
+        const auto copy = stack->folder() / name;
+        std::filesystem::copy_file(program, copy);
+        audio = connectWhenReady();  // reads the entries
+        return copy.string();
+    }
+    // Discovers until the application's source has that many processes.
+    std::optional<AudioSource> joined(std::size_t processes) {
+        const AudioHardware hardware(*audio);
+        const PipeWireWorkspace workspace(*audio);
+        HelperOwnership ownership(SystemClock::shared());
+        const AudioSourceDiscovery discovery(hardware, workspace, ownership);
+        std::optional<AudioSource> found;
+        eventually([&] {
+            for (const auto& source : discovery.discoverAudioSources())
+                if (source.id == "org.example.Browser") found = source;
+            return found && found->processes.size() == processes;
+        });
+        // The last check reads the process table: let it finish while the table is there.
+        eventually([&] {
+            ownership.collectFinishedChecks();
+            return ownership.pending().empty();
+        });
+        return found;
+    }
+};
+
+TEST_F(HelperOnPipeWire, AChildOfAnApplicationJoinsItsSource) {
+    const std::string browser = application("example-browser", "/usr/bin/dash");
+    const pid_t shell = stack->spawn({browser, "-c", "play -q '" + stack->tone(0.5).string() + "'; :"});
+    pid_t player = 0;
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+        return static_cast<bool>(children >> player);
+    }));
+    const AudioObjectID playing = playingProcess(player);
+    ASSERT_NE(playing, kAudioNoObject);
+
+    const auto source = joined(1);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->name, "Example Browser");
+    EXPECT_EQ(source->processes, std::vector<AudioObjectID>{playing});
+    EXPECT_TRUE(source->canControl);
+    ::kill(player, SIGKILL);
+}
+
+TEST_F(HelperOnPipeWire, AProcessInTheUnitOfAnApplicationJoinsItsSource) {
+    const std::string browser = application("example-browser", "/usr/bin/pw-cat");
+    const pid_t host = stack->spawn({browser, "--playback", stack->tone(0.5).string()});
+    const pid_t helper = play(0.5, "play");  // not the browser's child
+    const AudioObjectID hostProcess = playingProcess(host);
+    const AudioObjectID helperProcess = playingProcess(helper);
+    ASSERT_NE(hostProcess, kAudioNoObject);
+    ASSERT_NE(helperProcess, kAudioNoObject);
+    const std::string unit =
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Browser-4242.scope";
+    const UnitsTable table({{host, unit}, {helper, unit}});
+    installProcessTable(&table);
+
+    const auto source = joined(2);
+    installProcessTable(nullptr);
+    ASSERT_TRUE(source);
+    std::vector<AudioObjectID> both{hostProcess, helperProcess};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(source->processes, both);
 }
 
 TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {

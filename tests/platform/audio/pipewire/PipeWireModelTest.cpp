@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QCoreApplication>
 
 #include "core/ListeningSettings.h"
@@ -34,6 +37,18 @@ protected:
     void SetUp() override {
         ensureApplication();
         PipeWireTest::SetUp();
+        // The players are applications the desktop knows (their desktop entries), so their
+        // settings are remembered under their ids; the audio system reads the entries as it
+        // connects.
+        const auto applications = stack->folder() / "data/applications";
+        std::filesystem::create_directories(applications);
+        for (const auto& [program, name] : {std::pair{"pw-cat", "pw-play"}, std::pair{"pacat", "paplay"}})
+            std::ofstream(applications / (std::string(program) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program << " %f\n";
+        audio->setMainDispatcher(nullptr);
+        audio = connectWhenReady();
+        ASSERT_NE(audio, nullptr);
+        audio->setMainDispatcher(queue.dispatcher());
         workspace = std::make_unique<PipeWireWorkspace>(*audio);
     }
     void TearDown() override {
