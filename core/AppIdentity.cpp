@@ -14,6 +14,12 @@ constexpr std::array<std::string_view, 3> developmentVariants = {
 constexpr std::array<std::string_view, 2> legacyIdentifiers = {"com.tonlark.Tonlark",
                                                                "com.tonlark.Tonlark.Sandbox"};
 
+// Where the system installs programs (merged /usr or not, and the administrator's own).
+constexpr std::array<std::string_view, 3> programFolders = {"/usr/bin/", "/bin/", "/usr/local/bin/"};
+// Players run from a terminal or a script, under their programs' own names (pw-play and paplay
+// are links to pw-cat and pacat, and a process shows the program the link leads to).
+constexpr std::array<std::string_view, 7> commandLinePlayers = {"pw-play", "pw-cat", "paplay", "pacat",
+                                                                "aplay",   "ffplay", "mpv"};
 constexpr std::array<std::string_view, 2> androidEmulatorExecutables = {
     "emulator/qemu/darwin-aarch64/qemu-system-aarch64",
     "emulator/qemu/darwin-x86_64/qemu-system-x86_64",
@@ -27,7 +33,6 @@ bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list
     return false;
 }
 
-bool hasAppExtension(std::string_view component) { return path::extension(component) == "app"; }
 
 }  // namespace
 
@@ -63,22 +68,36 @@ bool AppIdentity::isAndroidEmulator(std::optional<std::string_view> path, std::s
     return false;
 }
 
-bool AppIdentity::isSystemSoundServer(std::optional<std::string_view> path) {
-    return path && *path == systemSoundServerPath;
+bool AppIdentity::isInstalledProgram(std::optional<std::string_view> path, std::string_view name) {
+    if (!path || name.empty() || !path->ends_with(name)) return false;
+    const std::string_view folder = path->substr(0, path->size() - name.size());
+    return isOneOf(folder, programFolders);
 }
 
-bool AppIdentity::isSharedSoundProcess(std::optional<std::string_view> path) {
-    return path && (*path == afplayPath || *path == systemSoundServerPath);
+bool AppIdentity::isCommandLinePlayer(std::optional<std::string_view> path) {
+    for (std::string_view player : commandLinePlayers) {
+        if (isInstalledProgram(path, player)) return true;
+    }
+    return false;
+}
+
+bool AppIdentity::isSystemSoundServer(std::optional<std::string_view> path, bool playsOnlyEventSounds) {
+    return playsOnlyEventSounds || isInstalledProgram(path, eventSoundPlayer);
+}
+
+bool AppIdentity::isSharedSoundProcess(std::optional<std::string_view> path, bool playsOnlyEventSounds) {
+    return isSystemSoundServer(path, playsOnlyEventSounds) || isCommandLinePlayer(path);
 }
 
 std::optional<std::string> AppIdentity::transientSourceID(std::optional<std::string_view> path,
                                                           std::uint32_t pid, std::uint64_t startTime,
-                                                          std::uint32_t processObject) {
-    if (pid == 0 || processObject == 0 || !path) return std::nullopt;
-    if (!isSharedSoundProcess(path)) return std::nullopt;
+                                                          std::uint32_t processObject, bool playsOnlyEventSounds) {
+    if (pid == 0 || processObject == 0) return std::nullopt;
+    if (!path && !playsOnlyEventSounds) return std::nullopt;
+    if (!isSharedSoundProcess(path, playsOnlyEventSounds)) return std::nullopt;
     const std::string head = std::string(processScopePrefix) + std::to_string(pid) + ":";
     if (startTime != 0) return head + std::to_string(startTime);
-    if (isSystemSoundServer(path)) return head + "0:audio:" + std::to_string(processObject);
+    if (isSystemSoundServer(path, playsOnlyEventSounds)) return head + "0:audio:" + std::to_string(processObject);
     return std::nullopt;
 }
 
@@ -87,31 +106,6 @@ std::optional<std::string> AppIdentity::helperSourceID(std::uint32_t pid, std::u
     if (pid == 0 || startTime == 0 || processObject == 0) return std::nullopt;
     return std::string(processScopePrefix) + std::to_string(pid) + ":" + std::to_string(startTime) +
            ":audio:" + std::to_string(processObject);
-}
-
-std::optional<std::string> AppIdentity::appBundleURL(std::optional<std::string_view> bundleURL,
-                                                     std::optional<std::string_view> executableURL,
-                                                     std::optional<std::string_view> path) {
-    if (bundleURL) {
-        if (auto bundle = outermostAppBundle(*bundleURL)) return bundle;
-    }
-    if (executableURL) {
-        if (auto bundle = outermostAppBundle(*executableURL)) return bundle;
-    }
-    if (path && path->starts_with('/')) return outermostAppBundle(*path);
-    return std::nullopt;
-}
-
-std::optional<std::string> AppIdentity::outermostAppBundle(std::string_view fileURL) {
-    if (!fileURL.starts_with('/')) return std::nullopt;
-    std::string current = standardizedPath(fileURL);
-    std::optional<std::string> answer;
-    while (current != "/") {
-        const std::size_t slash = current.rfind('/');
-        if (hasAppExtension(std::string_view(current).substr(slash + 1))) answer = current;
-        current.erase(slash == 0 ? 1 : slash);
-    }
-    return answer;
 }
 
 std::string AppIdentity::standardizedPath(std::string_view path) { return path::standardized(path); }

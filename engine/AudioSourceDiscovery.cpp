@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t ancestorLimit = 12;
 
-// The bundle's file name: "zoom.us.app" gives "zoom.us".
-std::string bundleFileName(std::string_view bundlePath) {
-    return std::string(path::withoutExtension(path::lastComponent(bundlePath)));
-}
-
 std::string symlinksResolved(const std::string& path) {
     std::error_code error;
     const auto resolved = std::filesystem::weakly_canonical(path, error);
@@ -73,12 +68,12 @@ AudioSourceDiscovery::AudioSourceDiscovery(const AudioHardware& hardware, const 
       environment_(std::move(environment)) {}
 
 bool AudioSourceDiscovery::isEligibleRunningApp(const RunningApplication& app) {
-    return app.activationPolicy == ActivationPolicy::regular && app.bundleIdentifier && app.bundlePath &&
-           path::extension(path::lastComponent(*app.bundlePath)) == "app";
+    return app.activationPolicy == ActivationPolicy::regular && app.bundleIdentifier && !app.bundleIdentifier->empty();
 }
 
-std::string AudioSourceDiscovery::afplayDetail(std::string_view applicationName, std::int32_t pid) {
-    return "afplay · PID " + std::to_string(pid) +
+std::string AudioSourceDiscovery::playerDetail(std::string_view player, std::string_view applicationName,
+                                               std::int32_t pid) {
+    return std::string(player) + " · PID " + std::to_string(pid) +
            " · App in process ancestry: " + std::string(applicationName) +
            ". The original requester may differ.";
 }
@@ -128,16 +123,12 @@ std::optional<std::string> AudioSourceDiscovery::appInProcessAncestry(std::int32
         if (parentStart == 0) return std::nullopt;
 
         const auto app = workspace_.runningApplication(parent);
-        const auto url = AppIdentity::appBundleURL(app ? view(app->bundlePath) : std::nullopt,
-                                                   app ? view(app->executablePath) : std::nullopt,
-                                                   view(AudioHardware::processPath(parent)));
+        const bool identified = app && app->bundleIdentifier && !app->bundleIdentifier->empty();
         // The chain only counts while every link is still the run it was.
         const bool sameParent = parentProcessID(current) == parent;
         const bool sameParentRun = processStartTime(parent) == parentStart;
-        if (url && sameParent && sameParentRun && processStartTime(pid) == startTime) {
-            if (app && app->localizedName) return app->localizedName;
-            return bundleFileName(*url);
-        }
+        if (identified && sameParent && sameParentRun && processStartTime(pid) == startTime)
+            return app->localizedName ? *app->localizedName : *app->bundleIdentifier;
         if (!sameParent || !sameParentRun) return std::nullopt;
         current = parent;
     }
@@ -158,12 +149,13 @@ struct AudioSourceDiscovery::PlayingProcess final {
     std::optional<std::string> audioBundleID;
     std::optional<std::string> path;
     std::uint64_t startTime = 0;
+    bool eventSounds = false;  // every stream it plays is an event sound
 };
 
 // Whose sound a process is.
 struct AudioSourceDiscovery::Attribution final {
-    std::optional<std::string> appURL;
-    bool hadAppURL = false;                   // an application bundle of its own, not a host's
+    std::optional<std::string> appID;         // the application identity, its own or its host's
+    bool hadAppID = false;                    // an application identity of its own, not a host's
     std::optional<RunningApplication> host;   // the application a helper joined
     std::optional<std::string> processScopedID;
     std::optional<std::string> helperID;      // a helper's own identifier, while it has a claimed host
@@ -191,13 +183,15 @@ std::optional<AudioSourceDiscovery::PlayingProcess> AudioSourceDiscovery::playin
     p.audioBundleID = readString(hardware_, object, AudioSelector::processBundleID);
     if (AppIdentity::isOwnApp(view(p.audioBundleID))) return std::nullopt;
     p.path = AudioHardware::processPath(p.pid);
+    p.eventSounds = readUInt32(hardware_, object, AudioSelector::processPlaysOnlyEventSounds) == 1u;
     return p;
 }
 
 std::optional<RunningApplication> AudioSourceDiscovery::claimedHost(const PlayingProcess& p,
                                                                     const Applications& apps) const {
-    // afplay, the event sounds and the emulator are sources of their own kind, never helpers.
-    if (AppIdentity::isSharedSoundProcess(view(p.path)) ||
+    // Command-line players, the event sounds and the emulator are sources of their own kind,
+    // never helpers.
+    if (AppIdentity::isSharedSoundProcess(view(p.path), p.eventSounds) ||
         AppIdentity::isAndroidEmulator(view(p.path), environment_.androidSDKRoot))
         return std::nullopt;
     if (p.startTime == 0) return std::nullopt;
@@ -229,10 +223,12 @@ bool AudioSourceDiscovery::isSameRun(const PlayingProcess& p) const {
 AudioSourceDiscovery::Attribution AudioSourceDiscovery::attribute(const PlayingProcess& p, const Applications& apps,
                                                                   const std::set<std::string>& keepingIDs) const {
     Attribution a;
-    a.appURL = AppIdentity::appBundleURL(p.app ? view(p.app->bundlePath) : std::nullopt,
-                                         p.app ? view(p.app->executablePath) : std::nullopt, view(p.path));
-    a.hadAppURL = a.appURL.has_value();
-    if (!a.appURL) {
+    // The system sounds are everyone's, whoever plays them.
+    if (p.app && p.app->bundleIdentifier && !p.app->bundleIdentifier->empty() &&
+        !AppIdentity::isSystemSoundServer(view(p.path), p.eventSounds))
+        a.appID = p.app->bundleIdentifier;
+    a.hadAppID = a.appID.has_value();
+    if (!a.appID) {
         // Only a process that is still the run it was may be joined or named by its pid.
         if (!isSameRun(p)) return a;
         a.host = claimedHost(p, apps);
@@ -241,18 +237,14 @@ AudioSourceDiscovery::Attribution AudioSourceDiscovery::attribute(const PlayingP
         if (!a.helperID || keepingIDs.contains(*a.helperID) || !ownership_.isOwned(p.pid, *a.host))
             a.host.reset();
         else
-            a.appURL = a.host->bundlePath;
+            a.appID = a.host->bundleIdentifier;
     }
-    if (!a.appURL) {
+    if (!a.appID) {
         a.processScopedID = a.helperID ? a.helperID
                                        : AppIdentity::transientSourceID(view(p.path), static_cast<std::uint32_t>(p.pid),
-                                                                        p.startTime, p.object);
+                                                                        p.startTime, p.object, p.eventSounds);
     }
-    if (a.host && a.host->bundleIdentifier) {
-        a.appBundleID = a.host->bundleIdentifier;
-    } else if (a.appURL) {
-        if (const auto bundle = workspace_.bundle(*a.appURL)) a.appBundleID = bundle->bundleIdentifier;
-    }
+    a.appBundleID = a.appID;
     return a;
 }
 
@@ -275,8 +267,8 @@ bool AudioSourceDiscovery::isThisProgram(const PlayingProcess& p, const Attribut
 }
 
 AudioSource AudioSourceDiscovery::describe(const PlayingProcess& p, const Attribution& a) const {
-    const bool systemSounds = !a.appURL && AppIdentity::isSystemSoundServer(view(p.path));
-    const bool emulator = !a.appURL && AppIdentity::isAndroidEmulator(view(p.path), environment_.androidSDKRoot);
+    const bool systemSounds = !a.appID && AppIdentity::isSystemSoundServer(view(p.path), p.eventSounds);
+    const bool emulator = !a.appID && AppIdentity::isAndroidEmulator(view(p.path), environment_.androidSDKRoot);
 
     AudioSource source;
     if (a.appBundleID && !a.appBundleID->empty())
@@ -299,37 +291,40 @@ AudioSource AudioSourceDiscovery::describe(const PlayingProcess& p, const Attrib
     } else {
         if (a.host && a.host->localizedName)
             source.name = *a.host->localizedName;
-        else if (!a.appURL) {
-            if (p.app && p.app->localizedName)
-                source.name = *p.app->localizedName;
-            else if (auto executable = AppIdentity::executableName(view(p.path)))
-                source.name = *executable;
-            else
-                source.name = "Audio process " + pidText;
-        } else {
-            source.name = bundleFileName(*a.appURL);
-        }
+        else if (a.host && a.host->bundleIdentifier)
+            source.name = *a.host->bundleIdentifier;
+        else if (p.app && p.app->localizedName)
+            source.name = *p.app->localizedName;
+        else if (a.appID)
+            source.name = *a.appID;
+        else if (auto executable = AppIdentity::executableName(view(p.path)))
+            source.name = *executable;
+        else
+            source.name = "Audio process " + pidText;
 
-        if (a.processScopedID && p.path == AppIdentity::afplayPath) {
+        if (a.processScopedID && AppIdentity::isCommandLinePlayer(view(p.path))) {
             if (const auto launcher = appInProcessAncestry(p.pid, p.startTime))
-                source.detail = afplayDetail(*launcher, p.pid);
+                source.detail = playerDetail(source.name, *launcher, p.pid);
             else
-                source.detail = "afplay · PID " + pidText + ". Launching app could not be identified.";
+                source.detail = source.name + " · PID " + pidText + ". Launching app could not be identified.";
         } else if (a.processScopedID && a.helperID) {
             source.detail = AppIdentity::executableName(view(p.path)).value_or(source.name) + " · PID " + pidText +
                             ". Only this running helper will be controlled. Its app could "
                             "not be verified.";
-        } else if (!a.appURL) {
+        } else if (!a.appID) {
             std::string text = source.name + " · PID " + pidText;
             if (p.audioBundleID && !p.audioBundleID->empty()) text += " · " + *p.audioBundleID;
             source.detail = text + ". Tonlark couldn’t verify an app or a supported process for this audio.";
         }
     }
 
-    source.applicationURL = a.appURL;
+    if (a.host)
+        source.iconName = a.host->iconName;
+    else if (a.appID && p.app)
+        source.iconName = p.app->iconName;
     source.processes = {p.object};
     source.fallbackSymbol = std::string(emulator ? emulatorSymbol : systemSounds ? systemSoundsSymbol : appSymbol);
-    source.canControl = a.host.has_value() || a.processScopedID.has_value() || a.hadAppURL;
+    source.canControl = a.host.has_value() || a.processScopedID.has_value() || a.hadAppID;
     return source;
 }
 

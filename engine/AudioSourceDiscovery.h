@@ -21,9 +21,10 @@ namespace tonlark {
 struct AudioSource final {
     std::string id;    // the source identifier: a bundle identifier or a "pid:" identifier
     std::string name;  // the display name
-    // The application the row takes its icon from; nothing for afplay, system sounds, the
-    // emulator, unverified helpers and other bare processes.
-    std::optional<std::string> applicationURL;
+    // The application's icon: a name in the icon theme or an absolute image path; nothing for
+    // sources that are no application (command-line players, system sounds, the emulator,
+    // unverified helpers and other bare processes) and applications that name none.
+    std::optional<std::string> iconName;
     std::vector<AudioObjectID> processes;  // the process objects whose sound it is, ascending
     std::string fallbackSymbol;            // the icon without an application: "app", "bell.fill", "iphone"
     bool canControl = false;               // false: monitor only
@@ -64,14 +65,15 @@ public:
     // its application could now be verified. Throws the AudioFailure of reading the process list.
     std::vector<AudioSource> discoverAudioSources(const std::set<std::string>& keepingIDs = {}) const;
 
-    // The application that started a process (its afplay run), looking at most 12 ancestors up;
-    // every step is checked against pid reuse. Nothing when none can be named safely.
+    // The application that started a process (a command-line player's run), looking at most 12
+    // ancestors up for one with an application identity; every step is checked against pid
+    // reuse. Nothing when none can be named safely.
     std::optional<std::string> appInProcessAncestry(std::int32_t pid, std::uint64_t startTime) const;
 
-    // An ordinary application with a bundle identifier and an ".app" bundle: one that may host
-    // a helper.
+    // An ordinary application with an application identity: one that may host a helper.
     static bool isEligibleRunningApp(const RunningApplication& application);
-    static std::string afplayDetail(std::string_view applicationName, std::int32_t pid);
+    // "<player> · PID <pid> · App in process ancestry: <application>. The original requester may differ."
+    static std::string playerDetail(std::string_view player, std::string_view applicationName, std::int32_t pid);
 
 private:
     // The steps of discovery, one process object at a time.

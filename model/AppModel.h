@@ -399,8 +399,8 @@ public:
     // ==== Source rows ====
     // The first row with that identifier in playing, then recent, then waiting.
     RowPointer rowForID(const std::string& id) const;
-    // The row's icon, else a cached or looked-up application icon (a running application's
-    // bundle, else the icon of the installed application), else the "app" symbol.
+    // The row's icon, else a cached or looked-up application icon (the icon a running
+    // application names, else the one of the installed application), else the "app" symbol.
     QString appIcon(const std::string& id);
     // The row's name, else the installed application's, else the saved one, else the identifier.
     std::string appName(const std::string& id) const;

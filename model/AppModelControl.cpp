@@ -237,6 +237,13 @@ void AppModel::resumeControl() {
 }
 
 void AppModel::handleDefaultOutputChange(AudioObjectID device) {
+    // A server that went away takes every device with it and brings them back as new objects:
+    // its return is a fresh start, not a change of output that would release the applications
+    // waiting to be controlled again.
+    if (readServerState() == AudioServerState::stopped) {
+        monitoredOutput_.reset();
+        return;
+    }
     if (monitoredOutput_ && *monitoredOutput_ != device) {
         stopAllControl();
         restoreBlocked_.clear();

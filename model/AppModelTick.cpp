@@ -103,6 +103,7 @@ void AppModel::releaseForStoppedServer() {
     SourceIDs controlled = controlRequested_;
     controlled.insert(pendingControl_.begin(), pendingControl_.end());
     stopAllControl();
+    monitoredOutput_.reset();
     for (const auto& id : controlled) {
         if (AppIdentity::isProcessScoped(id)) continue;
         pendingControl_.insert(id);

@@ -19,9 +19,11 @@ QString symbolIcon(std::string_view name) {
     return QStringLiteral("symbol:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
-// An image of the desktop's icon theme, by name.
-QString themeIcon(std::string_view name) {
-    return QStringLiteral("theme:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
+// An application's icon: an image file by its absolute path, else an image of the desktop's icon
+// theme by name.
+QString applicationIcon(std::string_view name) {
+    const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return name.starts_with('/') ? text : QStringLiteral("theme:") + text;
 }
 
 }  // namespace
@@ -34,8 +36,8 @@ SourceRow::SourceRow(const AudioSource& source, const Clock& clock, QObject* par
       name_(source.name),
       sortKey_(text::naturalSortKey(source.name)),
       detail_(source.detail.value_or(source.name)),
-      icon_(source.applicationURL ? QString::fromStdString(*source.applicationURL)
-                                  : symbolIcon(source.fallbackSymbol)),
+      icon_(source.iconName && !source.iconName->empty() ? applicationIcon(*source.iconName)
+                                                         : symbolIcon(source.fallbackSymbol)),
       canControl_(source.canControl) {}
 
 SourceRow::~SourceRow() = default;
@@ -127,24 +129,20 @@ AppModel::RowPointer AppModel::rowForID(const std::string& id) const {
 QString AppModel::appIcon(const std::string& id) {
     if (const RowPointer row = rowForID(id)) return row->icon();
     if (const auto saved = savedAppIcons_.find(id); saved != savedAppIcons_.end()) return saved->second;
-    // The installed application with that identifier, as far as the desktop knows it: a running
-    // one's bundle, else the icon its launcher entry names.
+    // The application with that identity, as far as the desktop knows it: the icon a running one
+    // names, else the one its desktop entry names.
     QString icon = symbolIcon(AudioSourceDiscovery::appSymbol);
-    bool found = false;
+    std::optional<std::string> named;
     for (const RunningApplication& application : services_.workspace->runningApplications()) {
-        if (application.bundleIdentifier == id && application.bundlePath) {
-            icon = QString::fromStdString(*application.bundlePath);
-            found = true;
+        if (application.bundleIdentifier == id && application.iconName) {
+            named = application.iconName;
             break;
         }
     }
-    if (!found) {
-        if (const auto installed = services_.workspace->installedApplication(id);
-            installed && installed->iconName) {
-            icon = installed->iconName->starts_with('/') ? QString::fromStdString(*installed->iconName)
-                                                         : themeIcon(*installed->iconName);
-        }
+    if (!named) {
+        if (const auto installed = services_.workspace->installedApplication(id)) named = installed->iconName;
     }
+    if (named && !named->empty()) icon = applicationIcon(*named);
     savedAppIcons_[id] = icon;
     return icon;
 }

@@ -53,8 +53,8 @@ public:
     const std::string& name() const { return name_; }
     // The key of the name in the order the lists show (text::naturalSortKey).
     const std::string& sortKey() const { return sortKey_; }
-    // The image of the row: a file path of an application bundle's icon or of an image,
-    // "theme:<name>" for an image of the desktop's icon theme, or "symbol:<name>".
+    // The image of the row: the file path of an image, "theme:<name>" for an image of the
+    // desktop's icon theme, or "symbol:<name>".
     const QString& icon() const { return icon_; }
     const Activity& measuredActivity() const { return measuredActivity_; }
     void setMeasuredActivity(const Activity& activity) { measuredActivity_ = activity; }

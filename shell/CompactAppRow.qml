@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -111,7 +112,7 @@ Item {
             appID: compactState.appID
         }
 
-        Loader {
+        KitLoader {
             objectName: "compactDetails"
             active: compactRow.expanded
             visible: active

@@ -1,8 +1,6 @@
 #include "shell/MixerAppRowView.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QIcon>
 #include <QLocale>
 #include <cmath>
 #include <optional>
@@ -10,7 +8,7 @@
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
 #include "model/SourceRow.h"
-#include "platform/workspace/Workspace.h"
+#include "shell/AppIcons.h"
 
 namespace tonlark {
 
@@ -31,57 +29,7 @@ std::optional<double> secondsOf(const QVariant& date) {
     return seconds;
 }
 
-bool isImageFile(const QString& path) {
-    static const QStringList suffixes{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
-                                      QStringLiteral("xpm"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
-    const QFileInfo info(path);
-    return info.isAbsolute() && suffixes.contains(info.suffix().toLower()) && info.isFile();
-}
-
-// The symbol or image address for the model's icon text of an application.
-void iconAddress(const QString& icon, const Workspace* workspace, const std::string& id, QString& symbol,
-                 QString& image) {
-    symbol.clear();
-    image.clear();
-    QString named = icon;
-    // An application bundle or a program path is no picture: the desktop entry may name one.
-    if (!named.startsWith(QLatin1String("symbol:")) && !named.startsWith(QLatin1String("theme:")) &&
-        !isImageFile(named)) {
-        named.clear();
-        if (workspace) {
-            if (const auto installed = workspace->installedApplication(id); installed && installed->iconName) {
-                const QString name = QString::fromStdString(*installed->iconName);
-                named = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("theme:") + name;
-            }
-        }
-    }
-    if (named.startsWith(QLatin1String("theme:"))) {
-        const QString name = named.mid(6);
-        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
-            image = QStringLiteral("image://appicon/") + name;
-            return;
-        }
-    } else if (named.startsWith(QLatin1String("symbol:"))) {
-        symbol = named.mid(7);
-        if (symbol.isEmpty()) symbol = QStringLiteral("app");
-        return;
-    } else if (isImageFile(named)) {
-        image = QUrl::fromLocalFile(named).toString();
-        return;
-    }
-    symbol = QStringLiteral("app");
-}
-
 }  // namespace
-
-// ---- AppIconProvider ----
-
-QPixmap AppIconProvider::requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) {
-    const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(48, 48);
-    const QPixmap pixmap = QIcon::fromTheme(id).pixmap(wanted);
-    if (size) *size = pixmap.size();
-    return pixmap;
-}
 
 // ---- RowWatch ----
 
@@ -390,19 +338,13 @@ QString AppRowState::recentText() const {
 }
 
 QString AppRowState::iconSymbol() const {
-    QString symbol, image;
-    if (model_ && !appID_.isEmpty()) {
-        iconAddress(model_->appIcon(id()), model_->services().workspace, id(), symbol, image);
-    } else {
-        symbol = QStringLiteral("app");
-    }
-    return symbol;
+    if (!model_ || appID_.isEmpty()) return QStringLiteral("app");
+    return appIconAddress(model_->appIcon(id()), this).symbol;
 }
 
 QString AppRowState::iconImage() const {
-    QString symbol, image;
-    if (model_ && !appID_.isEmpty()) iconAddress(model_->appIcon(id()), model_->services().workspace, id(), symbol, image);
-    return image;
+    if (!model_ || appID_.isEmpty()) return QString();
+    return appIconAddress(model_->appIcon(id()), this).image;
 }
 
 bool AppRowState::showsEnableItem() const { return source_ && !controlling() && !monitorOnly(); }

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -24,13 +23,6 @@
 namespace tonlark {
 
 class AppModel;
-
-// Serves "image://appicon/<name>": the desktop icon theme's image of that name.
-class AppIconProvider final : public QQuickImageProvider {
-public:
-    AppIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) override;
-};
 
 // Facts about the model's rows that every row of a list depends on, kept once per model:
 // the row the first-use hint names and whether any row is under control.

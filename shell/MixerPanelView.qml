@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -98,7 +99,7 @@ Item {
             model: view.model
         }
 
-        Loader {
+        KitLoader {
             id: contentLoader
             objectName: "contentLoader"
             visible: !panelState.showingSettings && Layout.preferredHeight > 0
@@ -130,7 +131,7 @@ Item {
         }
 
         // Made only while the settings cannot be saved.
-        Loader {
+        KitLoader {
             objectName: "saveProblemNotice"
             active: panelState.saveProblemText.length > 0
             visible: active && !panelState.showingSettings

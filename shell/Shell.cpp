@@ -2,13 +2,14 @@
 
 #include <QQmlEngine>
 
-#include "shell/MixerAppRowView.h"
+#include "platform/icons/IconTheme.h"
+#include "shell/AppIcons.h"
 
 void qml_register_types_Tonlark_Shell();
 
 namespace tonlark {
 
-void Shell::install(QQmlEngine& engine) {
+void Shell::install(QQmlEngine& engine, const IconTheme* icons) {
     // The module is linked statically and has no plugin: register its types once, here.
     static const bool registered = [] {
         qml_register_types_Tonlark_Shell();
@@ -17,7 +18,8 @@ void Shell::install(QQmlEngine& engine) {
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine.imageProvider(QStringLiteral("appicon"))) {
-        engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+        static const FixedIconTheme none;
+        engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(icons ? *icons : none));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/bus/DBusApplicationBus.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/FileUserDefaults.h"
+#include "platform/icons/IconTheme.h"
 #include "platform/tray/SystemStatusTray.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopPlatform.h"
@@ -152,9 +153,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     DesktopAppearance desktopAppearance(appearance);
     desktopAppearance.start();
     ApplicationPalette::follow(appearance);
+    DesktopIconTheme icons;
     QQmlEngine engine;
     Kit::install(engine, appearance);
-    Shell::install(engine);
+    Shell::install(engine, &icons);
     if (installScreens) installScreens(engine);
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {

@@ -1,6 +1,6 @@
-// The cost of one discovery round over 50 playing processes: applications with nested helpers,
-// afplay runs launched from a shell, the event sounds, unverified tools and a browser's web
-// process, a helper with no application identity of its own whose ownership is checked on a
+// The cost of one discovery round over 50 playing processes: applications with two processes,
+// command-line players launched from a shell, the event sounds, unverified tools and a browser's
+// web process, a helper with no application identity of its own whose ownership is checked on a
 // background thread again and again. Compare with the same world without the helper.
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include "core/AppIdentity.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/render/ProcessInfo.h"
 #include "platform/audio/SimulatedAudioSystem.h"
@@ -36,12 +35,11 @@ AudioScenario world(int count, bool withHelper) {
     speakers.isDefault = true;
     s.devices.push_back(speakers);
 
-    // A browser and a terminal without sound of their own, and the shell that starts afplay.
-    const auto application = [&](std::int32_t pid, const std::string& bundle, const char* id,
+    // A browser and a terminal without sound of their own, and the shell that starts pw-play.
+    const auto application = [&](std::int32_t pid, const std::string& path, const char* id,
                                  const char* name) {
-        auto p = process(pid, bundle + "/Contents/MacOS/" + name);
+        auto p = process(pid, path);
         p.bundleID = id;
-        p.bundlePath = bundle;
         p.localizedName = name;
         p.activationPolicy = "regular";
         p.hasAudioObject = false;
@@ -49,9 +47,9 @@ AudioScenario world(int count, bool withHelper) {
     };
     const std::string browserUnit =
         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Epiphany-4242.scope";
-    application(502, "/tonlark-applications/org.gnome.Epiphany/Web.app", "org.gnome.Epiphany", "Web");
+    application(502, "/usr/bin/epiphany", "org.gnome.Epiphany", "Web");
     s.processes.back().controlGroup = browserUnit;
-    application(530, "/tonlark-applications/org.gnome.Terminal/Terminal.app", "org.gnome.Terminal", "Terminal");
+    application(530, "/usr/libexec/gnome-terminal-server", "org.gnome.Terminal", "Terminal");
     auto shell = process(531, "/usr/bin/bash", 530);
     shell.hasAudioObject = false;
     s.processes.push_back(shell);
@@ -69,23 +67,18 @@ AudioScenario world(int count, bool withHelper) {
         AudioProcessSpec p;
         switch (i % 5) {
             case 0:  // an application
-            case 1:  // and its helper nested in its bundle
-                p = process(pid, "/Applications/" + app + ".app/Contents/MacOS/" + app);
+            case 1:  // and a second process of it
+                p = process(pid, "/opt/app" + std::to_string(i / 5) + "/bin/app");
                 p.bundleID = "com.example.app" + std::to_string(i / 5);
-                p.bundlePath = "/Applications/" + app + ".app";
-                if (i % 5 == 1) {
-                    p.bundleID = *p.bundleID + ".helper";
-                    p.bundlePath += "/Contents/Frameworks/Helper.app";
-                    p.executablePath = p.bundlePath + "/Contents/MacOS/Helper";
-                }
                 p.localizedName = app;
-                p.activationPolicy = i % 5 == 0 ? "regular" : "accessory";
+                p.activationPolicy = "regular";
                 break;
             case 2:
-                p = process(pid, "/usr/bin/afplay", 531);
+                p = process(pid, "/usr/bin/pw-cat", 531);
                 break;
             case 3:
-                p = process(pid, std::string(AppIdentity::systemSoundServerPath));
+                p = process(pid, "/usr/bin/canberra-gtk-play");
+                p.mediaRole = "event";
                 break;
             default:
                 p = process(pid, "/usr/local/bin/tool" + std::to_string(i));
@@ -102,7 +95,7 @@ void discovery(benchmark::State& state) {
     const auto scenario = world(static_cast<int>(state.range(0)), withHelper);
     SimulatedAudioSystem audio(scenario);
     SimulatedProcessTable table(audio.processTable());
-    SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
+    SimulatedWorkspace workspace(audio.processTable());
     installProcessTable(&table);
     const AudioHardware hardware(audio);
 

@@ -45,8 +45,7 @@ AudioScenario world(int count) {
         // Names that need the natural order: "Player 2" before "Player 10", accents, case.
         const std::string name = (i % 3 == 0 ? "Player " : i % 3 == 1 ? "Éditeur " : "radio ") + std::to_string(i);
         p.bundleID = "com.example.app" + std::to_string(i);
-        p.bundlePath = "/Applications/" + name + ".app";
-        p.executablePath = p.bundlePath + "/Contents/MacOS/" + name;
+        p.executablePath = "/opt/player" + std::to_string(i) + "/bin/player";
         p.localizedName = name;
         p.activationPolicy = "regular";
         p.startTime = 1766000000000000ull + static_cast<std::uint64_t>(p.pid);
@@ -62,7 +61,7 @@ struct ModelWorld final {
         : scenario(world(count)),
           audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           scheduler(clock) {
         application();
         char pattern[] = "/tmp/tonlark-bench-XXXXXX";

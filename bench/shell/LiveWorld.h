@@ -73,8 +73,7 @@ inline AudioScenario world(int playing, SoundSpec::Kind kind, bool pulsing) {
         p.parentPid = 1;
         const std::string name = "Player " + std::to_string(i);
         p.bundleID = "com.example.app" + std::to_string(i);
-        p.bundlePath = "/Applications/" + name + ".app";
-        p.executablePath = p.bundlePath + "/Contents/MacOS/" + name;
+        p.executablePath = "/opt/player" + std::to_string(i) + "/bin/player";
         p.localizedName = name;
         p.activationPolicy = "regular";
         p.startTime = 1766000000000000ull + static_cast<std::uint64_t>(p.pid);
@@ -97,7 +96,7 @@ struct LiveWorld final {
         : scenario(world(playing, kind, pulsing)),
           audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           scheduler(SystemClock::shared()) {
         application();
         char pattern[] = "/tmp/tonlark-panel-bench-XXXXXX";

@@ -68,26 +68,18 @@ struct AudioProcessSpec {
     std::string controlGroup;             // empty: the group cannot be read
     std::string flatpakID;                // empty: outside a sandbox
     std::string flatpakInstance;
-    std::optional<std::string> bundleID;  // what the audio system reports; absent: no string
+    // What the audio system reports as the process's application (absent: no string); for an
+    // application the user sees, its identity (a desktop entry's id, a Flatpak id).
+    std::optional<std::string> bundleID;
     bool bundleIDReadFails = false;       // reading the bundle id fails
-    std::string bundlePath;               // the application bundle, empty when none
     std::string localizedName;            // the running application's name, empty when none
     std::string activationPolicy;         // "regular", "accessory", "prohibited" or empty
+    std::string iconName;                 // its icon in the icon theme; empty: the one of its identity
+    std::string mediaRole;                // what its streams play: "event" for event sounds, or empty
     bool hasAudioObject = true;
     bool isSelf = false;                        // this program's own process
     std::vector<std::string> outputDeviceUIDs;  // empty: the system's default output
     SoundSpec sound;
-};
-
-// An application bundle on the simulated machine's disk, as its information file describes it.
-// Every process with a bundle path implies one (its bundle id and executable) unless a bundle
-// at that path is declared here; declare one for a bundle without an identifier, or for an
-// outer bundle around a helper's.
-struct AppBundleSpec {
-    std::string path;                     // the bundle folder, an absolute path ending in ".app"
-    std::optional<std::string> bundleID;  // absent: the bundle has no identifier
-    std::string executablePath;           // empty: none
-    std::string shortVersion;             // empty: none
 };
 
 // How IO cycles come, as real servers deliver them. A choice left unset is on when cycles run in
@@ -116,7 +108,6 @@ struct AudioScenario {
     BufferLayout aggregateLayout = BufferLayout::interleaved;  // of new aggregate devices' streams
     std::vector<AudioDeviceSpec> devices;
     std::vector<AudioProcessSpec> processes;
-    std::vector<AppBundleSpec> bundles;
     // Adds this program's own process (its real pid, bundle id ownBundleID) unless a process
     // above is marked isSelf.
     bool addSelfProcess = true;

@@ -207,8 +207,8 @@ AudioProcessSpec process(const json& p, const std::string& where, const std::fil
     onlyKeys(
         p, where,
         {"pid", "parentPid", "executablePath", "startTime", "controlGroup", "flatpakID", "flatpakInstance",
-         "bundleID", "bundleIDReadFails", "bundlePath", "localizedName", "activationPolicy", "hasAudioObject",
-         "isSelf", "outputDeviceUIDs", "sound"});
+         "bundleID", "bundleIDReadFails", "bundlePath", "localizedName", "activationPolicy", "iconName", "mediaRole",
+         "hasAudioObject", "isSelf", "outputDeviceUIDs", "sound"});
     AudioProcessSpec described;
     read(p, "pid", described.pid, where);
     read(p, "parentPid", described.parentPid, where);
@@ -224,12 +224,17 @@ AudioProcessSpec process(const json& p, const std::string& where, const std::fil
             fail(where + ".bundleID", "expected a string or null");
     }
     read(p, "bundleIDReadFails", described.bundleIDReadFails, where);
-    read(p, "bundlePath", described.bundlePath, where);
+    // An older scenario's application bundle: the process is an application the user sees.
+    std::string bundlePath;
+    read(p, "bundlePath", bundlePath, where);
     read(p, "localizedName", described.localizedName, where);
     read(p, "activationPolicy", described.activationPolicy, where);
     if (!described.activationPolicy.empty() && described.activationPolicy != "regular" &&
         described.activationPolicy != "accessory" && described.activationPolicy != "prohibited")
         fail(where + ".activationPolicy", "expected \"regular\", \"accessory\" or \"prohibited\"");
+    if (!bundlePath.empty() && described.activationPolicy.empty()) described.activationPolicy = "regular";
+    read(p, "iconName", described.iconName, where);
+    read(p, "mediaRole", described.mediaRole, where);
     read(p, "hasAudioObject", described.hasAudioObject, where);
     read(p, "isSelf", described.isSelf, where);
     read(p, "outputDeviceUIDs", described.outputDeviceUIDs, where);
@@ -238,19 +243,6 @@ AudioProcessSpec process(const json& p, const std::string& where, const std::fil
     return described;
 }
 
-AppBundleSpec bundle(const json& b, const std::string& where) {
-    onlyKeys(b, where, {"path", "bundleID", "executablePath", "shortVersion"});
-    AppBundleSpec described;
-    read(b, "path", described.path, where);
-    if (described.path.empty() || described.path.front() != '/') fail(where + ".path", "a bundle needs an absolute path");
-    if (auto it = b.find("bundleID"); it != b.end()) {
-        if (it->is_string()) described.bundleID = it->get<std::string>();
-        else if (!it->is_null()) fail(where + ".bundleID", "expected a string or null");
-    }
-    read(b, "executablePath", described.executablePath, where);
-    read(b, "shortVersion", described.shortVersion, where);
-    return described;
-}
 
 }  // namespace
 
@@ -286,11 +278,9 @@ AudioScenario parseAudioScenario(std::string_view text, const std::filesystem::p
             scenario.processes.push_back(
                 process((*it)[i], "processes[" + std::to_string(i) + "]", baseDirectory));
     }
-    if (auto it = root.find("bundles"); it != root.end()) {
-        if (!it->is_array()) fail("bundles", "expected a list");
-        for (std::size_t i = 0; i < it->size(); ++i)
-            scenario.bundles.push_back(bundle((*it)[i], "bundles[" + std::to_string(i) + "]"));
-    }
+    // Older scenarios described application bundles; an application's identity is now its
+    // process's own, so the list is read and left aside.
+    if (auto it = root.find("bundles"); it != root.end() && !it->is_array()) fail("bundles", "expected a list");
     return scenario;
 }
 

@@ -17,12 +17,13 @@ public:
 };
 
 // Reads a scenario from JSON text. Keys are the field names of AudioScenario, AudioDeviceSpec,
-// AudioStreamSpec, AudioVolumeSpec, AudioProcessSpec, AppBundleSpec and SoundSpec; every key is optional and
+// AudioStreamSpec, AudioVolumeSpec, AudioProcessSpec and SoundSpec; every key is optional and
 // takes the field's default; an unknown key, a wrong type or a bad enumeration value is an
 // error. Enumerations are strings: layouts "interleaved"/"separate", sound kinds
 // "silence"/"tone"/"noise"/"file". A device's "volumes" may also be "settable", "fixed" or
 // "none" (one volume on the main element, or none at all). Sound files are resolved against
-// `baseDirectory`.
+// `baseDirectory`. The keys of older scenarios' application bundles (a process's "bundlePath",
+// which makes it an application, and the list "bundles") are still read.
 AudioScenario parseAudioScenario(std::string_view json, const std::filesystem::path& baseDirectory = {});
 
 // The largest scenario file read.

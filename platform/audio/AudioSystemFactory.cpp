@@ -38,7 +38,7 @@ ChosenAudioSystem chooseAudioSystem(const AudioSystemChoice& choice) {
     chosen.scenario = audioScenarioFromEnvironment();
     auto simulation = std::make_unique<SimulatedAudioSystem>(*chosen.scenario);
     chosen.simulation = simulation.get();
-    chosen.workspace = std::make_unique<SimulatedWorkspace>(simulation->processTable(), chosen.scenario->bundles);
+    chosen.workspace = std::make_unique<SimulatedWorkspace>(simulation->processTable());
     chosen.system = std::move(simulation);
     return chosen;
 }

@@ -54,6 +54,9 @@ inline constexpr std::uint32_t processPID = fourCharCode("ppid");
 inline constexpr std::uint32_t processIsRunningOutput = fourCharCode("piro");
 inline constexpr std::uint32_t processBundleID = fourCharCode("pbid");
 inline constexpr std::uint32_t processDevices = fourCharCode("pdv#");
+// 1 when every stream the process plays is an event sound (a desktop notification, a click, a
+// bell: media role "event"), else 0.
+inline constexpr std::uint32_t processPlaysOnlyEventSounds = fourCharCode("pevt");
 // process taps
 inline constexpr std::uint32_t tapFormat = fourCharCode("tfmt");
 inline constexpr std::uint32_t tapUID = fourCharCode("tuid");

@@ -502,6 +502,8 @@ AudioStatus Impl::read(AudioObjectID object, const AudioPropertyAddress& a, Valu
             else if (s == Sel::processBundleID) {
                 if (p.described.bundleIDReadFails) return Code::unknownProperty;
                 v = Value::str(p.described.bundleID);
+            } else if (s == Sel::processPlaysOnlyEventSounds) {
+                v = Value::u(p.described.mediaRole == "event" ? 1 : 0);
             } else if (s == Sel::processDevices) {
                 if (a.scope == AudioScope::input)
                     v = Value::list({});

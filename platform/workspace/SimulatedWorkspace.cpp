@@ -5,18 +5,13 @@
 namespace tonlark {
 namespace {
 
-std::string_view withoutTrailingSeparators(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return path;
-}
-
 std::optional<std::string> unlessEmpty(const std::string& text) {
     if (text.empty()) return std::nullopt;
     return text;
 }
 
 bool isApplication(const AudioProcessSpec& p) {
-    return p.pid > 0 && (!p.activationPolicy.empty() || !p.bundlePath.empty() || !p.localizedName.empty());
+    return p.pid > 0 && (!p.activationPolicy.empty() || !p.localizedName.empty());
 }
 
 }  // namespace
@@ -27,22 +22,22 @@ RunningApplication SimulatedWorkspace::application(const AudioProcessSpec& p) {
     app.activationPolicy = p.activationPolicy == "regular"     ? ActivationPolicy::regular
                            : p.activationPolicy == "accessory" ? ActivationPolicy::accessory
                                                                : ActivationPolicy::prohibited;
-    app.bundleIdentifier = p.bundleID;
-    app.bundlePath = unlessEmpty(p.bundlePath);
+    if (app.activationPolicy != ActivationPolicy::prohibited && p.bundleID && !p.bundleID->empty())
+        app.bundleIdentifier = p.bundleID;
     app.executablePath = unlessEmpty(p.executablePath);
     app.localizedName = unlessEmpty(p.localizedName);
+    app.iconName = p.iconName.empty() ? app.bundleIdentifier : std::optional(p.iconName);
     return app;
 }
 
-SimulatedWorkspace::SimulatedWorkspace(const std::vector<AudioProcessSpec>& processes,
-                                       const std::vector<AppBundleSpec>& bundles) {
-    for (const auto& b : bundles)
-        addBundle(AppBundle{b.path, b.bundleID, unlessEmpty(b.executablePath), unlessEmpty(b.shortVersion)});
+SimulatedWorkspace::SimulatedWorkspace(const std::vector<AudioProcessSpec>& processes) {
     for (const auto& p : processes) {
         if (!isApplication(p)) continue;
-        addApplication(application(p));
-        if (!p.bundlePath.empty() && !bundle(p.bundlePath))
-            addBundle(AppBundle{p.bundlePath, p.bundleID, unlessEmpty(p.executablePath), std::nullopt});
+        const RunningApplication app = application(p);
+        addApplication(app);
+        if (app.bundleIdentifier)
+            install(InstalledApplication{*app.bundleIdentifier, app.localizedName.value_or(*app.bundleIdentifier),
+                                         app.iconName, app.executablePath});
     }
 }
 
@@ -58,24 +53,11 @@ std::optional<RunningApplication> SimulatedWorkspace::runningApplication(std::in
     return std::nullopt;
 }
 
-std::optional<AppBundle> SimulatedWorkspace::bundle(std::string_view path) const {
-    const std::string_view wanted = withoutTrailingSeparators(path);
-    std::lock_guard lock(mutex_);
-    for (const auto& b : bundles_)
-        if (withoutTrailingSeparators(b.path) == wanted) return b;
-    return std::nullopt;
-}
-
 std::optional<InstalledApplication> SimulatedWorkspace::installedApplication(
     std::string_view identifier) const {
     std::lock_guard lock(mutex_);
-    for (const auto& b : bundles_) {
-        if (b.bundleIdentifier != identifier) continue;
-        std::string name(withoutTrailingSeparators(b.path));
-        name = name.substr(name.find_last_of('/') + 1);
-        if (name.ends_with(".app")) name.resize(name.size() - 4);
-        return InstalledApplication{std::string(identifier), name, std::string(identifier), b.executablePath};
-    }
+    for (const auto& installed : installed_)
+        if (installed.identifier == identifier) return installed;
     return std::nullopt;
 }
 
@@ -91,17 +73,10 @@ void SimulatedWorkspace::removeApplication(std::int32_t pid) {
     std::erase_if(applications_, [&](const auto& a) { return a.processIdentifier == pid; });
 }
 
-void SimulatedWorkspace::addBundle(const AppBundle& bundle) {
+void SimulatedWorkspace::install(const InstalledApplication& application) {
     std::lock_guard lock(mutex_);
-    const std::string_view path = withoutTrailingSeparators(bundle.path);
-    std::erase_if(bundles_, [&](const auto& b) { return withoutTrailingSeparators(b.path) == path; });
-    bundles_.push_back(bundle);
-}
-
-void SimulatedWorkspace::removeBundle(std::string_view path) {
-    const std::string_view wanted = withoutTrailingSeparators(path);
-    std::lock_guard lock(mutex_);
-    std::erase_if(bundles_, [&](const auto& b) { return withoutTrailingSeparators(b.path) == wanted; });
+    std::erase_if(installed_, [&](const auto& a) { return a.identifier == application.identifier; });
+    installed_.push_back(application);
 }
 
 }  // namespace tonlark

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tonlark {
@@ -17,22 +18,14 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 struct RunningApplication final {
     std::int32_t processIdentifier = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::prohibited;
+    // The application identity: its desktop entry's id, its Flatpak id, or the application id it
+    // announces itself. Nothing for a process that is no application of its own.
     std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> bundlePath;      // the application's bundle folder
     std::optional<std::string> executablePath;  // its executable
     std::optional<std::string> localizedName;
+    std::optional<std::string> iconName;  // a name in the icon theme, or an absolute image path
 
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
-};
-
-// What an application bundle on disk says about itself.
-struct AppBundle final {
-    std::string path;  // the bundle folder
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> executablePath;
-    std::optional<std::string> shortVersion;
-
-    friend bool operator==(const AppBundle&, const AppBundle&) = default;
 };
 
 // An application installed on the desktop, running or not: what its launcher entry says.
@@ -45,8 +38,7 @@ struct InstalledApplication final {
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
 
-// The desktop's workspace: the running applications, the application bundles on disk and the
-// installed applications. Every answer is read fresh. Any thread.
+// The desktop's workspace: the running applications and the installed ones. Any thread.
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -54,10 +46,16 @@ public:
     virtual std::vector<RunningApplication> runningApplications() const = 0;
     // The running application of a process, when the process is one.
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) const = 0;
-    // The bundle at a folder (trailing separators ignored); nothing when the folder is none.
-    virtual std::optional<AppBundle> bundle(std::string_view path) const = 0;
     // The installed application known by that identifier, when there is one.
     virtual std::optional<InstalledApplication> installedApplication(std::string_view identifier) const = 0;
+
+    // The application identity of a process (see RunningApplication::bundleIdentifier); nothing
+    // when the process has none of its own.
+    std::optional<std::string> applicationID(std::int32_t pid) const {
+        auto app = runningApplication(pid);
+        if (!app || !app->bundleIdentifier || app->bundleIdentifier->empty()) return std::nullopt;
+        return std::move(app->bundleIdentifier);
+    }
 };
 
 }  // namespace tonlark

@@ -34,27 +34,56 @@ TEST(AppIdentity, OwnIdentifiersAreMatchedExactly) {
 }
 
 TEST(AppIdentity, ExecutableName) {
-    EXPECT_EQ(AppIdentity::executableName("/usr/bin/afplay"), "afplay");
+    EXPECT_EQ(AppIdentity::executableName("/usr/bin/pw-cat"), "pw-cat");
     EXPECT_EQ(AppIdentity::executableName("/usr/bin/"), "bin");
-    EXPECT_EQ(AppIdentity::executableName("afplay"), nullopt);
+    EXPECT_EQ(AppIdentity::executableName("pw-cat"), nullopt);
     EXPECT_EQ(AppIdentity::executableName("/"), nullopt);
     EXPECT_EQ(AppIdentity::executableName(nullopt), nullopt);
 }
 
-TEST(AppIdentity, SharedSoundProcessesAndTransientIdentifiers) {
-    EXPECT_TRUE(AppIdentity::isSystemSoundServer("/usr/bin/canberra-gtk-play"));
-    EXPECT_FALSE(AppIdentity::isSystemSoundServer("/usr/bin/afplay"));
-    EXPECT_TRUE(AppIdentity::isSharedSoundProcess("/usr/bin/afplay"));
-    EXPECT_FALSE(AppIdentity::isSharedSoundProcess(nullopt));
+TEST(AppIdentity, CommandLinePlayersAndTheSystemSounds) {
+    struct Case {
+        std::optional<std::string_view> path;
+        bool player, systemSounds;
+    } cases[] = {
+        {"/usr/bin/pw-play", true, false},
+        {"/usr/bin/pw-cat", true, false},  // pw-play is a link to it
+        {"/usr/bin/paplay", true, false},
+        {"/usr/bin/pacat", true, false},
+        {"/usr/bin/aplay", true, false},
+        {"/usr/bin/ffplay", true, false},
+        {"/usr/local/bin/mpv", true, false},
+        {"/bin/aplay", true, false},
+        {"/usr/bin/canberra-gtk-play", false, true},
+        {"/home/me/bin/aplay", false, false},  // a program of the user's, not the system's player
+        {"/usr/bin/smpv", false, false},
+        {"/usr/bin/mpv/x", false, false},
+        {"aplay", false, false},
+        {"/usr/bin/afplay", false, false},
+        {nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label(c.path.value_or("(nothing)"));
+        EXPECT_EQ(AppIdentity::isCommandLinePlayer(c.path), c.player) << label;
+        EXPECT_EQ(AppIdentity::isSystemSoundServer(c.path), c.systemSounds) << label;
+        EXPECT_EQ(AppIdentity::isSharedSoundProcess(c.path), c.player || c.systemSounds) << label;
+        // A process that plays nothing but event sounds is the system sounds, whatever runs it.
+        EXPECT_TRUE(AppIdentity::isSystemSoundServer(c.path, true)) << label;
+    }
+}
 
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 812, 1718000000123456, 97),
+TEST(AppIdentity, TransientIdentifiersNameOneRun) {
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/pw-cat", 812, 1718000000123456, 97),
               "pid:812:1718000000123456");
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 812, 0, 97), nullopt);
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/pw-cat", 812, 0, 97), nullopt);
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 55, 0, 41), "pid:55:0:audio:41");
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 55, 9, 41), "pid:55:9");
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/say", 55, 9, 41), nullopt);
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 0, 9, 41), nullopt);
-    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/afplay", 55, 9, 0), nullopt);
+    // Event sounds of any process, even one whose path is unknown.
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/gnome-shell", 56, 0, 42, true), "pid:56:0:audio:42");
+    EXPECT_EQ(AppIdentity::transientSourceID(nullopt, 56, 9, 42, true), "pid:56:9");
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/spd-say", 55, 9, 41), nullopt);
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/pw-cat", 0, 9, 41), nullopt);
+    EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/pw-cat", 55, 9, 0), nullopt);
     EXPECT_EQ(AppIdentity::transientSourceID(nullopt, 55, 9, 41), nullopt);
     // Unsigned decimal all the way up.
     EXPECT_EQ(AppIdentity::transientSourceID("/usr/bin/canberra-gtk-play", 4294967295u, 0, 4294967295u),
@@ -66,29 +95,6 @@ TEST(AppIdentity, HelperSourceIDNamesOneRunAndObject) {
     EXPECT_EQ(AppIdentity::helperSourceID(812, 0, 97), nullopt);
     EXPECT_EQ(AppIdentity::helperSourceID(0, 5, 97), nullopt);
     EXPECT_EQ(AppIdentity::helperSourceID(812, 5, 0), nullopt);
-}
-
-TEST(AppIdentity, BundleOfAProcessIsTheOutermostApp) {
-    EXPECT_EQ(AppIdentity::outermostAppBundle(
-                  "/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner"),
-              "/Applications/Outer.app");
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/Outer.app/"), "/Applications/Outer.app");
-    EXPECT_EQ(
-        AppIdentity::outermostAppBundle("/Applications/Outer.app/Contents/../../Real.app/Contents/MacOS/x"),
-        "/Applications/Real.app");
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/./Tool.APP/x"), nullopt);
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Applications/.app/x"), nullopt);
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/usr/local/bin/tool"), nullopt);
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/"), nullopt);
-    EXPECT_EQ(AppIdentity::outermostAppBundle("/Outer.app/.."), nullopt);
-
-    const std::string inner = "/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner";
-    EXPECT_EQ(AppIdentity::appBundleURL(nullopt, nullopt, inner), "/Applications/Outer.app");
-    EXPECT_EQ(AppIdentity::appBundleURL("/Applications/A.app", inner, inner), "/Applications/A.app");
-    EXPECT_EQ(AppIdentity::appBundleURL("/opt/a", "/Applications/B.app/Contents/MacOS/b", inner),
-              "/Applications/B.app");
-    EXPECT_EQ(AppIdentity::appBundleURL("/opt/a", "/opt/b", "/usr/local/bin/tool"), nullopt);
-    EXPECT_EQ(AppIdentity::appBundleURL(nullopt, nullopt, "Applications/X.app/Contents/MacOS/x"), nullopt);
 }
 
 TEST(AppIdentity, AndroidEmulatorUnderTheSdkRoot) {

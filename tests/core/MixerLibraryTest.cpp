@@ -52,7 +52,7 @@ TEST(MixerLibrary, RememberAndAssignApps) {
     l.rememberApp("com.a", "A");
     l.rememberApp("com.b", "B");
     l.rememberApp("com.a", "A helper");  // another process of the same application
-    l.rememberApp("pid:812:1718000000123456", "afplay");
+    l.rememberApp("pid:812:1718000000123456", "pw-play");
     EXPECT_EQ(l.apps, (std::vector<MixerApp>{{"com.a", "A"}, {"com.b", "B"}}));
 
     l.groups = {group(groupA, "One", {"com.stranger"}), group(groupB, "Two")};

@@ -314,8 +314,8 @@ TEST(ProcessPath, DecodesThePathAndReplacesInvalidBytes) {
     struct Case {
         std::string bytes, text;
     } cases[] = {
-        {"/usr/bin/afplay", "/usr/bin/afplay"},
-        {"/Apps/Caf\xC3\xA9.app", "/Apps/Caf\xC3\xA9.app"},
+        {"/usr/bin/pw-cat", "/usr/bin/pw-cat"},
+        {"/opt/Caf\xC3\xA9/bin/caf\xC3\xA9", "/opt/Caf\xC3\xA9/bin/caf\xC3\xA9"},
         {"/a\xFF"
          "b",
          "/a\xEF\xBF\xBD"

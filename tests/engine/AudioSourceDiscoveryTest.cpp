@@ -7,7 +7,7 @@
 namespace tonlark {
 
 void PrintTo(const AudioSource& s, std::ostream* os) {
-    *os << "{" << s.id << ", \"" << s.name << "\", " << s.applicationURL.value_or("-") << ", "
+    *os << "{" << s.id << ", \"" << s.name << "\", " << s.iconName.value_or("-") << ", "
         << s.processes.size() << " processes, " << s.fallbackSymbol << ", "
         << (s.canControl ? "control" : "monitor") << ", " << s.detail.value_or("-") << "}";
 }
@@ -29,67 +29,68 @@ std::string process(int pid, const std::string& path, const std::string& extra =
            std::to_string(startTime) + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
-std::string world(const std::vector<std::string>& processes, const std::string& bundles = "[]") {
+std::string world(const std::vector<std::string>& processes) {
     std::string list;
     for (const auto& p : processes) list += (list.empty() ? "" : ",\n") + p;
     return R"({"devices": [{"uid": "speakers", "name": "Speakers", "isDefault": true}], "processes": [)" +
-           list + R"(], "bundles": )" + bundles + "}";
+           list + "]}";
 }
 
+// A terminal that plays nothing, and the shell 531 it runs.
+const std::string terminal = process(530, "/usr/libexec/gnome-terminal-server",
+                                     R"("bundleID": "org.gnome.Terminal", "localizedName": "Terminal",
+                                        "activationPolicy": "regular", "hasAudioObject": false)");
+const std::string terminalShell = process(531, "/usr/bin/bash", R"("parentPid": 530, "hasAudioObject": false)");
 TEST(AudioSourceDiscovery, ListsEachApplicationOnceWithItsProcesses) {
     DiscoveryWorld w(world({
-        process(301, "/Applications/Outer.app/Contents/MacOS/Outer",
-                R"("bundleID": "com.example.outer", "bundlePath": "/Applications/Outer.app",
-                   "localizedName": "Outer Browser", "activationPolicy": "regular")"),
-        // Its helper application, nested in its bundle: merged into the outer source.
-        process(300,
-                "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app/Contents/MacOS/Outer Helper",
-                R"("bundleID": "com.example.outer.helper",
-                   "bundlePath": "/Applications/Outer.app/Contents/Frameworks/Outer Helper.app",
-                   "localizedName": "Outer Helper Renderer", "activationPolicy": "accessory")"),
-        // A bundle without an identifier is named by its run, and can still be controlled.
-        process(
-            410, "/Applications/Nameless.app/Contents/MacOS/nameless",
-            R"("bundleID": null, "bundlePath": "/Applications/Nameless.app", "localizedName": "Nameless Tool",
-                   "activationPolicy": "regular")"),
-        process(420, "/Applications/Quiet.app/Contents/MacOS/Quiet",
-                R"("bundleID": "com.example.quiet", "bundlePath": "/Applications/Quiet.app",
+        process(301, "/usr/lib/outer/outer",
+                R"("bundleID": "org.example.Outer", "localizedName": "Outer Browser",
+                   "activationPolicy": "regular", "iconName": "outer-browser")"),
+        // A second process of the same application: merged into its source.
+        process(300, "/usr/lib/outer/outer",
+                R"("bundleID": "org.example.Outer", "localizedName": "Outer Browser",
+                   "activationPolicy": "regular", "iconName": "outer-helper")"),
+        // An application in the status area is an application too; it shows the icon its
+        // identity names.
+        process(410, "/app/bin/tray-radio",
+                R"("bundleID": "org.example.TrayRadio", "localizedName": "Tray Radio",
+                   "activationPolicy": "accessory")"),
+        process(420, "/usr/bin/quiet",
+                R"("bundleID": "org.example.Quiet", "localizedName": "Quiet", "activationPolicy": "regular",
                    "sound": {"kind": "silence", "pattern": {"on": 0, "off": 10}})"),
     }));
     const auto sources = w.discover();
-    ASSERT_EQ(ids(sources), (std::vector<std::string>{"pid:410:1766000000000410", "com.example.outer"}));
+    ASSERT_EQ(ids(sources), (std::vector<std::string>{"org.example.Outer", "org.example.TrayRadio"}));
 
-    const AudioSource& nameless = sources[0];
-    EXPECT_EQ(nameless.name, "Nameless");  // the bundle's file name, not its localised name
-    EXPECT_EQ(nameless.applicationURL, "/Applications/Nameless.app");
-    EXPECT_TRUE(nameless.canControl);
-    EXPECT_EQ(nameless.detail, std::nullopt);
-
-    const AudioSource& outer = sources[1];
-    EXPECT_EQ(outer.name, "Outer");
-    EXPECT_EQ(outer.applicationURL, "/Applications/Outer.app");
+    const AudioSource& outer = sources[0];
+    EXPECT_EQ(outer.name, "Outer Browser");
+    EXPECT_EQ(outer.iconName, "outer-browser");  // the first process's
     std::vector<AudioObjectID> both{w.object(301), w.object(300)};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(outer.processes, both);
     EXPECT_LT(w.object(301), w.object(300));  // listed in the other order, sorted in the source
     EXPECT_TRUE(outer.canControl);
     EXPECT_EQ(outer.fallbackSymbol, "app");
+    EXPECT_EQ(outer.detail, std::nullopt);
+
+    const AudioSource& tray = sources[1];
+    EXPECT_EQ(tray.name, "Tray Radio");
+    EXPECT_EQ(tray.iconName, "org.example.TrayRadio");
+    EXPECT_TRUE(tray.canControl);
 }
 
 TEST(AudioSourceDiscovery, NeverListsTheProgramItself) {
     DiscoveryWorld w(world(
         {
-            process(601, "/Applications/Tonlark Debug.app/Contents/MacOS/Tonlark",
+            process(601, "/home/me/tonlark/build/debug/shell/tonlark",
                     R"("bundleID": "com.brantel.Tonlark.Debug")"),
             process(602, "/usr/local/bin/legacy", R"("bundleID": "com.tonlark.Tonlark")"),
             // Our own executable under another pid, reached through "..".
             process(603, "/opt/tonlark/lib/../bin/tonlark"),
-            // A bundle whose own identifier is ours, whatever the audio system reports.
-            process(604, "/Applications/Tonlark.app/Contents/MacOS/Tonlark",
-                    R"("bundleID": "com.example.disguise", "bundlePath": "/Applications/Tonlark.app")"),
+            // An application whose identity is ours.
+            process(604, "/usr/bin/tonlark", R"("bundleID": "com.brantel.Tonlark", "activationPolicy": "regular")"),
             process(605, "/usr/local/bin/other"),
-        },
-        R"([{"path": "/Applications/Tonlark.app", "bundleID": "com.brantel.Tonlark"}])"));
+        }));
     // The program's own process (its real pid) plays too.
     w.audio.setProcessRunningOutput(w.audio.selfProcess(), true);
     EXPECT_EQ(ids(w.discover()), (std::vector<std::string>{"pid:605:1766000000000605"}));
@@ -135,117 +136,145 @@ TEST(AudioSourceDiscovery, ProcessesThatDoNotPlayOrCannotBeReadAreSkipped) {
     }
 }
 
-TEST(AudioSourceDiscovery, AfplayIsAttributedThroughItsAncestry) {
-    // afplay 560 ← zsh 531 ← Terminal 530
-    DiscoveryWorld w(world({
-        process(530, "/tonlark-applications/org.gnome.Terminal/Terminal.app/terminal",
-                R"("bundleID": "org.gnome.Terminal", "bundlePath": "/tonlark-applications/org.gnome.Terminal/Terminal.app",
-                   "localizedName": "Terminal", "activationPolicy": "regular", "hasAudioObject": false)"),
-        process(531, "/usr/bin/zsh", R"("parentPid": 530, "hasAudioObject": false)"),
-        process(560, "/usr/bin/afplay", R"("parentPid": 531)", 1766000040000000),
-    }));
-    w.audio.setProcessRunningOutput(w.object(560), true);
+TEST(AudioSourceDiscovery, CommandLinePlayersAreAttributedThroughTheirAncestry) {
+    // player 560 ← bash 531 ← Terminal 530
+    struct Case {
+        const char* path;
+        const char* announced;  // the name the player gives its streams, when it gives one
+        const char* name;
+    } cases[] = {
+        {"/usr/bin/pw-cat", "pw-play", "pw-play"},  // pw-play is pw-cat under another name
+        {"/usr/bin/pacat", "paplay", "paplay"},
+        {"/usr/bin/aplay", "", "aplay"},
+        {"/usr/bin/ffplay", "", "ffplay"},
+        {"/usr/bin/mpv", "", "mpv"},
+    };
+    for (const Case& c : cases) {
+        std::string extra = R"("parentPid": 531)";
+        if (*c.announced) extra += R"(, "localizedName": ")" + std::string(c.announced) + "\"";
+        DiscoveryWorld w(world({terminal, terminalShell, process(560, c.path, extra, 1766000040000000)}));
+        const auto sources = w.discover();
+        ASSERT_EQ(ids(sources), std::vector<std::string>{"pid:560:1766000040000000"}) << c.path;
+        const AudioSource& player = sources[0];
+        EXPECT_EQ(player.name, c.name);
+        EXPECT_EQ(player.iconName, std::nullopt);
+        EXPECT_TRUE(player.canControl);
+        EXPECT_EQ(player.detail, std::string(c.name) +
+                                     " · PID 560 · App in process ancestry: Terminal. The original requester may differ.");
+        EXPECT_EQ(player.fallbackSymbol, "app");
+    }
+
+    // A player the desktop knows as an application (by its desktop entry) is that application.
+    DiscoveryWorld w(world({terminal, terminalShell,
+                            process(561, "/usr/bin/mpv",
+                                    R"("parentPid": 531, "bundleID": "mpv", "localizedName": "mpv Media Player",
+                                       "activationPolicy": "regular")")}));
     const auto sources = w.discover();
-    const AudioSource* afplay = DiscoveryWorld::find(sources, "pid:560:1766000040000000");
-    ASSERT_NE(afplay, nullptr);
-    EXPECT_EQ(afplay->name, "afplay");
-    EXPECT_EQ(afplay->applicationURL, std::nullopt);
-    EXPECT_TRUE(afplay->canControl);
-    EXPECT_EQ(afplay->detail,
-              "afplay · PID 560 · App in process ancestry: Terminal. The original requester may differ.");
-    EXPECT_EQ(afplay->fallbackSymbol, "app");
+    ASSERT_EQ(ids(sources), std::vector<std::string>{"mpv"});
+    EXPECT_EQ(sources[0].name, "mpv Media Player");
+    EXPECT_EQ(sources[0].detail, std::nullopt);
 }
 
-TEST(AudioSourceDiscovery, AfplayWithoutAnAppOrAStartTime) {
+TEST(AudioSourceDiscovery, APlayerWithoutAnAppOrAStartTime) {
     DiscoveryWorld w(world({
-        process(801, "/usr/bin/afplay", R"("parentPid": 1)"),
-        process(802, "/usr/bin/afplay", R"("parentPid": 1)", 0),
+        process(801, "/usr/bin/aplay", R"("parentPid": 1)"),
+        process(802, "/usr/bin/aplay", R"("parentPid": 1)", 0),
     }));
     const auto sources = w.discover();
     ASSERT_EQ(sources.size(), 2u);
     const AudioSource* orphan = DiscoveryWorld::find(sources, "pid:801:1766000000000801");
     ASSERT_NE(orphan, nullptr);
     EXPECT_TRUE(orphan->canControl);
-    EXPECT_EQ(orphan->detail, "afplay · PID 801. Launching app could not be identified.");
+    EXPECT_EQ(orphan->detail, "aplay · PID 801. Launching app could not be identified.");
 
     const AudioSource* unknown = DiscoveryWorld::find(sources, "pid:802:0");
     ASSERT_NE(unknown, nullptr);
-    EXPECT_EQ(unknown->name, "afplay");
+    EXPECT_EQ(unknown->name, "aplay");
     EXPECT_FALSE(unknown->canControl);
     EXPECT_EQ(unknown->detail,
-              "afplay · PID 802. Tonlark couldn’t verify an app or a supported process for this audio.");
+              "aplay · PID 802. Tonlark couldn’t verify an app or a supported process for this audio.");
 }
 
 TEST(AudioSourceDiscovery, TheAncestryWalkTrustsOnlyUnchangedRuns) {
     const std::string terminal =
-        process(530, "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
-                R"("bundleID": "com.apple.Terminal", "hasAudioObject": false,
-                                            "bundlePath": "/System/Applications/Utilities/Terminal.app")");
+        process(530, "/usr/libexec/gnome-terminal-server",
+                R"("bundleID": "org.gnome.Terminal", "hasAudioObject": false, "activationPolicy": "regular")");
     const auto shell = [](int pid, int parent) {
-        return process(pid, "/bin/zsh", R"("hasAudioObject": false, "parentPid": )" + std::to_string(parent));
+        return process(pid, "/usr/bin/bash", R"("hasAudioObject": false, "parentPid": )" + std::to_string(parent));
     };
-    const std::uint64_t afplayStart = 1766000000000900;
+    const std::uint64_t playerStart = 1766000000000900;
 
-    {  // No localised name: the bundle's file name.
+    {  // No localised name: the application's identity.
         DiscoveryWorld w(
-            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), "Terminal");
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart + 1),
-                  std::nullopt);  // another run of afplay
+            world({terminal, shell(531, 530), process(900, "/usr/bin/pw-cat", R"("parentPid": 531)")}));
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart), "org.gnome.Terminal");
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart + 1),
+                  std::nullopt);  // another run of the player
     }
     {  // The shell's parent changes while the walk looks at it.
         DiscoveryWorld w(
-            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+            world({terminal, shell(531, 530), process(900, "/usr/bin/pw-cat", R"("parentPid": 531)")}));
         int reads = 0;
         w.table.setReadHook([&](std::int32_t pid) {
-            if (pid == 531 && ++reads == 5) w.table.setParent(531, 77);  // its second look at the parent
+            if (pid == 531 && ++reads == 4) w.table.setParent(531, 77);  // its second look at the parent
         });
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart), std::nullopt);
     }
     {  // Terminal restarts under the same pid while it is being looked at.
         DiscoveryWorld w(
-            world({terminal, shell(531, 530), process(900, "/usr/bin/afplay", R"("parentPid": 531)")}));
+            world({terminal, shell(531, 530), process(900, "/usr/bin/pw-cat", R"("parentPid": 531)")}));
         int reads = 0;
         w.table.setReadHook([&](std::int32_t pid) {
-            if (pid == 530 && ++reads == 3) w.table.setStartTime(530, 1766000099000000);
+            if (pid == 530 && ++reads == 2) w.table.setStartTime(530, 1766000099000000);
         });
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart), std::nullopt);
     }
     {  // A loop of parents, and a parent without a start time, end the walk.
         DiscoveryWorld w(
-            world({shell(531, 532), shell(532, 531), process(900, "/usr/bin/afplay", R"("parentPid": 531)"),
-                   process(901, "/usr/bin/afplay", R"("parentPid": 533)"),
-                   process(533, "/bin/zsh", R"("hasAudioObject": false, "parentPid": 530)", 0), terminal}));
-        EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart), std::nullopt);
-        EXPECT_EQ(w.discovery.appInProcessAncestry(901, afplayStart + 1), std::nullopt);
+            world({shell(531, 532), shell(532, 531), process(900, "/usr/bin/pw-cat", R"("parentPid": 531)"),
+                   process(901, "/usr/bin/pw-cat", R"("parentPid": 533)"),
+                   process(533, "/usr/bin/bash", R"("hasAudioObject": false, "parentPid": 530)", 0), terminal}));
+        EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart), std::nullopt);
+        EXPECT_EQ(w.discovery.appInProcessAncestry(901, playerStart + 1), std::nullopt);
     }
     {  // At most 12 ancestors are examined: the application is the 12th parent, then the 13th.
         for (int depth : {12, 13}) {
             std::vector<std::string> chain{terminal};
             for (int i = 1; i < depth; ++i) chain.push_back(shell(1000 + i, i == 1 ? 530 : 1000 + i - 1));
             chain.push_back(
-                process(900, "/usr/bin/afplay", R"("parentPid": )" + std::to_string(1000 + depth - 1)));
+                process(900, "/usr/bin/pw-cat", R"("parentPid": )" + std::to_string(1000 + depth - 1)));
             DiscoveryWorld w(world(chain));
-            EXPECT_EQ(w.discovery.appInProcessAncestry(900, afplayStart).has_value(), depth == 12) << depth;
+            EXPECT_EQ(w.discovery.appInProcessAncestry(900, playerStart).has_value(), depth == 12) << depth;
         }
     }
 }
 
-TEST(AudioSourceDiscovery, SystemSoundsAreOneSharedSource) {
-    DiscoveryWorld w(world(
-        {process(288, "/usr/bin/canberra-gtk-play", R"("bundleID": "canberra-gtk-play")", 0),
-         process(289, "/usr/bin/canberra-gtk-play", "", 1766000000000289)}));
+TEST(AudioSourceDiscovery, EventSoundsAreTheSystemSounds) {
+    DiscoveryWorld w(world({
+        process(288, "/usr/bin/canberra-gtk-play", R"("bundleID": "canberra-gtk-play")", 0),
+        process(289, "/usr/bin/canberra-gtk-play", "", 1766000000000289),
+        // A desktop shell's own event sounds are everyone's too, whatever it is as an application.
+        process(290, "/usr/bin/gnome-shell",
+                R"("bundleID": "org.gnome.Shell", "localizedName": "GNOME Shell", "activationPolicy": "accessory",
+                   "mediaRole": "event")", 0),
+        // An application that plays anything else is itself.
+        process(291, "/usr/bin/player",
+                R"("bundleID": "org.example.Player", "localizedName": "Player", "activationPolicy": "regular",
+                   "mediaRole": "music")"),
+    }));
     const auto sources = w.discover();
-    ASSERT_EQ(sources.size(), 2u);
     const std::string unknownStart = "pid:288:0:audio:" + std::to_string(w.object(288));
-    EXPECT_EQ(ids(sources), (std::vector<std::string>{unknownStart, "pid:289:1766000000000289"}));
+    const std::string shellSounds = "pid:290:0:audio:" + std::to_string(w.object(290));
+    EXPECT_EQ(ids(sources),
+              (std::vector<std::string>{"org.example.Player", unknownStart, "pid:289:1766000000000289", shellSounds}));
     for (const auto& s : sources) {
-        EXPECT_EQ(s.name, "System Sounds");
-        EXPECT_EQ(s.fallbackSymbol, "bell.fill");
-        EXPECT_TRUE(s.canControl);
-        EXPECT_EQ(s.applicationURL, std::nullopt);
+        if (s.id == "org.example.Player") continue;
+        EXPECT_EQ(s.name, "System Sounds") << s.id;
+        EXPECT_EQ(s.fallbackSymbol, "bell.fill") << s.id;
+        EXPECT_TRUE(s.canControl) << s.id;
+        EXPECT_EQ(s.iconName, std::nullopt) << s.id;
     }
-    EXPECT_EQ(sources[0].detail,
+    EXPECT_EQ(sources[1].detail,
               "Shared system audio · PID 288. Control affects all sounds from this service; individual "
               "requesting apps "
               "cannot be identified.");
@@ -311,10 +340,10 @@ TEST(AudioSourceDiscovery, SourcesOfTheSameNameKeepOneOrder) {
 }
 
 TEST(AudioSourceDiscovery, OneUncontrollableProcessMakesItsSourceMonitorOnly) {
-    // Two audio objects of one afplay run: the second fails its identity check (its pid cannot be
+    // Two audio objects of one aplay run: the second fails its identity check (its pid cannot be
     // read again), so it alone could not be controlled.
-    DiscoveryWorld w(world({process(1301, "/usr/bin/afplay", R"("parentPid": 1)"),
-                            process(1301, "/usr/bin/afplay", R"("parentPid": 1)")}));
+    DiscoveryWorld w(world({process(1301, "/usr/bin/aplay", R"("parentPid": 1)"),
+                            process(1301, "/usr/bin/aplay", R"("parentPid": 1)")}));
     auto sources = w.discover();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_TRUE(sources[0].canControl);
@@ -329,7 +358,7 @@ TEST(AudioSourceDiscovery, OneUncontrollableProcessMakesItsSourceMonitorOnly) {
     EXPECT_EQ(sources[0].processes, objects);
     EXPECT_FALSE(sources[0].canControl);
     EXPECT_EQ(sources[0].detail,
-              "afplay · PID 1301. Launching app could not be identified.");  // the first one's
+              "aplay · PID 1301. Launching app could not be identified.");  // the first one's
 }
 
 // A browser launched by the desktop and a process with no application identity of its own that
@@ -340,7 +369,7 @@ protected:
         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Epiphany-4242.scope";
     static std::string browser(const std::string& place = std::string(R"("controlGroup": ")") + scope + "\"") {
         return process(502, "/usr/bin/epiphany",
-                       R"("bundleID": "org.gnome.Epiphany", "bundlePath": "/tonlark-applications/org.gnome.Epiphany/Web.app",
+                       R"("bundleID": "org.gnome.Epiphany",
                           "localizedName": "Web", "activationPolicy": "regular", "hasAudioObject": false, )" +
                            place,
                        1766000020000000);
@@ -364,7 +393,7 @@ TEST_F(HelperDiscovery, AHelperJoinsItsApplicationOnceThatIsProved) {
     ASSERT_EQ(ids(sources), std::vector<std::string>{helperID(w)});
     EXPECT_EQ(sources[0].name, "WebKitWebProcess");
     EXPECT_TRUE(sources[0].canControl);
-    EXPECT_EQ(sources[0].applicationURL, std::nullopt);
+    EXPECT_EQ(sources[0].iconName, std::nullopt);
     EXPECT_EQ(sources[0].detail,
               "WebKitWebProcess · PID 515. Only this running helper will be controlled. Its app could not be "
               "verified.");
@@ -374,6 +403,7 @@ TEST_F(HelperDiscovery, AHelperJoinsItsApplicationOnceThatIsProved) {
     sources = w.discover();
     ASSERT_EQ(ids(sources), std::vector<std::string>{"org.gnome.Epiphany"});
     EXPECT_EQ(sources[0].name, "Web");
+    EXPECT_EQ(sources[0].iconName, "org.gnome.Epiphany");  // the application's icon
     EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{w.object(515)});
     EXPECT_TRUE(sources[0].canControl);
     EXPECT_EQ(sources[0].detail, std::nullopt);
@@ -453,29 +483,25 @@ TEST_F(HelperDiscovery, AHelperThatRestartsDuringDiscoveryIsNotTrusted) {
 }
 
 TEST(AudioSourceDiscovery, EligibleRunningApplications) {
-    const auto app = [](ActivationPolicy policy, std::optional<std::string> id,
-                        std::optional<std::string> bundle) {
+    const auto app = [](ActivationPolicy policy, std::optional<std::string> id) {
         RunningApplication a;
         a.processIdentifier = 10;
         a.activationPolicy = policy;
         a.bundleIdentifier = std::move(id);
-        a.bundlePath = std::move(bundle);
         return a;
     };
     struct Case {
         RunningApplication application;
         bool eligible;
     } cases[] = {
-        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.app"), true},
-        {app(ActivationPolicy::accessory, "com.example.app", "/Applications/Example.app"), false},
-        {app(ActivationPolicy::regular, std::nullopt, "/Applications/Example.app"), false},
-        {app(ActivationPolicy::regular, "com.example.app", std::nullopt), false},
-        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.xpc"), false},
-        {app(ActivationPolicy::regular, "com.example.app", "/Applications/Example.APP"), false},
+        {app(ActivationPolicy::regular, "org.example.App"), true},
+        {app(ActivationPolicy::accessory, "org.example.App"), false},
+        {app(ActivationPolicy::regular, std::nullopt), false},
+        {app(ActivationPolicy::regular, ""), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AudioSourceDiscovery::isEligibleRunningApp(c.application), c.eligible)
-            << c.application.bundlePath.value_or("-");
+            << c.application.bundleIdentifier.value_or("-");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
     explicit DiscoveryWorld(const AudioScenario& scenario)
         : audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           hardware(audio),
           ownership(clock, HelperOwnership::Configuration{queue.starter()}),
           discovery(hardware, workspace, ownership,

@@ -18,14 +18,14 @@ protected:
     OwnershipOnThreads()
         : scenario(parseAudioScenario(R"({"devices": [{"uid": "speakers", "isDefault": true}], "processes": [
             {"pid": 502, "executablePath": "/usr/bin/epiphany", "startTime": 1766000020000000,
-             "bundleID": "org.gnome.Epiphany", "bundlePath": "/tonlark-applications/org.gnome.Epiphany/Web.app",
+             "bundleID": "org.gnome.Epiphany",
              "localizedName": "Web", "activationPolicy": "regular", "hasAudioObject": false},
             {"pid": 515, "parentPid": 502, "startTime": 1766000021500000,
              "executablePath": "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess"}
           ]})")),
           audio(scenario),
           table(audio.processTable()),
-          workspace(audio.processTable(), scenario.bundles),
+          workspace(audio.processTable()),
           hardware(audio),
           mainThread(std::this_thread::get_id()) {
         installProcessTable(&table);
@@ -65,7 +65,7 @@ TEST_F(OwnershipOnThreads, AProvedHelperJoinsItsBrowser) {
     HelperOwnership ownership(clock);
     watch(ownership);
     const AudioSourceDiscovery sources = discovery(ownership);
-    EXPECT_EQ(sources.discoverAudioSources()[0].applicationURL, std::nullopt);
+    EXPECT_EQ(sources.discoverAudioSources()[0].id.rfind("pid:", 0), 0u);
     ASSERT_TRUE(waitForChecks(1));
     clock.advance(0.2);
     ownership.collectFinishedChecks();

@@ -63,6 +63,27 @@ TEST_F(AudioServer, AStoppedServerReleasesEverySessionAndItsReturnRestoresContro
     EXPECT_EQ(model().error(), std::nullopt);
 }
 
+// Without automatic restoration nothing remembers Player: it comes back because it was under
+// control when the server went, however the return's new objects and outputs are discovered.
+TEST_F(AudioServer, ControlComesBackAfterTheServersReturnWithoutAutomaticRestoration) {
+    model().mixer().setAutoRestore(false);
+    ASSERT_FALSE(model().mixer().listening().shouldControl(playerID));
+    ASSERT_TRUE(w.row(playerID)->controlling());
+    w.audio.stopServer();
+    // Long enough for discovery rounds to find no outputs and no sources.
+    w.run(1.5);
+
+    w.audio.startServer();
+    const AudioObjectID speakers = w.audio.deviceWithUID("speakers");
+    w.audio.setProcessOutputDevices(w.audio.processWithPID(200), {w.audio.deviceWithUID("display")});
+    w.run(2);
+    ASSERT_TRUE(w.row(playerID)->controlling()) << model().error().value_or("");
+    EXPECT_TRUE(model().pendingControl().empty());
+    EXPECT_NEAR(w.played(speakers).peak[0], playerPeak * 0.25f, 2e-3);
+    EXPECT_FALSE(w.row(radioID)->controlling());
+    EXPECT_EQ(model().error(), std::nullopt);
+}
+
 TEST_F(AudioServer, APrivateDeviceRemovedFromOutsideInterruptsAndReconnectsControl) {
     const AudioObjectID lapsed = model().monitors().at(playerID)->aggregate();
     w.audio.destroyFromOutside(lapsed);

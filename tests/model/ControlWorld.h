@@ -28,8 +28,7 @@ inline AudioProcessSpec playerHelper(std::int32_t pid) {
     p.pid = pid;
     p.startTime = 1766000000000000ULL + static_cast<std::uint64_t>(pid);
     p.bundleID = playerID;
-    p.bundlePath = "/Applications/Player.app";
-    p.executablePath = "/Applications/Player.app/Contents/MacOS/Player";
+    p.executablePath = "/usr/bin/player";
     p.localizedName = "Player";
     p.activationPolicy = "regular";
     p.sound.levelDB = -20;

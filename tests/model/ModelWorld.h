@@ -30,14 +30,13 @@
 
 namespace tonlark::testing {
 
-// One application process as scenario JSON: a regular application with a bundle, playing a tone
-// at `levelDB` (or silence when `silent`).
+// One application process as scenario JSON: a regular application known by `bundleID`, playing a
+// tone at `levelDB` (or silence when `silent`).
 inline std::string appProcess(int pid, const std::string& bundleID, const std::string& name, double levelDB = -12,
                               bool silent = false) {
-    const std::string bundle = "/Applications/" + name + ".app";
-    return R"({"pid": )" + std::to_string(pid) + R"(, "executablePath": ")" + bundle + "/Contents/MacOS/" + name +
+    return R"({"pid": )" + std::to_string(pid) + R"(, "executablePath": "/usr/bin/player)" + std::to_string(pid) +
            R"(", "startTime": )" + std::to_string(1766000000000000LL + pid) + R"(, "bundleID": ")" + bundleID +
-           R"(", "bundlePath": ")" + bundle + R"(", "localizedName": ")" + name +
+           R"(", "localizedName": ")" + name +
            R"(", "activationPolicy": "regular", "sound": {"kind": ")" + (silent ? "silence" : "tone") +
            R"(", "levelDB": )" + std::to_string(levelDB) + "}}";
 }
@@ -71,7 +70,7 @@ public:
         : application((ensureApplication(), true)),
           audio(parseAudioScenario(scenarioJSON)),
           table(audio.processTable()),
-          workspace(audio.processTable(), parseAudioScenario(scenarioJSON).bundles),
+          workspace(audio.processTable()),
           scheduler(clock) {
         installProcessTable(&table);
     }

@@ -99,10 +99,10 @@ TEST_F(NavigationTest, IconsOfApplicationsThatAreNotPlaying) {
     app.processIdentifier = 300;
     app.activationPolicy = ActivationPolicy::regular;
     app.bundleIdentifier = "com.example.installed";
-    app.bundlePath = "/Applications/Installed.app";
+    app.iconName = "/opt/installed/icon.png";
     workspace.addApplication(app);
     AppModel& m = openCounting();
-    EXPECT_EQ(m.appIcon("com.example.installed"), "/Applications/Installed.app");
+    EXPECT_EQ(m.appIcon("com.example.installed"), "/opt/installed/icon.png");
     EXPECT_EQ(m.appIcon("com.example.missing"), "symbol:app");
     // The placeholder is kept, even once the application turns up.
     app.bundleIdentifier = "com.example.missing";
@@ -112,7 +112,7 @@ TEST_F(NavigationTest, IconsOfApplicationsThatAreNotPlaying) {
 }
 
 TEST_F(NavigationTest, AnInstalledApplicationThatIsNotRunningShowsItsOwnIconAndName) {
-    workspace.addBundle(AppBundle{"/Applications/Studio Radio.app", "com.example.studio", std::nullopt, std::nullopt});
+    workspace.install(InstalledApplication{"com.example.studio", "Studio Radio", "com.example.studio", std::nullopt});
     AppModel& m = openCounting();
     EXPECT_EQ(m.appIcon("com.example.studio"), "theme:com.example.studio");
     EXPECT_EQ(m.appName("com.example.studio"), "Studio Radio");

@@ -10,12 +10,12 @@
 namespace tonlark {
 namespace {
 
-AudioSource source(std::optional<std::string> detail = std::nullopt, std::optional<std::string> url = std::nullopt) {
+AudioSource source(std::optional<std::string> detail = std::nullopt, std::optional<std::string> icon = std::nullopt) {
     AudioSource s;
     s.id = "com.example.player";
     s.name = "Player";
     s.detail = std::move(detail);
-    s.applicationURL = std::move(url);
+    s.iconName = std::move(icon);
     s.fallbackSymbol = "bell.fill";
     s.canControl = true;
     return s;
@@ -33,10 +33,11 @@ TEST(SourceRowTest, StartsFromTheSource) {
     EXPECT_FALSE(plain.controlling());
     EXPECT_EQ(plain.setting(), VolumeSetting(1, false, 0));
 
-    const SourceRow app(source("Helper of Player", "/Applications/Player.app"), clock);
+    const SourceRow app(source("Helper of Player", "org.example.Player"), clock);
     EXPECT_EQ(app.detail(), "Helper of Player");
-    EXPECT_EQ(app.icon(), "/Applications/Player.app");
+    EXPECT_EQ(app.icon(), "theme:org.example.Player");  // a name in the icon theme
     EXPECT_NE(app.historyToken(), plain.historyToken());
+    EXPECT_EQ(SourceRow(source(std::nullopt, "/opt/player/player.png"), clock).icon(), "/opt/player/player.png");
 }
 
 TEST(SourceRowTest, FieldsNotifyOnlyWhenTheyChange) {

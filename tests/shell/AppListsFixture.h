@@ -18,6 +18,7 @@
 
 #include "model/ControlWorld.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/icons/IconTheme.h"
 #include "shell/MixerAppRowView.h"
 #include "shell/MixerPanelNavigation.h"
 #include "shell/Shell.h"
@@ -29,9 +30,10 @@ namespace tonlark::testing {
 
 class AppListsTest : public ::testing::Test {
 public:
-    AppListsTest() {
+    // The rows show applications' icons from `icons` (none: the generic symbol).
+    explicit AppListsTest(const IconTheme* icons = nullptr) {
         Kit::install(engine, appearance);
-        Shell::install(engine);
+        Shell::install(engine, icons);
     }
     ~AppListsTest() override {
         view.reset();

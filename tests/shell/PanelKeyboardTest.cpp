@@ -50,8 +50,7 @@ public:
     void addApp(std::int32_t pid, const std::string& name) {
         AudioProcessSpec p = playerHelper(pid);
         p.bundleID = "com.example." + name;
-        p.bundlePath = "/Applications/" + name + ".app";
-        p.executablePath = p.bundlePath + "/Contents/MacOS/" + name;
+        p.executablePath = "/usr/bin/" + name;
         p.localizedName = name;
         w.audio.addProcess(p);
         w.world.table.add({p.pid, p.parentPid, p.executablePath, p.startTime});

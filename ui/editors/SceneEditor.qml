@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -320,7 +321,7 @@ Item {
         color: "transparent"
         onClosing: editor.configuringCalls = false
 
-        Loader {
+        KitLoader {
             id: callsLoader
             anchors.fill: parent
             active: editor.configuringCalls

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Tonlark.Kit
@@ -62,7 +63,7 @@ T.AbstractButton {
     }
 
     // The tooltip exists only for a button that has one.
-    Loader {
+    KitLoader {
         active: control.helpText !== ""
         sourceComponent: KitToolTip {
             objectName: "toolTip"

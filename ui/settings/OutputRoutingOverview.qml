@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -135,7 +136,7 @@ ColumnLayout {
                             text: qsTr("Monitor only")
                             tone: StatusBadge.Neutral
                         }
-                        Loader {
+                        KitLoader {
                             active: !entry.modelData.monitorOnly
                             visible: active
                             Layout.maximumWidth: 200

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -164,7 +165,7 @@ Item {
                 }
             }
 
-            Loader {
+            KitLoader {
                 id: content
                 y: 2
                 width: scroller.width - (scrollBar.policy === T.ScrollBar.AlwaysOn ? 12 : 0)

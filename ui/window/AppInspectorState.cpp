@@ -1,8 +1,6 @@
 #include "ui/window/AppInspectorState.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +9,7 @@
 #include "core/LimiterSettings.h"
 #include "library/MixerWorkspace.h"
 #include "model/AppModel.h"
+#include "shell/AppIcons.h"
 
 namespace tonlark {
 
@@ -53,13 +52,7 @@ void AppInspectorState::setAppName(const QString& name) {
 
 QString AppInspectorState::iconSource() const {
     if (!model_ || appId_.isEmpty()) return {};
-    const QString icon = model_->appIcon(idOf(appId_));
-    if (!icon.startsWith(QLatin1Char('/'))) return {};
-    const QFileInfo file(icon);
-    static const QStringList images{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("jpg"),
-                                    QStringLiteral("xpm")};
-    if (!file.isFile() || !images.contains(file.suffix().toLower())) return {};
-    return QUrl::fromLocalFile(icon).toString();
+    return appIconAddress(model_->appIcon(idOf(appId_)), this).image;
 }
 
 QString AppInspectorState::badgeText() const {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -60,7 +61,7 @@ Item {
             T.ScrollBar.vertical: WindowScrollBar {}
 
             // Made afresh for every application, so nothing of another one's cards stays open.
-            Loader {
+            KitLoader {
                 id: loader
                 x: 14
                 y: 14

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -237,7 +238,7 @@ Item {
             Layout.preferredWidth: 312
             Layout.fillHeight: true
             color: Theme.dark ? Qt.rgba(0.078, 0.090, 0.098, 1) : Qt.rgba(0.935, 0.949, 0.956, 1)
-            Loader {
+            KitLoader {
                 anchors.fill: parent
                 active: liveState.hasInspector
                 sourceComponent: AppInspectorView {

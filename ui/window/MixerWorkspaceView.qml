@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -81,7 +82,7 @@ Item {
         T.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.22) }
         background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 13 }
         contentItem: Item {
-            Loader {
+            KitLoader {
                 anchors.fill: parent
                 active: sheet.visible
                 sourceComponent: EmbeddedView {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -94,7 +95,7 @@ Item {
         }
 
         // The section's screen, made afresh each time the section is shown.
-        Loader {
+        KitLoader {
             id: screen
             objectName: "sectionScreen"
             Layout.fillWidth: true
@@ -111,7 +112,7 @@ Item {
             Layout.fillWidth: true
         }
         // Made only while the settings cannot be saved.
-        Loader {
+        KitLoader {
             id: saveProblem
             objectName: "windowSaveProblemNotice"
             active: detail.panel.saveProblemText.length > 0

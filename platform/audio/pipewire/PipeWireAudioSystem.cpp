@@ -3,11 +3,14 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
+#include <pipewire/stream.h>
+#include <spa/param/audio/format-utils.h>
 #include <spa/param/audio/raw.h>
 #include <spa/param/props.h>
 #include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
 #include <spa/utils/json.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,7 +139,13 @@ struct PipeWireAudioSystem::Impl {
         std::string outputName;
         std::string nodeName;
         std::string sinkName;
-        pw_proxy* sinkProxy = nullptr;
+        // The private sink: a stream of ours that the session manager sees as a sink. It follows
+        // the graph it is linked into and never drives; what it receives is dropped, since the
+        // filter reads the processes' streams themselves.
+        pw_stream* sink = nullptr;
+        spa_hook sinkListener{};
+        std::atomic<const spa_io_position*> sinkPosition{nullptr};
+        std::atomic<std::uint32_t> sinkDriver{SPA_ID_INVALID};
         pw_filter* filter = nullptr;
         spa_hook filterListener{};
         void* inPorts[2]{};
@@ -144,8 +153,13 @@ struct PipeWireAudioSystem::Impl {
         std::vector<std::pair<pw_proxy*, std::uint32_t>> links;  // with the link's global once known
         std::set<std::pair<std::uint32_t, std::uint32_t>> linked;  // (from port, to port)
         std::set<std::uint32_t> moved, sentBack;
+        // Taking streams: their targets are set (false while the filter is first linked to them).
+        bool moving = true;
+        // Giving the streams back: nothing is taken meanwhile.
+        bool handingBack = false;
         bool hasProc = false;
         bool started = false;
+        std::uint64_t startedAt = 0;  // monotonic nanoseconds
         // Being torn down by us: the removals of its nodes and links are our own.
         bool closing = false;
         // One of its nodes or links was removed by someone else, or the server went away: it no
@@ -498,15 +512,18 @@ struct PipeWireAudioSystem::Impl {
             pw_filter_destroy(a.filter);
             a.filter = nullptr;
         }
-        if (a.sinkProxy) {
-            pw_proxy_destroy(a.sinkProxy);
-            a.sinkProxy = nullptr;
+        if (a.sink) {
+            spa_hook_remove(&a.sinkListener);
+            pw_stream_destroy(a.sink);
+            a.sink = nullptr;
         }
     }
 
     void lapse(Aggregate& a) {
         if (a.lapsed) return;
         a.lapsed = true;
+        // The streams find their own way to the output again: the filter must not play them too.
+        a.cycle.audible.store(false, std::memory_order_release);
         lapsedNow.push_back(a.id);
     }
 
@@ -579,6 +596,7 @@ struct PipeWireAudioSystem::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->lost || !self->core || self->connectStage != 0) return;
         const std::uint64_t now = monotonicNanoseconds();
+        self->lapseUnusedSinks(now);
         if (self->pingSeq >= 0) {
             if (now - self->pingSentAt > notAnsweringNanoseconds &&
                 self->serverState == AudioServerState::answering) {
@@ -590,6 +608,21 @@ struct PipeWireAudioSystem::Impl {
         self->pingSeq = pw_core_sync(self->core, PW_ID_CORE, 0);
         self->pingSentAt = now;
     }
+    // A control session whose private sink the session manager has not taken up in time (none runs,
+    // or it is stuck) cannot move its streams: it lapses rather than claim a control it never has.
+    void lapseUnusedSinks(std::uint64_t now) {
+        if (serverState != AudioServerState::answering) return;
+        bool any = false;
+        for (auto& [id, a] : aggregates) {
+            if (!a->control || !a->started || a->lapsed || a->closing || sinkReady(*a)) continue;
+            if (now - a->startedAt < unusedSinkNanoseconds) continue;
+            lapse(*a);
+            any = true;
+        }
+        if (any) changed();
+    }
+    static constexpr std::uint64_t unusedSinkNanoseconds = 2000000000;
+
     // Sooner than a session counts as stalled, so that a stopped server is told from a failed session.
     static constexpr std::uint64_t notAnsweringNanoseconds = 300000000;
     static constexpr std::uint64_t pingPeriodNanoseconds = 100000000;
@@ -728,6 +761,16 @@ struct PipeWireAudioSystem::Impl {
         for (const Global* stream : streamsOf(pid))
             if (stream->state == "running") return true;
         return false;
+    }
+
+    // Every stream of the process plays event sounds: media role "event", or "Notification" as
+    // the PulseAudio service names the role of libcanberra's streams.
+    bool playsOnlyEventSounds(std::int32_t pid) const {
+        const auto streams = streamsOf(pid);
+        return !streams.empty() && std::all_of(streams.begin(), streams.end(), [](const Global* stream) {
+            const std::string role = text(stream->props, PW_KEY_MEDIA_ROLE);
+            return strcasecmp(role.c_str(), "event") == 0 || strcasecmp(role.c_str(), "notification") == 0;
+        });
     }
 
     std::optional<std::string> processIdentity(std::int32_t pid) {
@@ -950,70 +993,100 @@ struct PipeWireAudioSystem::Impl {
         return it == taps.end() ? std::vector<std::int32_t>{} : it->second.pids;
     }
 
-    // A link that carries a control session's sound: its private sink into its filter, or its
-    // filter into the output.
+    // A link that carries a control session's sound: its filter into the output.
     void noteOwnLink(const Global& link) {
         const auto from = number(link.props, PW_KEY_LINK_OUTPUT_NODE);
         const auto to = number(link.props, PW_KEY_LINK_INPUT_NODE);
         if (!from || !to) return;
         for (auto& [id, a] : aggregates) {
             if (!a->control || a->lapsed) continue;
-            const std::int64_t filter = filterNode(*a), sink = nodeIDOf(a->sinkName);
-            if ((*from == sink && *to == filter) || (*from == filter && *to == std::int64_t(a->outputNode)))
+            if (*from == std::int64_t(filterNode(*a)) && *to == std::int64_t(a->outputNode))
                 a->ownLinks.insert(link.id);
         }
     }
 
+    // Whether a node plays straight into another.
+    bool linksTo(std::uint32_t from, std::uint32_t to) const {
+        const auto inputs = linkedInputs(from);
+        return std::find(inputs.begin(), inputs.end(), to) != inputs.end();
+    }
+
+    void tapStream(Aggregate& a, std::uint32_t stream, std::uint32_t filter) {
+        linkStereo(a, stream, stereoPorts(stream, "out", false), filter, stereoPorts(filter, "in", false));
+    }
+
     // Keeps a running tap complete: new streams of its processes are tapped too, and, in control,
     // streams that the session manager routes into our private sink uninvited are sent back.
+    //
+    // A control session's filter reads the streams it takes straight from their ports, linked
+    // before the streams move, so that their sound never waits for the session manager's new
+    // links: the filter stays silent while any of them still plays to the output, and is heard
+    // from the cycle after the last one left it. The private sink only keeps the streams away
+    // from the output; what it receives is dropped.
     void follow(Aggregate& a) {
         const std::uint32_t filter = filterNode(a);
-        if (filter == noNode || a.lapsed) return;
+        if (filter == noNode || a.lapsed || a.handingBack) return;
         const auto pids = tappedPids(a);
         if (!a.control) {
-            const auto inputs = stereoPorts(filter, "in", false);
             for (std::int32_t pid : pids)
-                for (const Global* stream : streamsOf(pid))
-                    linkStereo(a, stream->id, stereoPorts(stream->id, "out", false), filter, inputs);
+                for (const Global* stream : streamsOf(pid)) tapStream(a, stream->id, filter);
             return;
         }
-        const std::uint32_t sink = nodeIDOf(a.sinkName);
         const bool exclusive = isExclusive(a);
+        // The streams to take: the processes' own, or for the master everything that plays to
+        // the output except the processes left alone.
+        std::vector<std::uint32_t> taken;
         if (exclusive) {
-            // Everything that plays to the output, except the processes left alone.
             for (const auto& [id, g] : globals) {
                 if (!isPlaybackStream(*g) || a.moved.contains(id)) continue;
                 const std::int32_t pid = pidOf(*g);
                 if (pid == ownPid || std::find(pids.begin(), pids.end(), pid) != pids.end()) continue;
-                const auto inputs = linkedInputs(id);
-                if (std::find(inputs.begin(), inputs.end(), a.outputNode) == inputs.end()) continue;
-                a.moved.insert(id);
-                setTarget(id, a.sinkName);
+                if (linksTo(id, a.outputNode)) taken.push_back(id);
             }
         } else {
             for (std::int32_t pid : pids)
                 for (const Global* stream : streamsOf(pid))
-                    if (a.moved.insert(stream->id).second) setTarget(stream->id, a.sinkName);
+                    if (!a.moved.contains(stream->id)) taken.push_back(stream->id);
         }
-        if (sink == noNode) return;
-        for (const auto& [id, g] : globals) {
-            if (g->type != PW_TYPE_INTERFACE_Link) continue;
-            if (number(g->props, PW_KEY_LINK_INPUT_NODE) != std::int64_t(sink)) continue;
-            const auto from = number(g->props, PW_KEY_LINK_OUTPUT_NODE);
-            if (!from) continue;
-            const auto node = static_cast<std::uint32_t>(*from);
-            const Global* source = global(node);
-            if (!source || !isPlaybackStream(*source) || a.moved.contains(node)) continue;
-            if (exclusive) {
-                // A stream the master may take is taken, not sent back.
-                const std::int32_t pid = pidOf(*source);
-                if (pid != ownPid && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
-                    a.moved.insert(node);
-                    continue;
+        const bool audible = a.cycle.audible.load(std::memory_order_relaxed);
+        const bool moving = a.moving && sinkReady(a);
+        for (std::uint32_t node : taken) {
+            // While the filter is silent its input may overlap the output's; once it is heard, a
+            // stream joins it only when the output no longer plays it.
+            if (!audible || !linksTo(node, a.outputNode)) tapStream(a, node, filter);
+            if (!moving) continue;
+            a.moved.insert(node);
+            setTarget(node, a.sinkName);
+        }
+        const std::uint32_t sink = nodeIDOf(a.sinkName);
+        if (sink != noNode) {
+            for (const auto& [id, g] : globals) {
+                if (g->type != PW_TYPE_INTERFACE_Link) continue;
+                if (number(g->props, PW_KEY_LINK_INPUT_NODE) != std::int64_t(sink)) continue;
+                const auto from = number(g->props, PW_KEY_LINK_OUTPUT_NODE);
+                if (!from) continue;
+                const auto node = static_cast<std::uint32_t>(*from);
+                const Global* source = global(node);
+                if (!source || !isPlaybackStream(*source) || a.moved.contains(node)) continue;
+                if (exclusive) {
+                    // A stream the master may take is taken, not sent back.
+                    const std::int32_t pid = pidOf(*source);
+                    if (pid != ownPid && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+                        a.moved.insert(node);
+                        continue;
+                    }
                 }
+                if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
             }
-            if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
         }
+        bool direct = false;
+        for (std::uint32_t node : a.moved) {
+            if (!global(node)) continue;
+            const bool plays = linksTo(node, a.outputNode);
+            direct = direct || plays;
+            if (!audible || !plays) tapStream(a, node, filter);
+        }
+        if (moving && !audible && !direct) a.cycle.audible.store(true, std::memory_order_release);
     }
 
     static void onFilterState(void* data, pw_filter_state, pw_filter_state, const char*) {
@@ -1087,34 +1160,71 @@ struct PipeWireAudioSystem::Impl {
         return ready ? Code::ok : Code::unspecified;
     }
 
+    // The private sink's cycle, on the data thread: its buffers are given back unread.
+    static void onSinkProcess(void* data) {
+        auto* a = static_cast<Aggregate*>(data);
+        while (pw_buffer* buffer = pw_stream_dequeue_buffer(a->sink)) pw_stream_queue_buffer(a->sink, buffer);
+        if (const spa_io_position* position = a->sinkPosition.load(std::memory_order_acquire))
+            a->sinkDriver.store(position->clock.id, std::memory_order_relaxed);
+    }
+
+    static void onSinkIOChanged(void* data, std::uint32_t id, void* area, std::uint32_t) {
+        if (id == SPA_IO_Position)
+            static_cast<Aggregate*>(data)->sinkPosition.store(static_cast<const spa_io_position*>(area),
+                                                              std::memory_order_release);
+    }
+
+    static void onSinkState(void* data, pw_stream_state, pw_stream_state, const char*) {
+        static_cast<Aggregate*>(data)->impl->signal();
+    }
+
+    static constexpr pw_stream_events sinkEvents = [] {
+        pw_stream_events e{};
+        e.version = PW_VERSION_STREAM_EVENTS;
+        e.state_changed = onSinkState;
+        e.io_changed = onSinkIOChanged;
+        e.process = onSinkProcess;
+        return e;
+    }();
+
     AudioStatus createSink(Aggregate& a) {
         if (!core) return Code::unspecified;
         pw_properties* props = pw_properties_new(
-            PW_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, a.sinkName.c_str(),
-            PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(), PW_KEY_MEDIA_CLASS, sinkClass, "audio.position",
-            "[ FL FR ]", "audio.channels", "2", PW_KEY_PRIORITY_SESSION, "-1000",
-            // It follows the output it plays to, whatever that output's own driver priority.
-            PW_KEY_PRIORITY_DRIVER, "-1", "node.driver", "false", PW_KEY_NODE_VIRTUAL, "true",
-            "monitor.channel-volumes", "false", PW_KEY_OBJECT_LINGER, "false",
+            PW_KEY_NODE_NAME, a.sinkName.c_str(), PW_KEY_NODE_DESCRIPTION, a.description.name.c_str(),
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CLASS, sinkClass, PW_KEY_PRIORITY_SESSION, "-1000",
+            PW_KEY_NODE_VIRTUAL, "true", PW_KEY_NODE_AUTOCONNECT, "false", PW_KEY_NODE_ALWAYS_PROCESS, "true",
             // The session manager remembers nothing of it: it keeps no settings of sinks that
             // stand for a device's routes, and none of nodes that ask it not to.
             "device.routes", "1", "state.restore-props", "false", "state.restore", "false",
             // In one group with its filter, which plays to the output: the output drives them all.
             PW_KEY_NODE_GROUP, a.nodeName.c_str(), nullptr);
-        a.sinkProxy = static_cast<pw_proxy*>(
-            pw_core_create_object(core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
-        pw_properties_free(props);
-        if (!a.sinkProxy) return Code::unspecified;
-        const bool ready = waitUntil(
-            [&] {
-                const std::uint32_t node = nodeIDOf(a.sinkName);
-                if (node == noNode) return false;
-                const auto monitor = stereoPorts(node, "out", true);
-                const auto playback = stereoPorts(node, "in", false);
-                return monitor[0] && monitor[1] && playback[0] && playback[1];
-            },
-            options.roundTripSeconds);
+        a.sink = pw_stream_new(core, a.sinkName.c_str(), props);
+        if (!a.sink) return Code::unspecified;
+        pw_stream_add_listener(a.sink, &a.sinkListener, &sinkEvents, &a);
+        std::uint8_t buffer[512];
+        spa_pod_builder b{};
+        spa_pod_builder_init(&b, buffer, sizeof buffer);
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32P;
+        info.channels = 2;
+        info.rate = static_cast<std::uint32_t>(graphRate());
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        const spa_pod* params[] = {spa_format_audio_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
+        if (pw_stream_connect(a.sink, PW_DIRECTION_INPUT, PW_ID_ANY, PW_STREAM_FLAG_RT_PROCESS, params, 1) < 0)
+            return Code::unspecified;
+        // Its ports come once the session manager has taken it up, which is not waited for here:
+        // the streams move when they are there.
+        const bool ready = waitUntil([&] { return nodeIDOf(a.sinkName) != noNode; }, options.roundTripSeconds);
         return ready ? Code::ok : Code::unspecified;
+    }
+
+    // The session manager has taken up the private sink: it has its two playback ports.
+    bool sinkReady(const Aggregate& a) const {
+        const std::uint32_t node = nodeIDOf(a.sinkName);
+        if (node == noNode) return false;
+        const auto playback = stereoPorts(node, "in", false);
+        return playback[0] && playback[1];
     }
 
     void unlinkAll(Aggregate& a) {
@@ -1138,27 +1248,70 @@ struct PipeWireAudioSystem::Impl {
         a.sentBack.clear();
     }
 
+    // Waits for the graph to reach a state, looking every millisecond (some of what it waits
+    // for happens on the data thread, which signals nothing). Unlike a round trip, a wait that
+    // runs out says nothing about the server.
+    template <typename Predicate>
+    bool settle(Predicate predicate, double seconds) {
+        const std::uint64_t deadline = monotonicNanoseconds() + static_cast<std::uint64_t>(seconds * 1e9);
+        while (!predicate()) {
+            if (lost || serverState == AudioServerState::notAnswering || monotonicNanoseconds() >= deadline)
+                return false;
+            timespec soon{};
+            pw_thread_loop_get_time(loop, &soon, 1000000);
+            pw_thread_loop_timed_wait_full(loop, &soon);
+        }
+        return true;
+    }
+
     AudioStatus start(Aggregate& a) {
         if (a.started) return Code::ok;
         if (a.lapsed) return Code::badDevice;
         if (!a.filter)
             if (const AudioStatus status = createFilter(a)) return status;
         const std::uint32_t filter = filterNode(a);
+        a.cycle.heard.store(false, std::memory_order_relaxed);
+        a.cycle.audible.store(!a.control, std::memory_order_relaxed);
         a.cycle.running.store(true, std::memory_order_release);
         a.started = true;
+        a.startedAt = monotonicNanoseconds();
         if (a.control) {
-            const std::uint32_t sink = nodeIDOf(a.sinkName);
-            if (sink == noNode || a.outputNode == noNode || !global(a.outputNode)) return Code::badDevice;
-            linkStereo(a, sink, stereoPorts(sink, "out", true), filter, stereoPorts(filter, "in", false));
+            if (nodeIDOf(a.sinkName) == noNode || a.outputNode == noNode || !global(a.outputNode))
+                return Code::badDevice;
             linkStereo(a, filter, stereoPorts(filter, "out", false), a.outputNode,
                        stereoPorts(a.outputNode, "in", false));
+            // The filter hears the streams before they leave the output.
+            a.moving = false;
+            follow(a);
+            if (!a.linked.empty())
+                settle([&] { return a.cycle.heard.load(std::memory_order_relaxed); }, options.roundTripSeconds);
+            a.moving = true;
         }
         follow(a);
         return roundtrip() ? Code::ok : Code::unspecified;
     }
 
+    // The streams a control session took go back to the output, and the filter falls silent once
+    // the output plays them again.
+    void handBack(Aggregate& a) {
+        std::vector<std::uint32_t> streams;
+        for (std::uint32_t node : a.moved)
+            if (global(node)) streams.push_back(node);
+        a.handingBack = true;
+        release(a);
+        settle(
+            [&] {
+                return std::all_of(streams.begin(), streams.end(),
+                                   [&](std::uint32_t node) { return !global(node) || linksTo(node, a.outputNode); });
+            },
+            options.roundTripSeconds);
+        a.cycle.audible.store(false, std::memory_order_release);
+        a.handingBack = false;
+    }
+
     void stop(Aggregate& a) {
         if (!a.started) return;
+        if (a.control && !a.lapsed && a.cycle.audible.load(std::memory_order_relaxed)) handBack(a);
         halt(a);
         a.started = false;
         release(a);
@@ -1328,6 +1481,8 @@ AudioStatus read(PipeWireAudioSystem::Impl& i, AudioObjectID object, const Audio
                 v = Value::u(i.processRunning(o->pid) ? 1 : 0);
             else if (s == Sel::processBundleID)
                 v = Value::str(i.processIdentity(o->pid));
+            else if (s == Sel::processPlaysOnlyEventSounds)
+                v = Value::u(i.playsOnlyEventSounds(o->pid) ? 1 : 0);
             else if (s == Sel::processDevices)
                 v = Value::list(a.scope == AudioScope::input ? std::vector<AudioObjectID>{} : i.processDevices(o->pid));
             else
@@ -1745,18 +1900,26 @@ std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientA
     for (AudioObjectID process : i.processOrder) {
         const std::int32_t pid = i.objects[process].pid;
         const auto identity = i.processIdentity(pid);
-        if (!identity) continue;
-        std::string name;
-        if (auto entry = i.desktopEntries.nameOf(*identity)) name = *entry;
         const auto streams = i.streamsOf(pid);
-        if (name.empty() && !streams.empty()) {
-            name = text(streams.front()->props, PW_KEY_APP_NAME);
-            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && name.empty())
-                if (const auto* client = i.global(static_cast<std::uint32_t>(*c)))
-                    name = text(client->props, PW_KEY_APP_NAME);
+        if (streams.empty()) continue;
+        // What the first stream, else its client, announces.
+        const auto announced = [&](const char* key) {
+            std::string value = text(streams.front()->props, key);
+            if (auto c = number(streams.front()->props, PW_KEY_CLIENT_ID); c && value.empty())
+                if (const auto* client = i.global(static_cast<std::uint32_t>(*c))) value = text(client->props, key);
+            return value;
+        };
+        ClientApplication app{pid, identity, {}, std::nullopt};
+        if (identity) {
+            if (auto entry = i.desktopEntries.nameOf(*identity)) app.name = *entry;
+            app.iconName = i.desktopEntries.iconOf(*identity);
         }
-        if (name.empty()) name = *identity;
-        out.push_back({pid, *identity, name});
+        if (app.name.empty()) app.name = announced(PW_KEY_APP_NAME);
+        if (app.name.empty() && identity) app.name = *identity;
+        if (!app.iconName) {
+            if (std::string icon = announced(PW_KEY_APP_ICON_NAME); !icon.empty()) app.iconName = icon;
+        }
+        out.push_back(std::move(app));
     }
     return out;
 }
@@ -1790,6 +1953,15 @@ std::optional<std::uint32_t> PipeWireAudioSystem::drivingNode(AudioObjectID aggr
     const auto it = i.aggregates.find(aggregate);
     if (it == i.aggregates.end()) return std::nullopt;
     const std::uint32_t node = it->second->cycle.driver.load(std::memory_order_relaxed);
+    return node == noNode ? std::nullopt : std::optional(node);
+}
+
+std::optional<std::uint32_t> PipeWireAudioSystem::sinkDrivingNode(AudioObjectID aggregate) const {
+    Impl& i = *impl_;
+    Locked lock(i.loop);
+    const auto it = i.aggregates.find(aggregate);
+    if (it == i.aggregates.end()) return std::nullopt;
+    const std::uint32_t node = it->second->sinkDriver.load(std::memory_order_relaxed);
     return node == noNode ? std::nullopt : std::optional(node);
 }
 

@@ -21,13 +21,16 @@ namespace tonlark {
 //    streams are linked to; its bundle identifier is the application's stable name (see
 //    applicationIdentity);
 //  - every rate is the graph's one rate;
-//  - a tap with its aggregate device is one filter node of ours. An unmuted tap links the
-//    processes' stream ports to the filter beside their own links, so their sound is unchanged. A
-//    tap that mutes asks the session manager to move the processes' streams into a private null
-//    sink of ours, whose monitor feeds the filter, whose output plays to the aggregate device's
-//    output: the application is then heard only through the IO procedure. Releasing moves the
-//    streams back; if this process dies, the server removes every node of ours and the session
-//    manager returns the streams to the default output.
+//  - a tap with its aggregate device is one filter node of ours, which reads the processes'
+//    stream ports through links of its own beside the streams' links, so an unmuted tap leaves
+//    their sound unchanged. A tap that mutes also asks the session manager to move the processes'
+//    streams into a private sink of ours (a stream node that the session manager takes for a
+//    sink; it drops what it receives), and its filter plays to the aggregate device's output:
+//    the application is then heard only through the IO procedure. The filter is silent until the
+//    output no longer plays the streams itself, and again as soon as it does once they are moved
+//    back, so a switch neither drops nor doubles more than a cycle. Neither node of ours ever
+//    drives the graph: the output does. If this process dies, the server removes every node of
+//    ours and the session manager returns the streams to the default output.
 //    A tap that excludes processes (everything on a device but some applications) moves every
 //    other stream playing to that device into its private sink, including streams that start
 //    later.
@@ -93,13 +96,17 @@ public:
     AudioStatus startDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
     AudioStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID id) override;
 
-    // An application playing right now: a process with playback streams.
+    // A process with playback streams.
     struct ClientApplication {
         std::int32_t pid = 0;
-        std::string identity;  // as the process's bundle identifier reads
-        std::string name;      // its desktop entry's name, else the name it announces, else the identity
+        // Its application identity, as the process's bundle identifier reads; nothing for a
+        // process that is no application of its own.
+        std::optional<std::string> identity;
+        std::string name;  // its desktop entry's name, else the name it announces, else the identity
+        // Its desktop entry's icon, else the icon its streams announce; nothing when neither names one.
+        std::optional<std::string> iconName;
     };
-    // In the order the processes appeared; processes without an identity are left out.
+    // In the order the processes appeared.
     std::vector<ClientApplication> clientApplications() const;
 
     // --- for diagnostics and tests
@@ -112,6 +119,8 @@ public:
     std::optional<std::uint32_t> privateSinkNode(AudioObjectID aggregate) const;
     // The node that drove the graph in the aggregate device's last cycle.
     std::optional<std::uint32_t> drivingNode(AudioObjectID aggregate) const;
+    // The node that drove the graph in the last cycle of the aggregate device's private sink.
+    std::optional<std::uint32_t> sinkDrivingNode(AudioObjectID aggregate) const;
     // The waits for the server's answers so far that were answered: how many, their total and
     // the longest.
     struct RoundTrips {

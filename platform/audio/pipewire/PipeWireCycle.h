@@ -25,6 +25,10 @@ struct PipeWireCycle final {
     std::vector<float> silence = std::vector<float>(maxFrames, 0.0f);  // stands for an input without a buffer
     std::vector<float> discard = std::vector<float>(2 * maxFrames, 0.0f);  // for an output without one
     double sampleTime = 0;
+    // Whether the procedure's output is played (a control session is silent until the output no
+    // longer plays what it renders), and whether any input has reached it since it started.
+    std::atomic<bool> audible{true};
+    std::atomic<bool> heard{false};
     // The node that drives the graph the filter runs in, as of the last cycle.
     std::atomic<std::uint32_t> driver{0xffffffffu};
 
@@ -35,6 +39,7 @@ struct PipeWireCycle final {
                 if (out[c]) std::memset(out[c], 0, sizeof(float) * frames);
             return;
         }
+        if (in[0] || in[1]) heard.store(true, std::memory_order_relaxed);
         AudioBuffer inputs[2], outputs[2];
         for (int c = 0; c < 2; ++c) {
             inputs[c] = {1, frames * 4, in[c] ? in[c] : silence.data()};
@@ -46,6 +51,9 @@ struct PipeWireCycle final {
         now.sampleTime = sampleTime;
         now.hostTime = hostTime;
         proc(device, &now, &inputList, &now, &outputList, &now, clientData);
+        if (plays && !audible.load(std::memory_order_acquire))
+            for (int c = 0; c < 2; ++c)
+                if (out[c]) std::memset(out[c], 0, sizeof(float) * frames);
         sampleTime += frames;
     }
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -47,6 +48,15 @@ std::string commandProgram(const std::string& exec) {
     return i < words.size() ? baseName(words[i]) : std::string{};
 }
 
+// A program that runs others (a shell, an interpreter, a sandbox or launcher): an entry that
+// starts one names no program of its own, and every other process of it would take its identity.
+bool runsOtherPrograms(const std::string& program) {
+    static const std::set<std::string> launchers = {
+        "sh",   "bash", "dash", "zsh",  "fish", "perl",  "ruby", "node",  "java",     "gjs",
+        "mono", "wine", "sudo", "pkexec", "flatpak", "snap", "xdg-open", "gtk-launch", "gio"};
+    return launchers.contains(program) || program.starts_with("python");
+}
+
 std::optional<std::string> prop(const PipeWireProps& props, const char* key) {
     const auto it = props.find(key);
     if (it == props.end() || it->second.empty()) return std::nullopt;
@@ -65,7 +75,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             const auto& path = it->path();
             if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
             std::ifstream in(path);
-            std::string line, exec, tryExec, name;
+            std::string line, exec, tryExec, name, icon;
             bool inEntry = false, hidden = false;
             while (std::getline(in, line)) {
                 line = trimmed(line);
@@ -78,14 +88,15 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
                 if (line.starts_with("TryExec=")) tryExec = trimmed(line.substr(8));
                 if (line == "Hidden=true") hidden = true;
                 if (line.starts_with("Name=")) name = trimmed(line.substr(5));
+                if (line.starts_with("Icon=")) icon = trimmed(line.substr(5));
             }
             if (hidden) continue;
             const std::string program = tryExec.empty() ? commandProgram(exec) : baseName(tryExec);
-            if (program.empty()) continue;
             auto relative = path.lexically_relative(applications).replace_extension().generic_string();
             for (auto& c : relative)
                 if (c == '/') c = '-';
-            index.add(program, relative, name);
+            // An entry that starts a launcher still names its application and icon.
+            index.add(program.empty() || runsOtherPrograms(program) ? std::string() : program, relative, name, icon);
         }
     }
     return index;
@@ -117,9 +128,19 @@ std::optional<std::string> DesktopEntryIndex::nameOf(const std::string& entryID)
     return it->second;
 }
 
+std::optional<std::string> DesktopEntryIndex::iconOf(const std::string& entryID) const {
+    const auto it = icons_.find(entryID);
+    if (it == icons_.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
 void DesktopEntryIndex::add(const std::string& executableName, const std::string& entryID,
-                            const std::string& name) {
-    if (entries_.emplace(executableName, entryID).second && !name.empty()) names_.emplace(entryID, name);
+                            const std::string& name, const std::string& icon) {
+    // Every entry keeps its name and icon, also one whose program another entry starts or that
+    // names none (the entries of sandboxed applications all start "flatpak").
+    if (!executableName.empty()) entries_.emplace(executableName, entryID);
+    if (!name.empty()) names_.emplace(entryID, name);
+    if (!icon.empty()) icons_.emplace(entryID, icon);
 }
 
 std::optional<std::string> applicationIdentity(const PipeWireProps& node, const PipeWireProps& client,
@@ -133,7 +154,6 @@ std::optional<std::string> applicationIdentity(const PipeWireProps& node, const 
         if (auto entry = entries.entryFor(baseName(*binary))) return entry;
     if (auto id = prop(node, "application.id")) return id;
     if (auto id = prop(client, "application.id")) return id;
-    if (binary) return baseName(*binary);
     return std::nullopt;
 }
 

@@ -25,18 +25,22 @@ public:
     static std::vector<std::filesystem::path> standardDataFolders();
 
     std::optional<std::string> entryFor(const std::string& executableName) const;
-    // The entry's name ("Name"), when it has one.
+    // The entry's name ("Name") and icon ("Icon"), when it has them.
     std::optional<std::string> nameOf(const std::string& entryID) const;
-    void add(const std::string& executableName, const std::string& entryID, const std::string& name = {});
+    std::optional<std::string> iconOf(const std::string& entryID) const;
+    void add(const std::string& executableName, const std::string& entryID, const std::string& name = {},
+             const std::string& icon = {});
 
 private:
     std::map<std::string, std::string> entries_;
     std::map<std::string, std::string> names_;
+    std::map<std::string, std::string> icons_;
 };
 
-// The stable name of the application behind a playing stream, standing where a bundle identifier
-// would: the Flatpak application id, else the desktop entry that starts its binary, else the
-// application id it announces, else its binary's name. Nothing when none of them is known.
+// The application identity behind a playing stream: the Flatpak application id, else the one the
+// portal granted it, else the desktop entry that starts its binary, else the application id it
+// announces. Nothing for a process that is none of these (a command-line player, a helper, a
+// script): its binary's name says what runs, not which application it is.
 // `flatpakID` is what the sandbox says about the process (see flatpakApplicationID).
 std::optional<std::string> applicationIdentity(const PipeWireProps& node, const PipeWireProps& client,
                                                const std::optional<std::string>& flatpakID,

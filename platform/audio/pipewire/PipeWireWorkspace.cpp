@@ -9,14 +9,6 @@
 namespace tonlark {
 namespace {
 
-// A path component: no separators, never "." or "..".
-std::string component(std::string text) {
-    for (char& c : text)
-        if (c == '/' || c == '\0') c = '-';
-    if (text.empty() || text == "." || text == "..") text = "_" + text;
-    return text;
-}
-
 std::optional<std::string> executable(std::int32_t pid) {
     std::array<char, 4096> buffer{};
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
@@ -25,47 +17,48 @@ std::optional<std::string> executable(std::int32_t pid) {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 RunningApplication running(const PipeWireAudioSystem::ClientApplication& client) {
     RunningApplication app;
     app.processIdentifier = client.pid;
-    app.activationPolicy = ActivationPolicy::regular;
+    app.activationPolicy = client.identity ? ActivationPolicy::regular : ActivationPolicy::prohibited;
     app.bundleIdentifier = client.identity;
-    app.bundlePath = PipeWireWorkspace::bundlePath(client.identity, client.name);
     app.executablePath = executable(client.pid);
-    app.localizedName = client.name;
+    if (!client.name.empty()) app.localizedName = client.name;
+    app.iconName = client.iconName;
     return app;
 }
 
 }  // namespace
 
-std::string PipeWireWorkspace::bundlePath(const std::string& identity, const std::string& name) {
-    return std::string(bundleFolder) + "/" + component(identity) + "/" + component(name) + ".app";
-}
+PipeWireWorkspace::PipeWireWorkspace(const PipeWireAudioSystem& audio)
+    : audio_(audio), entries_(DesktopEntryIndex::read(DesktopEntryIndex::standardDataFolders())) {}
 
 std::vector<RunningApplication> PipeWireWorkspace::runningApplications() const {
     std::vector<RunningApplication> apps;
-    for (const auto& client : audio_.clientApplications()) apps.push_back(running(client));
+    for (const auto& client : audio_.clientApplications())
+        if (client.identity) apps.push_back(running(client));
     return apps;
 }
 
 std::optional<RunningApplication> PipeWireWorkspace::runningApplication(std::int32_t pid) const {
     for (const auto& client : audio_.clientApplications())
         if (client.pid == pid) return running(client);
-    return std::nullopt;
-}
-
-std::optional<AppBundle> PipeWireWorkspace::bundle(std::string_view path) const {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    for (const auto& client : audio_.clientApplications()) {
-        const std::string place = bundlePath(client.identity, client.name);
-        if (place != path) continue;
-        AppBundle bundle;
-        bundle.path = place;
-        bundle.bundleIdentifier = client.identity;
-        bundle.executablePath = executable(client.pid);
-        return bundle;
-    }
-    return std::nullopt;
+    // A process that does not play: its sandbox's application, else the entry of its program.
+    if (pid <= 0) return std::nullopt;
+    const auto path = executable(pid);
+    auto identity = flatpakApplicationID(pid);
+    if (!identity && path) identity = entries_.entryFor(baseName(*path));
+    if (!identity) return std::nullopt;
+    RunningApplication app;
+    app.processIdentifier = pid;
+    app.activationPolicy = ActivationPolicy::regular;
+    app.bundleIdentifier = identity;
+    app.executablePath = path;
+    app.localizedName = entries_.nameOf(*identity);
+    app.iconName = entries_.iconOf(*identity);
+    return app;
 }
 
 std::optional<InstalledApplication> PipeWireWorkspace::installedApplication(std::string_view identifier) const {

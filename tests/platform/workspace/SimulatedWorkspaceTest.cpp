@@ -16,7 +16,7 @@ namespace {
 TEST(SimulatedWorkspace, ListsTheScenariosApplicationsInOrder) {
     const AudioScenario scenario = defaultAudioScenario();
     SimulatedAudioSystem audio(scenario);
-    const SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
+    const SimulatedWorkspace workspace(audio.processTable());
 
     std::vector<std::int32_t> pids;
     for (const auto& app : workspace.runningApplications()) pids.push_back(app.processIdentifier);
@@ -26,53 +26,46 @@ TEST(SimulatedWorkspace, ListsTheScenariosApplicationsInOrder) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->activationPolicy, ActivationPolicy::regular);
     EXPECT_EQ(browser->bundleIdentifier, "firefox-esr");
-    EXPECT_EQ(browser->bundlePath, "/tonlark-applications/firefox-esr/Firefox ESR.app");
     EXPECT_EQ(browser->executablePath, "/usr/lib/firefox-esr/firefox-esr");
     EXPECT_EQ(browser->localizedName, "Firefox ESR");
     EXPECT_FALSE(workspace.runningApplication(1515));  // the browser's content process is no application
     EXPECT_FALSE(workspace.runningApplication(1560));  // nor is pw-play
-
-    const auto music = workspace.bundle("/tonlark-applications/org.gnome.Rhythmbox3/Rhythmbox.app/");
-    ASSERT_TRUE(music);
-    EXPECT_EQ(music->bundleIdentifier, "org.gnome.Rhythmbox3");
-    EXPECT_EQ(music->executablePath, "/app/bin/rhythmbox");
-    EXPECT_FALSE(workspace.bundle("/tonlark-applications"));
+    EXPECT_EQ(browser->iconName, "firefox-esr");           // the icon its identity names
+    EXPECT_EQ(workspace.applicationID(1502), "firefox-esr");
+    EXPECT_EQ(workspace.applicationID(1560), std::nullopt);
 }
 
-TEST(SimulatedWorkspace, DeclaredBundlesComeFromTheScenario) {
+TEST(SimulatedWorkspace, AnApplicationTheUserSeesHasAnIdentity) {
     const AudioScenario scenario = parseAudioScenario(R"({
       "processes": [
-        {"pid": 70, "executablePath": "/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner",
-         "bundleID": "com.example.inner", "bundlePath": "/Applications/Outer.app/Contents/Helpers/Inner.app",
-         "activationPolicy": "accessory"},
-        {"pid": 71, "executablePath": "/Applications/Plain.app/Contents/MacOS/plain",
-         "bundlePath": "/Applications/Plain.app", "localizedName": "Plain"}
+        {"pid": 70, "executablePath": "/usr/bin/tray-tool", "bundleID": "org.example.Tray",
+         "activationPolicy": "accessory", "iconName": "/usr/share/pixmaps/tray.png"},
+        {"pid": 71, "executablePath": "/usr/lib/helper", "bundleID": "org.example.Helper",
+         "localizedName": "Helper"},
+        {"pid": 72, "executablePath": "/opt/old/player", "bundleID": "org.example.Old",
+         "bundlePath": "/opt/old/Player.app"}
       ],
-      "bundles": [
-        {"path": "/Applications/Outer.app", "bundleID": "com.example.outer",
-         "executablePath": "/Applications/Outer.app/Contents/MacOS/outer", "shortVersion": "2.4.1"},
-        {"path": "/Applications/Plain.app", "bundleID": null}
-      ]
+      "bundles": [{"path": "/opt/old/Player.app"}]
     })");
-    const SimulatedWorkspace workspace(scenario.processes, scenario.bundles);
-    EXPECT_EQ(workspace.bundle("/Applications/Outer.app"),
-              (AppBundle{"/Applications/Outer.app", "com.example.outer",
-                         "/Applications/Outer.app/Contents/MacOS/outer", "2.4.1"}));
-    EXPECT_EQ(workspace.bundle("/Applications/Outer.app/Contents/Helpers/Inner.app")->bundleIdentifier,
-              "com.example.inner");
-    EXPECT_EQ(workspace.bundle("/Applications/Plain.app")->bundleIdentifier, std::nullopt);  // declared wins
+    const SimulatedWorkspace workspace(scenario.processes);
     EXPECT_EQ(workspace.runningApplication(70)->activationPolicy, ActivationPolicy::accessory);
+    EXPECT_EQ(workspace.applicationID(70), "org.example.Tray");
+    EXPECT_EQ(workspace.runningApplication(70)->iconName, "/usr/share/pixmaps/tray.png");
+    // A process the user never sees as an application has no identity of its own, whatever the
+    // audio system reports.
     EXPECT_EQ(workspace.runningApplication(71)->activationPolicy, ActivationPolicy::prohibited);
+    EXPECT_EQ(workspace.applicationID(71), std::nullopt);
+    EXPECT_FALSE(workspace.installedApplication("org.example.Helper"));
+    // An older scenario's application bundle still makes an application.
+    EXPECT_EQ(workspace.applicationID(72), "org.example.Old");
 
-    EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "Relative.app"}]})"), AudioScenarioError);
-    EXPECT_THROW(parseAudioScenario(R"({"bundles": [{"path": "/A.app", "version": "1"}]})"),
-                 AudioScenarioError);
+    EXPECT_THROW(parseAudioScenario(R"({"bundles": {"path": "/A.app"}})"), AudioScenarioError);
 }
 
-TEST(SimulatedWorkspace, InstalledApplicationsAreTheScenariosBundles) {
+TEST(SimulatedWorkspace, InstalledApplicationsAreTheScenariosApplications) {
     const AudioScenario scenario = defaultAudioScenario();
     SimulatedAudioSystem audio(scenario);
-    const SimulatedWorkspace workspace(audio.processTable(), scenario.bundles);
+    const SimulatedWorkspace workspace(audio.processTable());
     const auto music = workspace.installedApplication("org.gnome.Rhythmbox3");
     ASSERT_TRUE(music);
     EXPECT_EQ(music->name, "Rhythmbox");

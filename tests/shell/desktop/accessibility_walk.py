@@ -328,6 +328,8 @@ def run(desktop, program):
                    lambda: page_names() != names or pyatspi.STATE_SELECTED in states(tab))
         time.sleep(0.4)
         walk.visit("mixer: " + page, mixer)
+        if page == "Scenes":
+            calls_setup(walk, mixer)
 
     print("%-28s %9s %8s %9s" % ("window", "controls", "unnamed", "disabled"))
     for window, controls, unnamed, disabled in walk.counts:
@@ -395,6 +397,33 @@ def close(walk, frames):
             for window in walk.desktop.window_ids():
                 if walk.desktop.xdotool("getwindowname", window).stdout.strip() == frame.name:
                     walk.desktop.xdotool("windowclose", window)
+
+
+def calls_setup(walk, mixer):
+    """Add preset opens its menu (a popup window, which AT-SPI reaches through the focus alone,
+    not the tree); its first entry, chosen by keys, opens the Calls setup."""
+    windows = len(walk.desktop.windows())
+    add = walk.find("Add preset", pyatspi.ROLE_PUSH_BUTTON, mixer)
+    if walk.opens("mixer: Scenes", add or "Add preset", "the preset menu",
+                  lambda: len(walk.desktop.windows()) > windows) is None:
+        return
+    time.sleep(0.3)
+    walk.desktop.xdotool("key", "Down")
+    walk.desktop.xdotool("key", "Return")
+    calls = wait_for("the Calls setup", lambda: walk.frame_with("Set up Calls", pyatspi.ROLE_HEADING)
+                     or [f for f in walk.frames() if f.name == "Set up Calls"] or None, 10.0)
+    calls = calls if isinstance(calls, list) else [calls]
+    time.sleep(0.4)
+    for frame in calls:
+        walk.visit("Calls setup", frame)
+    cancel = None
+    for frame in calls:
+        cancel = walk.find("Cancel", pyatspi.ROLE_PUSH_BUTTON, frame) or cancel
+    if cancel is None:
+        walk.problem("Calls setup", "no Cancel button")
+        return
+    walk.opens("Calls setup", cancel, "the Calls setup to close",
+               lambda: all(f not in walk.frames() for f in calls))
 
 
 def main():

@@ -26,9 +26,8 @@ UNAVAILABLE = ("This shortcut is unavailable. Another action or app may use it. 
 APP = "com.example.player"
 DEMO_APP = "org.gnome.Rhythmbox3"  # the music player of the built-in demonstration world
 SCENARIO = """{"devices": [{"uid": "display", "name": "Studio Display", "isDefault": true, "volumes": "none"}],
-  "processes": [{"pid": 4242, "executablePath": "/Applications/Player.app/Contents/MacOS/Player",
-                 "startTime": 1766000000004242, "bundleID": "com.example.player",
-                 "bundlePath": "/Applications/Player.app", "localizedName": "Player",
+  "processes": [{"pid": 4242, "executablePath": "/usr/bin/player",
+                 "startTime": 1766000000004242, "bundleID": "com.example.player", "localizedName": "Player",
                  "activationPolicy": "regular", "sound": {"kind": "tone", "levelDB": -12}}]}"""
 
 WATCHER = "org.kde.StatusNotifierWatcher"

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLinearGradient>
 #include <QLocale>
+#include <QPainter>
 #include <QMenu>
 #include <QPainter>
 #include <QQmlComponent>
@@ -34,6 +36,43 @@ void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (text.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
     ++problems;
     std::fprintf(stderr, "screens: %s\n", qPrintable(text));
+}
+
+// The icons of the gallery's applications, as an icon theme would give them: a rounded tile of
+// the application's colour with its initial. Notes has none, so its rows show the generic symbol.
+void drawIcons(FixedIconTheme& icons) {
+    const struct {
+        const char* id;
+        QColor top, bottom;
+        QChar letter;
+    } apps[] = {
+        {"com.example.player", QColor(0xff, 0x6b, 0x4a), QColor(0xd9, 0x2d, 0x5c), QLatin1Char('P')},
+        {"com.example.calls", QColor(0x3d, 0xd6, 0x8c), QColor(0x1a, 0x9c, 0x5b), QLatin1Char('C')},
+        {"com.example.music", QColor(0xb4, 0x6c, 0xff), QColor(0x6a, 0x3c, 0xd9), QLatin1Char('M')},
+        {"com.example.radio", QColor(0xff, 0xc1, 0x3d), QColor(0xe0, 0x84, 0x1a), QLatin1Char('R')},
+        {"com.example.video", QColor(0x4a, 0xb8, 0xff), QColor(0x1f, 0x6f, 0xd9), QLatin1Char('V')},
+        {"com.example.game", QColor(0x5a, 0x5f, 0x73), QColor(0x2c, 0x2f, 0x3a), QLatin1Char('G')},
+    };
+    for (const auto& app : apps) {
+        QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 8, 0, 120);
+        fill.setColorAt(0, app.top);
+        fill.setColorAt(1, app.bottom);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+        QFont font;
+        font.setPixelSize(64);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(8, 8, 112, 112), Qt::AlignCenter, QString(app.letter));
+        painter.end();
+        icons.add(QString::fromLatin1(app.id), image);
+    }
 }
 
 std::map<std::string, Pages>& registry() {
@@ -115,8 +154,9 @@ bool registerPages(const char* name, Pages pages) {
 }
 
 Gallery::Gallery(QString out) : out_(std::move(out)) {
+    drawIcons(icons_);
     Kit::install(engine_, appearance_);
-    Shell::install(engine_);
+    Shell::install(engine_, &icons_);
     Window::install(engine_);
     Editors::install(engine_);
     Settings::install(engine_);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/icons/IconTheme.h"
 #include "model/ModelWorld.h"
 #include "platform/appearance/Appearance.h"
 
@@ -71,6 +72,7 @@ public:
 private:
     QString out_;
     Appearance appearance_;
+    FixedIconTheme icons_;  // the applications' icons, drawn here; before the engine that shows them
     QQmlEngine engine_;
 };
 

@@ -6,10 +6,13 @@
 #include <regex>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "engine/AudioHardware.h"
 #include "engine/AudioSourceDiscovery.h"
 #include "engine/OutputDevices.h"
+#include "engine/render/ProcessInfo.h"
 #include "platform/audio/pipewire/PipeWireFixture.h"
 #include "platform/audio/pipewire/PipeWireWorkspace.h"
 #include "platform/clock/Clock.h"
@@ -99,7 +102,7 @@ TEST_F(PipeWireAudioSystemTest, DeviceVolumesAreOnTheDesktopsScaleAndReportChang
     EXPECT_NE(setVolume(*audio, speakers, 0, bad), 0);
 }
 
-TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) {
+TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcesses) {
     Heard heard;
     ASSERT_EQ(audio->addPropertyListenerBlock(kAudioSystemObject, {Sel::processObjectList}, heard.block), 0);
     const pid_t native = play(0.5, "pw-play");
@@ -111,9 +114,11 @@ TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) 
     EXPECT_NE(nativeProcess, pulseProcess);
     EXPECT_TRUE(eventually([&] { return heard.heard(kAudioSystemObject, Sel::processObjectList); }, &queue));
 
-    // Each is named after its program, the same on every run.
-    EXPECT_EQ(readString(*audio, nativeProcess, Sel::processBundleID), "pw-cat");
-    EXPECT_EQ(readString(*audio, pulseProcess, Sel::processBundleID), "pacat");
+    // Programs that no desktop entry starts are no applications of their own; neither plays
+    // event sounds.
+    EXPECT_EQ(readString(*audio, nativeProcess, Sel::processBundleID), "<null>");
+    EXPECT_EQ(readString(*audio, pulseProcess, Sel::processBundleID), "<null>");
+    EXPECT_EQ(readU32(*audio, nativeProcess, Sel::processPlaysOnlyEventSounds), 0u);
     const AudioObjectID speakers = device(HeadlessAudioStack::speakers);
     EXPECT_TRUE(eventually([&] {
         return readIDs(*audio, nativeProcess, Sel::processDevices, AudioScope::output) ==
@@ -129,7 +134,8 @@ TEST_F(PipeWireAudioSystemTest, PlayingClientsAreProcessesWithStableIdentities) 
     }));
     EXPECT_FALSE(readU32(*audio, nativeProcess, Sel::processPID).has_value());
     const AudioObjectID again = playingProcess(play(0.5, "pw-play"));
-    EXPECT_EQ(readString(*audio, again, Sel::processBundleID), "pw-cat");
+    EXPECT_NE(again, kAudioNoObject);
+    EXPECT_NE(again, nativeProcess);
 }
 
 TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
@@ -152,36 +158,59 @@ TEST_F(PipeWireAudioSystemTest, AProcessPlayingElsewhereNamesThatDevice) {
     }
 }
 
-TEST_F(PipeWireAudioSystemTest, DiscoveryListsPlayingClientsAsControllableApplications) {
-    // A desktop entry names the program that pw-play runs.
+TEST_F(PipeWireAudioSystemTest, DiscoveryNamesApplicationsPlayersAndEventSounds) {
+    // A desktop entry names the program that pw-play runs, and its icon.
     std::filesystem::create_directories(stack->folder() / "data/applications");
     std::ofstream(stack->folder() / "data/applications/org.example.Player.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Example Player\nExec=pw-cat --playback %f\n";
+        << "[Desktop Entry]\nType=Application\nName=Example Player\nIcon=org.example.Player\n"
+           "Exec=pw-cat --playback %f\n";
     audio = connectWhenReady();
     ASSERT_NE(audio, nullptr);
     const pid_t native = play(0.5, "pw-play");
     const pid_t pulse = play(0.5, "paplay");
-    const AudioObjectID nativeProcess = playingProcess(native);
-    const AudioObjectID pulseProcess = playingProcess(pulse);
-    ASSERT_NE(nativeProcess, kAudioNoObject);
-    ASSERT_NE(pulseProcess, kAudioNoObject);
+    // Event sounds, as the desktop plays them natively and through the PulseAudio service (as
+    // libcanberra does).
+    const pid_t bell = stack->spawn({"pw-play", "--media-role=event", stack->tone(0.5).string()});
+    const pid_t click = stack->spawn({"paplay", "--property=media.role=event", stack->tone(0.5).string()});
+    std::map<pid_t, AudioObjectID> processes;
+    for (pid_t pid : {native, pulse, bell, click}) {
+        processes[pid] = playingProcess(pid);
+        ASSERT_NE(processes[pid], kAudioNoObject) << pid;
+    }
+    EXPECT_EQ(readU32(*audio, processes[bell], Sel::processPlaysOnlyEventSounds), 1u);
+    EXPECT_EQ(readU32(*audio, processes[click], Sel::processPlaysOnlyEventSounds), 1u);
 
     const AudioHardware hardware(*audio);
     const PipeWireWorkspace workspace(*audio);
     HelperOwnership ownership(SystemClock::shared());
     const AudioSourceDiscovery discovery(hardware, workspace, ownership);
     const auto sources = discovery.discoverAudioSources();
-    ASSERT_EQ(sources.size(), 2u);
-    EXPECT_EQ(sources[0].id, "org.example.Player");
-    EXPECT_EQ(sources[0].name, "Example Player");
-    EXPECT_EQ(sources[0].processes, std::vector<AudioObjectID>{nativeProcess});
-    EXPECT_EQ(sources[1].id, "pacat");
-    EXPECT_EQ(sources[1].name, "paplay");
-    EXPECT_EQ(sources[1].processes, std::vector<AudioObjectID>{pulseProcess});
-    for (const auto& source : sources) {
-        EXPECT_TRUE(source.canControl) << source.id;
-        EXPECT_EQ(source.detail, std::nullopt) << source.id;
+    std::vector<std::string> names;
+    for (const auto& source : sources) names.push_back(source.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Example Player", "paplay", "System Sounds", "System Sounds"}));
+
+    const AudioSource& player = sources[0];
+    EXPECT_EQ(player.id, "org.example.Player");
+    EXPECT_EQ(player.iconName, "org.example.Player");
+    EXPECT_EQ(player.processes, std::vector<AudioObjectID>{processes[native]});
+    EXPECT_EQ(player.detail, std::nullopt);
+
+    // paplay is a command-line player: its sound is one run's, named by its pid.
+    const AudioSource& paplay = sources[1];
+    EXPECT_EQ(paplay.id, "pid:" + std::to_string(pulse) + ":" + std::to_string(processStartTime(pulse)));
+    EXPECT_EQ(paplay.iconName, std::nullopt);
+    EXPECT_EQ(paplay.processes, std::vector<AudioObjectID>{processes[pulse]});
+    EXPECT_EQ(paplay.detail.value_or("").rfind("paplay · PID " + std::to_string(pulse), 0), 0u) << *paplay.detail;
+
+    std::set<AudioObjectID> eventProcesses;
+    for (const AudioSource* sounds : {&sources[2], &sources[3]}) {
+        EXPECT_TRUE(sounds->id.starts_with("pid:")) << sounds->id;
+        EXPECT_EQ(sounds->fallbackSymbol, "bell.fill");
+        EXPECT_EQ(sounds->iconName, std::nullopt);
+        eventProcesses.insert(sounds->processes.begin(), sounds->processes.end());
     }
+    EXPECT_EQ(eventProcesses, (std::set<AudioObjectID>{processes[bell], processes[click]}));
+    for (const auto& source : sources) EXPECT_TRUE(source.canControl) << source.id;
 }
 
 TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QCoreApplication>
 
 #include "core/ListeningSettings.h"
@@ -34,6 +37,18 @@ protected:
     void SetUp() override {
         ensureApplication();
         PipeWireTest::SetUp();
+        // The players are applications the desktop knows (their desktop entries), so their
+        // settings are remembered under their ids; the audio system reads the entries as it
+        // connects.
+        const auto applications = stack->folder() / "data/applications";
+        std::filesystem::create_directories(applications);
+        for (const auto& [program, name] : {std::pair{"pw-cat", "pw-play"}, std::pair{"pacat", "paplay"}})
+            std::ofstream(applications / (std::string(program) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program << " %f\n";
+        audio->setMainDispatcher(nullptr);
+        audio = connectWhenReady();
+        ASSERT_NE(audio, nullptr);
+        audio->setMainDispatcher(queue.dispatcher());
         workspace = std::make_unique<PipeWireWorkspace>(*audio);
     }
     void TearDown() override {
@@ -160,11 +175,20 @@ TEST_F(PipeWireModelTest, TheSoftwareMasterPlaysTheOutputAtItsVolume) {
 // is sqrt((0.125² + 0.125² + 0.5²) / 2) = 0.375 under control and sqrt(3 · 0.25 / 2) = 0.61 without.
 constexpr float controlledRMS = 0.375f, uncontrolledRMS = 0.612f;
 
-class PipeWireRestartTest : public PipeWireModelTest, public ::testing::WithParamInterface<bool> {};
+// What restarts: the server alone or with the session manager and the PulseAudio server; and
+// whether automatic restoration remembers the controlled applications (without it, they come back
+// only because they were under control when the server went).
+struct Restart {
+    bool everything = false;
+    bool remembered = true;
+};
+
+class PipeWireRestartTest : public PipeWireModelTest, public ::testing::WithParamInterface<Restart> {};
 
 TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServerRestarts) {
     std::vector<pid_t> players = playThree();
     AppModel& m = makeModel();
+    m.mixer().setAutoRestore(GetParam().remembered);
     m.startMonitoring();
     const std::vector<std::string> controlled = {"pw-cat", "pacat"};
     ASSERT_TRUE(runUntil([&] {
@@ -184,7 +208,8 @@ TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServer
     ASSERT_TRUE(runUntil([&] { return std::fabs(speakersRMS(0.2) - controlledRMS) < 0.02f; }));
 
     monitor.reset();  // its connection goes with the server
-    stack->restartServer(GetParam());
+    ASSERT_EQ(m.mixer().listening().shouldControl("pw-cat"), GetParam().remembered);
+    stack->restartServer(GetParam().everything);
     const auto back = std::chrono::steady_clock::now();
     for (pid_t player : players) stack->stop(player, SIGKILL);
     // The players start again, as a desktop's applications reconnect.
@@ -208,8 +233,9 @@ TEST_P(PipeWireRestartTest, ControlComesBackAtTheRememberedVolumesAfterTheServer
     (void)uncontrolledRMS;
 }
 
-INSTANTIATE_TEST_SUITE_P(ServerAlone, PipeWireRestartTest, ::testing::Values(false));
-INSTANTIATE_TEST_SUITE_P(WithSessionManagerAndPulse, PipeWireRestartTest, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(ServerAlone, PipeWireRestartTest, ::testing::Values(Restart{false, true}));
+INSTANTIATE_TEST_SUITE_P(WithSessionManagerAndPulse, PipeWireRestartTest, ::testing::Values(Restart{true, true}));
+INSTANTIATE_TEST_SUITE_P(ServerAloneNotRemembered, PipeWireRestartTest, ::testing::Values(Restart{false, false}));
 
 TEST_F(PipeWireModelTest, APrivateSinkRemovedByAnotherProgramInterruptsAndReconnectsControl) {
     ASSERT_NE(playingProcess(play(0.5)), kAudioNoObject);

@@ -274,11 +274,9 @@ int privateStateLines(const std::filesystem::path& state) {
     return lines;
 }
 
-TEST_F(PipeWireTapTest, ControlLeavesTheSessionManagersStateAloneAndTheOutputDrives) {
+TEST_F(PipeWireTapTest, ControlLeavesTheSessionManagersStateAlone) {
     const AudioObjectID process = playingProcess(play(0.5));
     ASSERT_NE(process, kAudioNoObject);
-    const auto output = audio->nodeOf(device(HeadlessAudioStack::speakers));
-    ASSERT_TRUE(output);
     const AudioObjectID speakersDevice = device(HeadlessAudioStack::speakers);
     for (int start = 0; start < 20; ++start) {
         // The stream is back on the output before control starts again.
@@ -287,11 +285,6 @@ TEST_F(PipeWireTapTest, ControlLeavesTheSessionManagersStateAloneAndTheOutputDri
         auto session = control(process, 0.25f, 0);
         if (start == 0) {
             ASSERT_TRUE(hearBoth(0.125f));
-            // Which node drives the graph while the private sink is in it (for the record).
-            std::optional<std::uint32_t> driver;
-            eventually([&] { return (driver = audio->drivingNode(session->aggregate())).has_value(); });
-            std::printf("driven by node %u; the output is node %u, the private sink node %u\n", driver.value_or(0),
-                        *output, audio->privateSinkNode(session->aggregate()).value_or(0));
         }
         EXPECT_EQ(session->stop(), std::nullopt);
     }
@@ -299,6 +292,37 @@ TEST_F(PipeWireTapTest, ControlLeavesTheSessionManagersStateAloneAndTheOutputDri
     // The session manager writes its state a little later.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(privateStateLines(stack->folder() / "state"), 0);
+}
+
+// The stack's outputs are null sinks that announce no driver priority: nothing but being the
+// only driver in the graph makes the output drive.
+TEST_F(PipeWireTapTest, TheOutputDrivesTheControlledStreamAndThePrivateNodes) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    auto session = control(process, 0.25f, 0);
+    ASSERT_TRUE(hearBoth(0.125f));
+    const auto output = audio->nodeOf(device(HeadlessAudioStack::speakers));
+    const auto stream = audio->nodeOf(process);
+    const auto filter = audio->nodeOf(session->aggregate());
+    const auto sink = audio->privateSinkNode(session->aggregate());
+    ASSERT_TRUE(output && stream && filter && sink);
+    // As the private nodes' own cycles tell it...
+    EXPECT_TRUE(eventually([&] {
+        return audio->drivingNode(session->aggregate()) == output &&
+               audio->sinkDrivingNode(session->aggregate()) == output;
+    })) << "filter driven by " << audio->drivingNode(session->aggregate()).value_or(0) << ", sink by "
+        << audio->sinkDrivingNode(session->aggregate()).value_or(0) << ", output " << *output;
+    // ...and as the server's profiler reports every node's cycles.
+    const std::pair<const char*, std::uint32_t> nodes[] = {
+        {"the controlled stream", *stream},
+        {"the filter", *filter},
+        {"the private sink", *sink},
+        {"the output", *output}};
+    for (const auto& [what, node] : nodes)
+        EXPECT_TRUE(eventually([&, node = node] { return speakers().driverOf(node) == output; }))
+            << what << " (node " << node << ") driven by " << speakers().driverOf(node).value_or(0)
+            << ", the output is " << *output;
+    EXPECT_EQ(session->stop(), std::nullopt);
 }
 
 TEST_F(PipeWireTapTest, ASessionWhoseNodeIsRemovedByAnotherProgramLapses) {
@@ -312,6 +336,26 @@ TEST_F(PipeWireTapTest, ASessionWhoseNodeIsRemovedByAnotherProgramLapses) {
     EXPECT_THROW(session->validateRoute(), AudioFailure);
     // The application plays to the output again by itself, at its own level.
     EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_EQ(session->stop(), std::nullopt);
+    EXPECT_TRUE(leftNothing());
+}
+
+// A session manager that is stuck never takes up the private sink, so the streams cannot move:
+// the session lapses after a while instead of claiming a control it never had, and the
+// application plays on at its own level throughout.
+TEST_F(PipeWireTapTest, ControlWithoutAWorkingSessionManagerLapses) {
+    const AudioObjectID process = playingProcess(play(0.5));
+    ASSERT_NE(process, kAudioNoObject);
+    ASSERT_TRUE(hearBoth(0.5f));
+    const pid_t manager = stack->daemon("wireplumber");
+    ::kill(manager, SIGSTOP);
+    auto session = control(process, 0.25f, 0);
+    EXPECT_TRUE(hearBoth(0.5f));
+    EXPECT_TRUE(eventually([&] { return session->routeChanged(); }, &queue, 5));
+    EXPECT_EQ(readU32(*audio, session->aggregate(), Sel::isAlive), 0u);
+    EXPECT_THROW(session->validateRoute(), AudioFailure);
+    EXPECT_TRUE(hearBoth(0.5f));
+    ::kill(manager, SIGCONT);
     EXPECT_EQ(session->stop(), std::nullopt);
     EXPECT_TRUE(leftNothing());
 }
@@ -344,37 +388,48 @@ TEST_F(PipeWireTapTest, AServerRestartLapsesTheSessionsAndTheSystemReconnects) {
                 trips.count ? trips.totalSeconds / trips.count * 1000 : 0.0, trips.longestSeconds * 1000);
 }
 
-// The longest silence a control start and a control stop insert into a playing tone, heard on
-// the sink's monitor, at two graph quanta.
+// A control start and a control stop, heard on the sink's monitor at two graph quanta: the
+// application's tone (peak 0.5) is never silent for longer than a quantum. At the start it is
+// never heard twice; at the stop, when the output takes the stream back, for at most a quantum.
 class PipeWireSwitchGapTest : public PipeWireTapTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PipeWireSwitchGapTest, SwitchingControlAddsAtMostAShortGap) {
-    const int quantum = GetParam();
+TEST_P(PipeWireSwitchGapTest, SwitchingControlAddsAtMostOneQuantumOfSilence) {
+    const std::size_t quantum = GetParam();
     stack->run({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(quantum)});
     const AudioObjectID process = playingProcess(play(0.5));
     ASSERT_NE(process, kAudioNoObject);
     ASSERT_TRUE(hearBoth(0.5f));
-    // The switch's own gap is the smallest of three tries: a busy machine can add a missed cycle.
-    std::size_t startGap = SIZE_MAX, stopGap = SIZE_MAX;
+    // A switch's own gap, or overlap, is the smallest of five tries: a busy machine can add a
+    // missed cycle. The start never overlaps, not even once.
+    std::size_t startGap = SIZE_MAX, stopGap = SIZE_MAX, loudAtStop = SIZE_MAX, loudAtStart = 0;
+    SinkMonitor::Switch started, stopped;
     const AudioObjectID output = device(HeadlessAudioStack::speakers);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         ASSERT_TRUE(eventually([&] { return readIDs(*audio, process, Sel::processDevices, AudioScope::output) ==
                                             std::vector<AudioObjectID>{output}; }, &queue));
         speakers().measure(0.5);
-        speakers().longestGap(true);
+        speakers().since(true);
         auto session = control(process, 1.0f, 0);
         speakers().measure(0.5);
-        startGap = std::min(startGap, speakers().longestGap(true));
+        started = speakers().since(true);
         EXPECT_EQ(session->stop(), std::nullopt);
         speakers().measure(0.5);
-        stopGap = std::min(stopGap, speakers().longestGap(true));
+        stopped = speakers().since(true);
+        std::printf("quantum %zu: gap at the start %zu frames, at the stop %zu; loud frames at the start %zu, "
+                    "at the stop %zu\n",
+                    quantum, started.longestGap, stopped.longestGap, started.loudFrames, stopped.loudFrames);
+        startGap = std::min(startGap, started.longestGap);
+        stopGap = std::min(stopGap, stopped.longestGap);
+        loudAtStart = std::max(loudAtStart, started.loudFrames);
+        loudAtStop = std::min(loudAtStop, stopped.loudFrames);
     }
-    std::printf("quantum %d: gap at the start %zu frames, at the stop %zu frames\n", quantum, startGap, stopGap);
-    // Each switch waits for the session manager to link the stream anew: one quantum, at times
-    // two, and at small quanta a few cycles, within 1024 frames (21 ms).
-    const std::size_t bound = std::max<std::size_t>(2 * quantum, 1024);
-    EXPECT_LE(startGap, bound);
-    EXPECT_LE(stopGap, bound);
+    // The tone itself is quiet for a sample or two at each zero crossing.
+    const std::size_t zeroCrossing = 4;
+    EXPECT_LE(startGap, quantum + zeroCrossing);
+    EXPECT_LE(stopGap, quantum + zeroCrossing);
+    // Heard twice, the tone is louder than the loud level in about 59 % of its frames.
+    EXPECT_EQ(loudAtStart, 0u);
+    EXPECT_LE(loudAtStop * 100 / 59, quantum + zeroCrossing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, PipeWireSwitchGapTest, ::testing::Values(1024, 256));

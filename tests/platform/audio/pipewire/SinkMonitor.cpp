@@ -1,8 +1,13 @@
 #include "platform/audio/pipewire/SinkMonitor.h"
 
 #include <pipewire/extensions/metadata.h>
+#include <pipewire/extensions/profiler.h>
+#include <pipewire/impl-module.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/param/profiler.h>
+#include <spa/pod/iter.h>
+#include <spa/pod/parser.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +25,11 @@ struct SinkMonitor::Impl {
     pw_core* core = nullptr;
     pw_registry* registry = nullptr;
     pw_stream* stream = nullptr;
-    spa_hook registryListener{}, streamListener{}, metadataListener{};
+    spa_hook registryListener{}, streamListener{}, metadataListener{}, profilerListener{};
     pw_proxy* metadata = nullptr;
+    pw_proxy* profiler = nullptr;
+    // The driver each node ran under in the last cycle the server's profiler reported it in.
+    std::map<std::uint32_t, std::uint32_t> drivers;
     std::map<std::uint32_t, std::string> nodes;
     std::map<std::uint32_t, std::string> targets;
 
@@ -31,6 +39,9 @@ struct SinkMonitor::Impl {
     std::size_t frames = 0;
     // The current and the longest run of quiet frames (both channels under the quiet level).
     std::size_t quietRun = 0, longestQuiet = 0;
+    // The highest sample since the last reset, and how many frames were louder than the loud level.
+    float loudest = 0;
+    std::size_t loudFrames = 0;
     static constexpr float quietLevel = 0.01f;
 
     static void onProcess(void* data) {
@@ -46,6 +57,7 @@ struct SinkMonitor::Impl {
                 for (int c = 0; c < 2; ++c) {
                     const float s = samples[2 * i + c];
                     self->peak[c] = std::max(self->peak[c], std::fabs(s));
+                    self->loudest = std::max(self->loudest, std::fabs(s));
                     self->squares[c] += double(s) * s;
                 }
             for (std::size_t i = 0; i < n; ++i) {
@@ -54,6 +66,8 @@ struct SinkMonitor::Impl {
                 } else {
                     self->quietRun = 0;
                 }
+                if (std::fabs(samples[2 * i]) > loudLevel || std::fabs(samples[2 * i + 1]) > loudLevel)
+                    ++self->loudFrames;
             }
             self->frames += n;
         }
@@ -73,12 +87,49 @@ struct SinkMonitor::Impl {
         return 0;
     }
 
+    // One profile: blocks of one driver's cycles, each the driver and then its followers.
+    static void onProfile(void* data, const spa_pod* pod) {
+        auto* self = static_cast<Impl*>(data);
+        if (!spa_pod_is_struct(pod)) return;
+        const void* body = SPA_POD_BODY_CONST(pod);
+        const std::uint32_t size = SPA_POD_BODY_SIZE(pod);
+        for (auto* object = static_cast<const spa_pod*>(body); spa_pod_is_inside(body, size, object);
+             object = static_cast<const spa_pod*>(spa_pod_next(object))) {
+            if (!spa_pod_is_object_type(object, SPA_TYPE_OBJECT_Profiler)) continue;
+            std::uint32_t driver = SPA_ID_INVALID;
+            const auto* profile = reinterpret_cast<const spa_pod_object*>(object);
+            for (const spa_pod_prop* prop = spa_pod_prop_first(&profile->body);
+                 spa_pod_prop_is_inside(&profile->body, profile->pod.size, prop); prop = spa_pod_prop_next(prop)) {
+                if (prop->key != SPA_PROFILER_driverBlock && prop->key != SPA_PROFILER_followerBlock) continue;
+                spa_pod_parser parser;
+                spa_pod_frame frame;
+                std::int32_t id = 0;
+                spa_pod_parser_pod(&parser, &prop->value);
+                if (spa_pod_parser_push_struct(&parser, &frame) < 0 || spa_pod_parser_get_int(&parser, &id) < 0)
+                    continue;
+                if (prop->key == SPA_PROFILER_driverBlock) driver = static_cast<std::uint32_t>(id);
+                if (driver != SPA_ID_INVALID) self->drivers[static_cast<std::uint32_t>(id)] = driver;
+            }
+        }
+    }
+
     static void onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
                          const spa_dict* props) {
         auto* self = static_cast<Impl*>(data);
         if (std::string(type) == PW_TYPE_INTERFACE_Node) {
             const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
             self->nodes[id] = name ? name : "";
+        }
+        if (std::string(type) == PW_TYPE_INTERFACE_Profiler && !self->profiler) {
+            self->profiler =
+                static_cast<pw_proxy*>(pw_registry_bind(self->registry, id, type, PW_VERSION_PROFILER, 0));
+            static const pw_profiler_events events = [] {
+                pw_profiler_events e{};
+                e.version = PW_VERSION_PROFILER_EVENTS;
+                e.profile = onProfile;
+                return e;
+            }();
+            if (self->profiler) pw_proxy_add_object_listener(self->profiler, &self->profilerListener, &events, self);
         }
         if (std::string(type) == PW_TYPE_INTERFACE_Metadata && !self->metadata) {
             const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
@@ -108,6 +159,8 @@ SinkMonitor::SinkMonitor(const std::string& sinkName) : impl_(std::make_unique<I
     Impl& i = *impl_;
     i.loop = pw_thread_loop_new("test-monitor", nullptr);
     i.context = pw_context_new(pw_thread_loop_get_loop(i.loop), nullptr, 0);
+    // The client side of the profiler's protocol.
+    pw_context_load_module(i.context, PW_EXTENSION_MODULE_PROFILER, nullptr, nullptr);
     pw_thread_loop_start(i.loop);
     pw_thread_loop_lock(i.loop);
     i.core = pw_context_connect(i.context, nullptr, 0);
@@ -159,6 +212,10 @@ SinkMonitor::~SinkMonitor() {
         spa_hook_remove(&i.metadataListener);
         pw_proxy_destroy(i.metadata);
     }
+    if (i.profiler) {
+        spa_hook_remove(&i.profilerListener);
+        pw_proxy_destroy(i.profiler);
+    }
     spa_hook_remove(&i.registryListener);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(i.registry));
     pw_core_disconnect(i.core);
@@ -186,12 +243,24 @@ SinkMonitor::Level SinkMonitor::measure(double seconds) {
     return level;
 }
 
-std::size_t SinkMonitor::longestGap(bool reset) {
+SinkMonitor::Switch SinkMonitor::since(bool reset) {
     Impl& i = *impl_;
     std::lock_guard lock(i.mutex);
-    const std::size_t longest = i.longestQuiet;
-    if (reset) i.longestQuiet = i.quietRun = 0;
-    return longest;
+    const Switch heard{i.longestQuiet, i.loudest, i.loudFrames};
+    if (reset) {
+        i.longestQuiet = i.quietRun = i.loudFrames = 0;
+        i.loudest = 0;
+    }
+    return heard;
+}
+
+std::optional<std::uint32_t> SinkMonitor::driverOf(std::uint32_t node) {
+    Impl& i = *impl_;
+    pw_thread_loop_lock(i.loop);
+    const auto it = i.drivers.find(node);
+    const auto driver = it == i.drivers.end() ? std::nullopt : std::optional(it->second);
+    pw_thread_loop_unlock(i.loop);
+    return driver;
 }
 
 double SinkMonitor::waitForPeak(float threshold, bool below, double limit, double window) {
