@@ -65,7 +65,9 @@ bool HelperOwnership::proves(Proof proof, const Place& helper, const Place& host
     if (owner.empty()) return false;
     switch (proof) {
         case Proof::sandbox:
-            return helper.sandbox && helper.sandbox->applicationID == owner && helper.sandbox == host.sandbox;
+            // An instance that cannot be told from another proves nothing.
+            return helper.sandbox && helper.sandbox->applicationID == owner && !helper.sandbox->instance.empty() &&
+                   helper.sandbox == host.sandbox;
         case Proof::unit:
             return helper.unit && helper.unit->applicationID == owner && helper.group == host.group;
     }

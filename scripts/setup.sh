@@ -47,6 +47,7 @@ packages=(
 # synthesiser and sound font. The build and the tests do not need them.
 if [ "${1:-}" = "--speech-eval" ]; then
   packages+=(flite festival festvox-kallpc16k alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
+    asterisk-core-sounds-it-wav asterisk-core-sounds-ru-wav
     fluidsynth fluid-soundfont-gm)
 fi
 

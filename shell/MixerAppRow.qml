@@ -193,7 +193,7 @@ Item {
                 implicitWidth: 22
                 implicitHeight: 22
                 accessibleName: qsTr("Actions for %1").arg(row.appName)
-                Accessible.role: Accessible.ButtonMenu
+                accessibleRole: Accessible.ButtonMenu
                 onActivated: row.openActions()
                 SymbolImage {
                     anchors.centerIn: parent

@@ -85,9 +85,8 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: 24
                 accessibleName: qsTr("System audio output")
-                Accessible.role: Accessible.ComboBox
+                accessibleRole: Accessible.ComboBox
                 Accessible.description: qsTr("Output")
-                Accessible.onPressAction: selector.openMenu()
                 onActivated: selector.openMenu()
                 KitBox {
                     anchors.fill: parent

@@ -59,7 +59,7 @@ RowLayout {
                 color: mixerButton.labelColor
             }
         }
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: qsTr("Open Mixer")
         onClicked: header.panel.openMixer()
         KitToolTip {

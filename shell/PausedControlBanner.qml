@@ -54,7 +54,7 @@ Item {
             objectName: "resumeButton"
             compact: true
             text: qsTr("Resume")
-            Accessible.role: Accessible.Button
+            accessibleRole: Accessible.Button
             Accessible.name: text
             onClicked: banner.resume()
         }

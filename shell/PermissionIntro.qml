@@ -108,7 +108,7 @@ Item {
             StudioPrimaryButton {
                 objectName: "enableDiscoveryButton"
                 text: qsTr("Enable sound discovery")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: intro.start()
             }
@@ -116,7 +116,7 @@ Item {
                 objectName: "sampleMixButton"
                 visible: intro.sampleAvailable
                 text: qsTr("Try a sample mix")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: intro.showingSample = true
             }

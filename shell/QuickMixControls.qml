@@ -26,7 +26,7 @@ RowLayout {
         compact: true
         tintColor: quickMix.muted ? Theme.caution : null
         text: quickMix.muted ? qsTr("Unmute") : qsTr("Quick mute")
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: quickMix.muted ? qsTr("End quick mute") : qsTr("Quick mute")
         onClicked: quickMix.toggleQuickMute()
         contentItem: Row {
@@ -57,7 +57,7 @@ RowLayout {
         compact: true
         tintColor: Theme.caution
         text: qsTr("End solo")
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: text
         onClicked: quickMix.endSolo()
         contentItem: Row {

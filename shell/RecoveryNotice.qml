@@ -85,7 +85,7 @@ Item {
                         : modelData === "dismiss" ? qsTr("Dismiss")
                         : modelData === "chooseTarget" ? qsTr("Choose target…")
                         : qsTr("Diagnostics")
-                    Accessible.role: Accessible.Button
+                    accessibleRole: Accessible.Button
                     Accessible.name: text
                     onClicked: {
                         switch (modelData) {

@@ -54,7 +54,7 @@ Item {
                 objectName: "cancelResetButton"
                 compact: true
                 text: qsTr("Cancel")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: confirmation.cancelled()
             }
@@ -63,7 +63,7 @@ Item {
                 compact: true
                 tintColor: Theme.danger
                 text: qsTr("Clear remembered controls")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: confirmation.confirmed()
             }

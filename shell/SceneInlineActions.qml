@@ -48,7 +48,7 @@ RowLayout {
                 color: button.labelColor
             }
         }
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         KitToolTip {
             text: button.helpText
             visible: button.hovered && button.helpText !== ""

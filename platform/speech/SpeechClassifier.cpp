@@ -50,6 +50,34 @@ const std::array<std::vector<float>, SpeechClassifier::kFrameNetworks>& frameWei
 
 double logistic(double x) { return 1 / (1 + std::exp(-x)); }
 
+// How steadily an envelope (dB, frame by frame; used as scratch) repeats: the highest normalised
+// correlation of its slope with itself at a lag of 6 to 40 frames (60 to 400 ms), each lag
+// corrected for the overlap it leaves. The slope is taken over three frames of the envelope
+// smoothed over three, and clipped to 3 dB a frame, so that one onset or a change of chord does
+// not drown the rest. Near 1 for a tremolo, a swelling or a steady cadence of notes or tones.
+double regularity(std::vector<double>& e) {
+    if (e.size() < 16) return 0;
+    // In place: each value is written one frame before the first it was made from.
+    for (std::size_t i = 1; i + 1 < e.size(); ++i) e[i - 1] = (e[i - 1] + e[i] + e[i + 1]) / 3;
+    e.resize(e.size() - 2);
+    for (std::size_t i = 1; i + 1 < e.size(); ++i) e[i - 1] = std::clamp(e[i + 1] - e[i - 1], -3.0, 3.0);
+    e.resize(e.size() - 2);
+    const std::size_t n = e.size();
+    double mean = 0;
+    for (double v : e) mean += v;
+    mean /= double(n);
+    double power = 0;
+    for (double& v : e) v -= mean, power += v * v;
+    if (power < 1e-9) return 0;
+    double best = 0;
+    for (std::size_t lag = 6; lag <= 40 && 2 * lag <= n; ++lag) {
+        double r = 0;
+        for (std::size_t i = 0; i + lag < n; ++i) r += e[i] * e[i + lag];
+        best = std::max(best, r / power * double(n) / double(n - lag));
+    }
+    return std::min(best, 1.0);
+}
+
 }  // namespace
 
 SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, double overlap)
@@ -137,6 +165,7 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
     active_.reserve(framesPerWindow_);
     voiced_.reserve(framesPerWindow_);
     excessMean_.reserve(framesPerWindow_);
+    envelope_.reserve(framesPerWindow_);
 }
 
 void SpeechClassifier::reset() {
@@ -576,6 +605,9 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         out.bandModulationSpread = ordered[0] - all / kBands;
     }
     out.levelModulation = 2 * std::sqrt(levelModulation) / double(n);
+    envelope_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) envelope_[i] = levels_[i];
+    out.envelopeRegularity = regularity(envelope_);
 
     // The excess over each band's slow background: how much, how it comes and goes at syllable
     // rate, and whether the bands rise and fall together.
@@ -603,6 +635,9 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         double excessSlope = 0;
         for (std::size_t i = 0; i < n; ++i) excessSlope += (double(i) - centre) * (mean[i] - meanOfMean);
         excessSlope /= spread;
+        envelope_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) envelope_[i] = mean[i];
+        out.excessRegularity = regularity(envelope_);
         // The same modulation band by band (the bands' excess, positive part, less its mean).
         std::array<double, kBands> bandMean{}, bandDepth{};
         for (std::size_t i = 0; i < n; ++i)
@@ -912,7 +947,8 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             overFloor[7], overFloor[8], overFloor[9], overFloor[10], overFloor[11], overFloor[12], overFloor[13],
             overFloor[14], overFloor[15],
             before[0], before[1], before[2], before[3], before[4], before[5], before[6], before[7],
-            excessBandModulation, frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow, tonal, tonalFrames};
+            excessBandModulation, frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow, tonal, tonalFrames,
+            envelopeRegularity, excessRegularity};
 }
 
 double SpeechClassifier::confidence(const Features& f) {
@@ -930,7 +966,28 @@ double SpeechClassifier::confidence(const Features& f) {
         }
         sum += logistic(z);
     }
-    return std::clamp(sum / kNetworks, 0.0, 1.0);
+    return std::clamp(sum / kNetworks * plausibility(f), 0.0, 1.0);
+}
+
+double SpeechClassifier::plausibility(const Features& f) {
+    // 1 below `from`, 0 above `to`, a straight line between.
+    auto under = [](double x, double from, double to) { return std::clamp((to - x) / (to - from), 0.0, 1.0); };
+    // Speech's envelope rarely repeats with a correlation over 0.7 (2 % of speech windows).
+    const double steadyEnvelope = under(f.envelopeRegularity, 0.8, 0.95);
+    // Half the active frames in two partials, 90 % of the frame pairs with their first pitch held
+    // and 80 % with their second: a voice's pitch is never held so long in a second of speech.
+    const double steadyPartials = (1 - under(f.tonalFrames, 0.4, 0.5)) * (1 - under(f.pitchSteady, 0.85, 0.9)) *
+                                  (1 - under(f.secondSteady, 0.75, 0.8));
+    // Nearly all of the power of the active frames in one or two partials (a voice spreads its
+    // power over many harmonics): a sine, a whistle, a struck bar.
+    const double fewPartials = under(f.tonal, 0.9, 0.95);
+    // The balance of the band swinging by tens of dB within the second (a voice's tilt spreads
+    // over about 15 dB): a sweep.
+    const double sweeping = under(f.tiltSpread, 30, 40);
+    // Not one voiced frame, in bursts that stand 35 dB over the stream's background: claps,
+    // knocks, bursts of noise out of silence.
+    const double bursts = f.voicedFraction > 0 ? 1 : under(f.excess, 30, 35);
+    return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts;
 }
 
 }  // namespace tonlark

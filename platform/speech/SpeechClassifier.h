@@ -43,7 +43,9 @@ namespace tonlark {
 // stream's go to the networks too. The first window of a stream has no past: its context is
 // neutral (the window against itself). Signal tones (ringing, beeps, dialled digits) come and go
 // like syllables but are one or two steady partials: the share of the band's power they hold is a
-// cue too.
+// cue too. A tremolo, a swelling or a cadence of notes repeats its envelope at a steady period,
+// where syllables come at none: how steadily the envelope repeats is a cue as well. What no voice
+// does rules a window out whatever the networks make of it (`plausibility`).
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
@@ -52,7 +54,7 @@ public:
     static constexpr double kSilenceDB = -80;  // a window whose loudest frame is quieter (dBFS) is silence: confidence 0
     static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
     static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
-    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2 + 2;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 5;  // networks fitted from different starts, averaged
 
@@ -115,6 +117,10 @@ public:
         // Signal tones: one or two steady partials hold nearly all of the band's power.
         double tonal = 0;               // mean share of the two strongest partials over the active frames
         double tonalFrames = 0;         // active frames where they hold more than 85 % of it
+        // A tremolo, an arpeggio or a cadence of tones repeats its envelope at a steady period;
+        // a talker's syllables come at none.
+        double envelopeRegularity = 0;  // highest correlation of the level's slope with itself 60-400 ms later
+        double excessRegularity = 0;    // the same for the excess over the background
         // Each band's level against a slow background level of that band (a low percentile of the
         // stream's last seconds): what a voice adds over music that keeps playing.
         double excess = 0;              // mean excess of the active frames over the background, dB (mean over the bands, positive part)
@@ -157,6 +163,13 @@ public:
     void reset();
 
     static double confidence(const Features& features);
+    // What no voice does, whatever the networks make of it, as a factor of the confidence (1:
+    // nothing against speech, 0: not speech): an envelope that repeats at a steady period
+    // (tremolo, swelling noise, a cadence of notes or tones), and one or two steady partials that
+    // hold most of the power with their pitches held (dialled digits, signal tones), nearly all of
+    // the power in one or two partials (a sine, a struck bar), a spectral balance that swings by
+    // tens of dB (a sweep), and bursts out of silence without one voiced frame (claps, knocks).
+    static double plausibility(const Features& features);
 
     // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
     // what the frame network is fitted on.
@@ -233,6 +246,7 @@ private:
     std::vector<float>* frameSink_ = nullptr;
     int frameNetwork_ = -1;
     std::vector<double> excessMean_;  // window scratch: each frame's excess, mean over the bands
+    std::vector<double> envelope_;    // window scratch: an envelope whose regularity is measured
     // The stream's past, for `setAgainstPast`; `judge` leaves the window's mean level and band
     // profile here.
     double windowLevel_ = 0;

@@ -169,6 +169,8 @@ TEST_F(HelperOwnershipTest, VerifyNeedsAProofAndTheSameRuns) {
          {hostPID, 1, "/app/bin/epiphany", hostStart, "", "org.gnome.Epiphany", "32"}, false},
         {"a Flatpak named by its unit only", {helperPID, 1, webProcess, helperStart, flatpakScope},
          {hostPID, 1, "/app/bin/epiphany", hostStart, flatpakScope}, true},
+        {"a Flatpak whose instance is unknown", {helperPID, 1, webProcess, helperStart, "", "org.gnome.Epiphany"},
+         {hostPID, 1, "/app/bin/epiphany", hostStart, "", "org.gnome.Epiphany"}, false},
         {"another application's Flatpak", {helperPID, 1, webProcess, helperStart, "", "org.example.Other", "31"},
          {hostPID, 1, "/app/bin/epiphany", hostStart, "", "org.example.Other", "31"}, false},
     };

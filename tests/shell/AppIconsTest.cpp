@@ -1,6 +1,7 @@
 // The rows show applications' own icons from the desktop's icon theme: a playing application's,
 // and that of a pinned application that is not playing, named by its desktop entry. The entry
 // and the icons are installed in a data folder of the test's own, the only one the desktop has.
+// Event sounds show on the system-sounds row, with its bell.
 
 #include <QByteArray>
 #include <QColor>
@@ -84,6 +85,29 @@ TEST_F(AppIcons, RowsShowTheIconsTheDesktopNamesForTheirApplications) {
     // Radio's icon is not installed: its row shows the generic application symbol.
     EXPECT_FALSE(shown(inRow(radioID, "appIconImage")));
     EXPECT_EQ(stateOf(radioID)->iconSymbol(), QStringLiteral("app"));
+}
+
+TEST_F(AppIcons, AnApplicationsEventSoundsAreOnTheSystemSoundsRow) {
+    // A chat application plays nothing but its notification sounds.
+    AudioProcessSpec chat = playerHelper(300);
+    chat.bundleID = "org.example.Chat";
+    chat.executablePath = "/usr/bin/chat";
+    chat.localizedName = "Chat";
+    chat.mediaRole = "event";
+    w.audio.addProcess(chat);
+    w.world.table.add({chat.pid, chat.parentPid, chat.executablePath, chat.startTime});
+    w.world.workspace.addApplication(SimulatedWorkspace::application(chat));
+    loadPanel();
+    run(1.5);
+
+    const std::string id = "pid:300:" + std::to_string(chat.startTime);
+    ASSERT_TRUE(shown(row(id)));
+    ASSERT_NE(w.row(id), nullptr);
+    EXPECT_EQ(w.row(id)->name(), "System Sounds");
+    EXPECT_EQ(stateOf(id)->iconSymbol(), QStringLiteral("bell.fill"));
+    EXPECT_FALSE(shown(inRow(id, "appIconImage")));
+    EXPECT_EQ(model().rowForID("org.example.Chat"), nullptr);
+    for (const MixerApp& app : mixer().library().apps) EXPECT_NE(app.id, "org.example.Chat");
 }
 
 }  // namespace

@@ -22,7 +22,15 @@ QuickScene::~QuickScene() {
 }
 
 QQuickItem* QuickScene::load(const QString& qml, QSize windowSize) {
-    const QString text = QStringLiteral("import QtQuick\nimport QtQuick.Layouts\nimport Tonlark.Kit\n") + qml;
+    // A leading pragma stays before the imports.
+    QString pragma;
+    QString body = qml;
+    if (body.startsWith(QStringLiteral("pragma "))) {
+        const qsizetype end = body.indexOf(u'\n') + 1;
+        pragma = body.left(end);
+        body = body.mid(end);
+    }
+    const QString text = pragma + QStringLiteral("import QtQuick\nimport QtQuick.Layouts\nimport Tonlark.Kit\n") + body;
     QQmlComponent component(engine_.get());
     component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/tests/Scene.qml")));
     if (component.isError()) {

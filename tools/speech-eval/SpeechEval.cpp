@@ -628,7 +628,8 @@ struct Network {
     double w1[kHidden][kInputs] = {}, b1[kHidden] = {}, w2[kHidden] = {}, b2 = 0;
 };
 
-double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f) {
+// The confidence as the classifier makes it (`ruled`: after `SpeechClassifier::plausibility`).
+double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f, bool ruled = true) {
     if (f.levelDB < SpeechClassifier::kSilenceDB) return 0;
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     const auto in = f.inputs();
@@ -642,7 +643,7 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
         }
         c += 1 / (1 + std::exp(-z)) / double(nets.size());
     }
-    return c;
+    return ruled ? c * SpeechClassifier::plausibility(f) : c;
 }
 
 // Fits the networks on `judged`; the first network's mean and scale standardise the inputs of all.
@@ -651,11 +652,12 @@ struct FitSettings {
     std::string drop;       // inputs left out, "first-last,..."
     double decay = 1e-3;    // weight decay
     double equal = 3;       // extra weight of the equal-level rows
+    double alarm = 12;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
 };
 
-// "drop=34-40,45 decay=0.003 equal=2" (any of them, in any order).
+// "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
 FitSettings settingsFrom(const std::string& text) {
     FitSettings s;
     std::size_t from = 0;
@@ -667,6 +669,7 @@ FitSettings settingsFrom(const std::string& text) {
         if (key == "drop") s.drop = value;
         else if (key == "decay") s.decay = std::stod(value);
         else if (key == "equal") s.equal = std::stod(value);
+        else if (key == "alarm") s.alarm = std::stod(value);
         else if (key == "networks") s.networks = std::stoul(value);
         else if (key == "epochs") s.epochs = std::stoi(value);
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
@@ -688,7 +691,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
         double w = 1000 / rowCount[j.row];
-        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : (j.row.find("music") != std::string::npos || j.row == "tones") ? 12 : 4;
+        if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : (j.row.find("music") != std::string::npos || j.row == "tones") ? settings.alarm : 4;
         if (j.row.find("equal") != std::string::npos) w *= settings.equal;
         weight.push_back(w);
     }
@@ -959,6 +962,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
     auto inFold = [&](const std::string& family, std::size_t fold) { return !family.empty() && foldOf[family] == fold; };
     // The confidence of each window from the fold that left out its voice, and from the one that left out its background.
     std::vector<double> byVoice(all.size(), -1), byBackground(all.size(), -1);
+    std::vector<double> voiceNetworks(all.size(), -1), backgroundNetworks(all.size(), -1);  // the same before the rules
     {
         std::vector<std::thread> workers;
         const std::size_t threads = std::min<std::size_t>(folds, 5);
@@ -969,8 +973,14 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
                     for (const auto& j : all) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
                     const auto nets = fit(kept, settings, true);
                     for (std::size_t i = 0; i < all.size(); ++i) {
-                        if (inFold(all[i].voice, fold)) byVoice[i] = confidenceOf(nets, all[i].features);
-                        if (inFold(all[i].background, fold)) byBackground[i] = confidenceOf(nets, all[i].features);
+                        if (inFold(all[i].voice, fold)) {
+                            voiceNetworks[i] = confidenceOf(nets, all[i].features, false);
+                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(all[i].features);
+                        }
+                        if (inFold(all[i].background, fold)) {
+                            backgroundNetworks[i] = confidenceOf(nets, all[i].features, false);
+                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(all[i].features);
+                        }
                     }
                     std::fprintf(stderr, "fold %zu fitted on %zu windows\n", fold, kept.size());
                 }
@@ -979,14 +989,16 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
         for (auto& w : workers) w.join();
     }
     // SPEECH_EVAL_DUMP=<file>: every window's row, source, families, truth, confidences from the
-    // folds that left out its voice and its background, level and network inputs, one a line
+    // folds that left out its voice and its background, the same before `SpeechClassifier::plausibility`,
+    // level and network inputs, one a line
     // (tab-separated), to study a cue outside the tool.
     if (const char* dump = std::getenv("SPEECH_EVAL_DUMP")) {
         std::ofstream out(dump);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Judged& j = all[i];
             out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
-                << byVoice[i] << '\t' << byBackground[i] << '\t' << j.features.levelDB;
+                << byVoice[i] << '\t' << byBackground[i] << '\t' << voiceNetworks[i] << '\t' << backgroundNetworks[i]
+                << '\t' << j.features.levelDB;
             for (double x : j.features.inputs()) out << '\t' << x;
             out << '\n';
         }

@@ -68,15 +68,21 @@ speak eval flite-awb flite awb 1.0 "$texts/en-a.txt"
 speak eval flite-rms flite rms 0.9 "$texts/en-b.txt"
 speak eval festival-kal festival - - "$texts/en-a.txt"
 
-# Real recordings: telephone prompts (8 kHz) and the channel names of alsa-utils (48 kHz).
+# Real recordings: telephone prompts (8 kHz; American English and Canadian French held out,
+# Italian and Russian to tune on) and the channel names of alsa-utils (48 kHz).
 prompts=/usr/share/asterisk/sounds
 mapfile -t allison < <(ls "$prompts"/en_US_f_Allison/*.wav | awk 'NR % 9 == 0' | head -60)
 join "$out/tune/speech/recorded-en-us-prompts-a.wav" "${allison[@]:0:30}"
 join "$out/eval/speech/recorded-en-us-prompts-b.wav" "${allison[@]:30:30}"
 mapfile -t june < <(ls "$prompts"/fr_CA_f_June/*.wav | awk 'NR % 9 == 4' | head -30)
 join "$out/eval/speech/recorded-fr-ca-prompts.wav" "${june[@]}"
+mapfile -t carlo < <(ls "$prompts"/it_IT_m_Carlo/*.wav | awk 'NR % 9 == 2' | head -30)
+join "$out/tune/speech/recorded-it-it-prompts.wav" "${carlo[@]}"
+mapfile -t ivr < <(ls "$prompts"/ru_RU_f_IvrvoiceRU/*.wav | awk 'NR % 9 == 6' | head -30)
+join "$out/tune/speech/recorded-ru-ru-prompts.wav" "${ivr[@]}"
 channels=/usr/share/sounds/alsa
-join "$out/tune/speech/recorded-channel-names-a.wav" "$channels"/Front_*.wav "$channels"/Noise.wav
+# (Noise.wav beside them is a burst of noise, not a word.)
+join "$out/tune/speech/recorded-channel-names-a.wav" "$channels"/Front_*.wav
 join "$out/eval/speech/recorded-channel-names-b.wav" "$channels"/Rear_*.wav "$channels"/Side_*.wav
 
 # Music, choir voices, percussion and clapping from the sound font.

@@ -70,7 +70,7 @@ Item {
 
         implicitHeight: 26
         accessibleName: label
-        Accessible.role: Accessible.ComboBox
+        accessibleRole: Accessible.ComboBox
         Accessible.description: value.text
         onActivated: {
             if (!menu)
@@ -229,7 +229,7 @@ Item {
                 visible: setupModel.showsEnableDiscovery
                 compact: true
                 text: qsTr("Enable discovery")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: setupModel.startMonitoring()
             }
@@ -339,7 +339,7 @@ Item {
             StudioSecondaryButton {
                 objectName: "cancelCallsButton"
                 text: qsTr("Cancel")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.dismissed()
             }
@@ -348,7 +348,7 @@ Item {
                 enabled: sheet.canSave
                 opacity: enabled ? 1 : 0.45
                 text: setupModel.hasExistingScene ? qsTr("Update Calls scene") : qsTr("Save Calls scene")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.save()
             }

@@ -95,9 +95,8 @@ SettingsCard {
                     Layout.fillWidth: true
                     implicitHeight: 24
                     accessibleName: qsTr("Voice app")
-                    Accessible.role: Accessible.ComboBox
+                    accessibleRole: Accessible.ComboBox
                     Accessible.description: voiceTitle.text
-                    Accessible.onPressAction: root.openVoiceMenu()
                     onActivated: root.openVoiceMenu()
                     KitBox {
                         anchors.fill: parent

@@ -11,7 +11,7 @@ KitButton {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     accessibleName: name
-    Accessible.role: Accessible.CheckBox
+    accessibleRole: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: selected
 

@@ -72,7 +72,7 @@ ColumnLayout {
             objectName: "adjustRealAppButton"
             text: qsTr("Adjust a real app")
             compact: true
-            Accessible.role: Accessible.Button
+            accessibleRole: Accessible.Button
             Accessible.name: text
             onClicked: root.startDiscovery()
         }

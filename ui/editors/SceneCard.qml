@@ -144,7 +144,7 @@ Item {
                 implicitWidth: 24
                 implicitHeight: 24
                 accessibleName: qsTr("Actions for %1").arg(card.scene.name)
-                Accessible.role: Accessible.ButtonMenu
+                accessibleRole: Accessible.ButtonMenu
                 onActivated: card.openActions()
                 KitBox {
                     anchors.fill: parent
@@ -176,7 +176,7 @@ Item {
                 compact: true
                 tintColor: card.isCallMixActive ? Theme.caution : Theme.accent
                 text: card.isCallMixActive ? qsTr("End call mix") : qsTr("Start call mix")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: card.toggleCallMix()
             }
@@ -185,7 +185,7 @@ Item {
                 objectName: "applyButton"
                 compact: true
                 text: qsTr("Apply")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: qsTr("Apply %1").arg(card.scene.name)
                 onClicked: card.apply()
             }

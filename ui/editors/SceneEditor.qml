@@ -119,7 +119,7 @@ Item {
                     objectName: "saveCurrentMixButton"
                     Layout.alignment: Qt.AlignBottom
                     text: qsTr("Save current mix…")
-                    Accessible.role: Accessible.Button
+                    accessibleRole: Accessible.Button
                     Accessible.name: text
                     onClicked: editor.saveCurrentMix()
                     contentItem: Row {
@@ -143,7 +143,7 @@ Item {
                     objectName: "addPresetButton"
                     Layout.alignment: Qt.AlignBottom
                     text: qsTr("Add preset")
-                    Accessible.role: Accessible.ButtonMenu
+                    accessibleRole: Accessible.ButtonMenu
                     Accessible.name: text
                     onClicked: editor.openPresetMenu()
                     contentItem: Row {

@@ -47,7 +47,7 @@ Item {
         implicitHeight: label.implicitHeight + 10
         accessibleName: qsTr("Scenes")
         helpText: qsTr("Recall saved volume and EQ, or save your current mix. Scenes do not enable control.")
-        Accessible.role: Accessible.ButtonMenu
+        accessibleRole: Accessible.ButtonMenu
         Accessible.description: sceneState.accessibleValue
         onActivated: picker.openMenu()
 

@@ -7,7 +7,7 @@ StudioSecondaryButton {
 
     property string symbol
 
-    Accessible.role: Accessible.Button
+    accessibleRole: Accessible.Button
     Accessible.name: text
 
     contentItem: Row {

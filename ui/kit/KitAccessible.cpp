@@ -13,8 +13,9 @@ namespace tonlark::kit {
 
 namespace {
 
-// Qt Quick's interface for an item, with the item's enabled state in its states and its actions
-// listed once each (Qt lists an action twice when the item also handles it in QML).
+// Qt Quick's interface for an item, with the item's enabled state in its states, a kit control's
+// own role, and its actions listed once each (Qt lists an action twice when the item also
+// handles it in QML).
 class ItemAccessibleInterface final : public QAccessibleQuickItem {
 public:
     explicit ItemAccessibleInterface(QQuickItem* item) : QAccessibleQuickItem(item) {
@@ -34,6 +35,14 @@ public:
             s.focusable = false;
         }
         return s;
+    }
+
+    // A kit control names its role in `accessibleRole`: Qt Quick's controls write their own
+    // default role (button or check box) over the one QML gives them.
+    QAccessible::Role role() const override {
+        const QVariant declared = item()->property("accessibleRole");
+        if (declared.isValid()) return static_cast<QAccessible::Role>(declared.toInt());
+        return QAccessibleQuickItem::role();
     }
 
     QStringList actionNames() const override {

@@ -37,7 +37,10 @@ T.AbstractButton {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    Accessible.role: checkable ? Accessible.CheckBox : Accessible.Button
+    // The role assistive technology reads; a kind of button sets its own here, not on Accessible,
+    // so that this default cannot win over it when `checkable` changes.
+    property int accessibleRole: checkable ? Accessible.CheckBox : Accessible.Button
+    Accessible.role: accessibleRole
     Accessible.name: accessibleName !== "" ? accessibleName : text
     Accessible.checkable: checkable
     Accessible.checked: checked

@@ -135,7 +135,7 @@ ColumnLayout {
             implicitWidth: linkText.implicitWidth
             implicitHeight: linkText.implicitHeight
             accessibleName: qsTr("Automation…")
-            Accessible.role: Accessible.Link
+            accessibleRole: Accessible.Link
             onActivated: listening.openAutomation()
             Text {
                 id: linkText

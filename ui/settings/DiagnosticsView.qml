@@ -40,7 +40,7 @@ Item {
         id: button
         property string symbol
         compact: true
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: text
         contentItem: Row {
             spacing: 4
@@ -211,7 +211,7 @@ Item {
                 objectName: "doneButton"
                 compact: true
                 text: qsTr("Done")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: view.finish()
             }

@@ -41,9 +41,8 @@ RowLayout {
         implicitWidth: Math.min(buttonLine.implicitWidth + 14, picker.maximumButtonWidth)
         implicitHeight: 22
         accessibleName: picker.accessibleName
-        Accessible.role: Accessible.ComboBox
+        accessibleRole: Accessible.ComboBox
         Accessible.description: picker.currentText
-        Accessible.onPressAction: picker.openMenu()
         onActivated: picker.openMenu()
 
         KitBox {

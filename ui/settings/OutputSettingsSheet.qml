@@ -106,10 +106,9 @@ Item {
                         Layout.preferredWidth: 1
                         implicitHeight: tabLabel.implicitHeight + 14
                         checkable: false
-                        Accessible.role: Accessible.PageTab
+                        accessibleRole: Accessible.PageTab
                         Accessible.name: modelData.title
                         Accessible.selected: selected
-                        Accessible.onPressAction: sheet.tab = index
                         onClicked: sheet.tab = index
 
                         background: KitBox {

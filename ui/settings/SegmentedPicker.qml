@@ -43,11 +43,10 @@ Item {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 text: modelData
-                Accessible.role: Accessible.PageTab
+                accessibleRole: Accessible.PageTab
                 Accessible.name: text
                 Accessible.checkable: true
                 Accessible.checked: chosen
-                Accessible.onPressAction: segment.clicked()
                 onClicked: picker.activated(index)
                 background: KitBox {
                     cornerRadius: 5

@@ -21,12 +21,10 @@ KitButton {
     padding: 0
     opacity: enabled ? 1 : 0.45
 
-    Accessible.role: Accessible.CheckBox
+    accessibleRole: Accessible.CheckBox
     Accessible.name: control.label
     Accessible.checkable: true
     Accessible.checked: control.on
-    Accessible.onToggleAction: if (control.enabled) control.switched(!control.on)
-    Accessible.onPressAction: if (control.enabled) control.switched(!control.on)
     onClicked: control.switched(!control.on)
 
     background: KitBox {

@@ -40,10 +40,9 @@ RowLayout {
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         text: picker.currentIndex >= 0 && picker.currentIndex < picker.entries.length
               ? picker.entries[picker.currentIndex] : ""
-        Accessible.role: Accessible.ComboBox
+        accessibleRole: Accessible.ComboBox
         Accessible.name: picker.label
         Accessible.description: text
-        Accessible.onPressAction: button.clicked()
         onClicked: menu.opened ? menu.close() : menu.open()
 
         contentItem: RowLayout {
@@ -93,9 +92,8 @@ RowLayout {
                         implicitHeight: 22
                         hoverEnabled: true
                         text: modelData
-                        Accessible.role: Accessible.MenuItem
+                        accessibleRole: Accessible.MenuItem
                         Accessible.name: text
-                        Accessible.onPressAction: entry.clicked()
                         onClicked: {
                             menu.close();
                             picker.activated(index);

@@ -181,7 +181,7 @@ ColumnLayout {
         signal chosen(int index)
 
         implicitHeight: 22
-        Accessible.role: Accessible.ComboBox
+        accessibleRole: Accessible.ComboBox
         Accessible.description: currentIndex >= 0 ? choices[currentIndex][labelRole] : ""
         onActivated: {
             if (!menu)
@@ -314,7 +314,7 @@ ColumnLayout {
                     compact: true
                     tintColor: Theme.danger
                     text: qsTr("Disable")
-                    Accessible.role: Accessible.Button
+                    accessibleRole: Accessible.Button
                     Accessible.name: text
                     onClicked: {
                         control.editing = false
@@ -326,7 +326,7 @@ ColumnLayout {
                     objectName: "doneShortcutButton"
                     compact: true
                     text: qsTr("Done")
-                    Accessible.role: Accessible.Button
+                    accessibleRole: Accessible.Button
                     Accessible.name: text
                     onClicked: control.editing = false
                 }

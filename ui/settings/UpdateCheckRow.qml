@@ -30,7 +30,7 @@ RowLayout {
         visible: check.downloadAvailable
         compact: true
         text: check.buttonTitle
-        Accessible.role: Accessible.Button
+        accessibleRole: Accessible.Button
         Accessible.name: text
         onClicked: check.press()
     }

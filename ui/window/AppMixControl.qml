@@ -104,7 +104,7 @@ ColumnLayout {
             Layout.fillWidth: true
             compact: true
             text: qsTr("Release control")
-            Accessible.role: Accessible.Button
+            accessibleRole: Accessible.Button
             Accessible.name: text
             onClicked: inspector.releaseControl()
         }
@@ -115,7 +115,7 @@ ColumnLayout {
             Layout.fillWidth: true
             compact: true
             text: qsTr("Enable live control")
-            Accessible.role: Accessible.Button
+            accessibleRole: Accessible.Button
             Accessible.name: text
             onClicked: inspector.enableControl()
         }

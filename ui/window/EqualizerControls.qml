@@ -115,7 +115,7 @@ ColumnLayout {
             compact: true
             text: qsTr("Reset")
             enabled: !eq.resetDisabled
-            Accessible.role: Accessible.Button
+            accessibleRole: Accessible.Button
             Accessible.name: text
             onClicked: eq.reset()
         }

@@ -26,7 +26,7 @@ RowLayout {
         implicitWidth: Math.min(180, choiceRow.implicitWidth + 16)
         implicitHeight: choiceRow.implicitHeight + 8
         accessibleName: qsTr("Group")
-        Accessible.role: Accessible.ComboBox
+        accessibleRole: Accessible.ComboBox
         Accessible.description: choiceText.text
         onActivated: menu.open()
         KitBox {

@@ -126,7 +126,7 @@ Item {
                         Layout.alignment: Qt.AlignTop
                         compact: true
                         text: qsTr("Add group")
-                        Accessible.role: Accessible.ButtonMenu
+                        accessibleRole: Accessible.ButtonMenu
                         Accessible.name: qsTr("Add group")
                         onClicked: addGroupMenu.open()
 

@@ -127,7 +127,7 @@ Item {
                     objectName: "groupActionsButton"
                     symbol: "ellipsis"
                     accessibleName: qsTr("Actions for %1").arg(groupState.name)
-                    Accessible.role: Accessible.ButtonMenu
+                    accessibleRole: Accessible.ButtonMenu
                     onActivated: actionsMenu.open()
 
                     KitMenu {

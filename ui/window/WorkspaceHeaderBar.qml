@@ -90,7 +90,7 @@ Item {
                 visible: !bar.state.showsQuickMix
                 compact: true
                 text: qsTr("Enable discovery")
-                Accessible.role: Accessible.Button
+                accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: bar.state.enableDiscovery()
                 KitToolTip {

@@ -36,7 +36,7 @@ Rectangle {
         topPadding: 7
         bottomPadding: 7
         accessibleName: title
-        Accessible.role: Accessible.PageTab
+        accessibleRole: Accessible.PageTab
         Accessible.selectable: true
         Accessible.selected: selected
         onClicked: sidebar.state.selectSection(row.section)

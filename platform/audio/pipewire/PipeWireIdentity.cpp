@@ -76,7 +76,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
             std::ifstream in(path);
             std::string line, exec, tryExec, name, icon;
-            bool inEntry = false, hidden = false;
+            bool inEntry = false, hidden = false, noDisplay = false;
             while (std::getline(in, line)) {
                 line = trimmed(line);
                 if (line.starts_with("[")) {
@@ -87,6 +87,7 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
                 if (line.starts_with("Exec=")) exec = trimmed(line.substr(5));
                 if (line.starts_with("TryExec=")) tryExec = trimmed(line.substr(8));
                 if (line == "Hidden=true") hidden = true;
+                if (line == "NoDisplay=true") noDisplay = true;
                 if (line.starts_with("Name=")) name = trimmed(line.substr(5));
                 if (line.starts_with("Icon=")) icon = trimmed(line.substr(5));
             }
@@ -96,7 +97,8 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
             for (auto& c : relative)
                 if (c == '/') c = '-';
             // An entry that starts a launcher still names its application and icon.
-            index.add(program.empty() || runsOtherPrograms(program) ? std::string() : program, relative, name, icon);
+            index.add(program.empty() || runsOtherPrograms(program) ? std::string() : program, relative, name, icon,
+                      !noDisplay);
         }
     }
     return index;
@@ -116,9 +118,10 @@ std::vector<std::filesystem::path> DesktopEntryIndex::standardDataFolders() {
     return folders;
 }
 
-std::optional<std::string> DesktopEntryIndex::entryFor(const std::string& executableName) const {
+std::optional<std::string> DesktopEntryIndex::entryFor(const std::string& executableName, bool shownOnly) const {
     const auto it = entries_.find(executableName);
     if (it == entries_.end()) return std::nullopt;
+    if (shownOnly && hiddenFromMenus_.contains(it->second)) return std::nullopt;
     return it->second;
 }
 
@@ -135,12 +138,13 @@ std::optional<std::string> DesktopEntryIndex::iconOf(const std::string& entryID)
 }
 
 void DesktopEntryIndex::add(const std::string& executableName, const std::string& entryID,
-                            const std::string& name, const std::string& icon) {
+                            const std::string& name, const std::string& icon, bool shown) {
     // Every entry keeps its name and icon, also one whose program another entry starts or that
     // names none (the entries of sandboxed applications all start "flatpak").
     if (!executableName.empty()) entries_.emplace(executableName, entryID);
     if (!name.empty()) names_.emplace(entryID, name);
     if (!icon.empty()) icons_.emplace(entryID, icon);
+    if (!shown) hiddenFromMenus_.insert(entryID);
 }
 
 std::optional<std::string> applicationIdentity(const PipeWireProps& node, const PipeWireProps& client,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,20 @@ public:
     // $XDG_DATA_HOME (default ~/.local/share), then $XDG_DATA_DIRS (default /usr/local/share:/usr/share).
     static std::vector<std::filesystem::path> standardDataFolders();
 
-    std::optional<std::string> entryFor(const std::string& executableName) const;
+    // The entry that starts the program; with `shownOnly`, only one the desktop shows in its
+    // menus (not NoDisplay: a desktop shell's or a service's own entry).
+    std::optional<std::string> entryFor(const std::string& executableName, bool shownOnly = false) const;
     // The entry's name ("Name") and icon ("Icon"), when it has them.
     std::optional<std::string> nameOf(const std::string& entryID) const;
     std::optional<std::string> iconOf(const std::string& entryID) const;
     void add(const std::string& executableName, const std::string& entryID, const std::string& name = {},
-             const std::string& icon = {});
+             const std::string& icon = {}, bool shown = true);
 
 private:
     std::map<std::string, std::string> entries_;
     std::map<std::string, std::string> names_;
     std::map<std::string, std::string> icons_;
+    std::set<std::string> hiddenFromMenus_;  // entry ids
 };
 
 // The application identity behind a playing stream: the Flatpak application id, else the one the

@@ -45,11 +45,12 @@ std::vector<RunningApplication> PipeWireWorkspace::runningApplications() const {
 std::optional<RunningApplication> PipeWireWorkspace::runningApplication(std::int32_t pid) const {
     for (const auto& client : audio_.clientApplications())
         if (client.pid == pid) return running(client);
-    // A process that does not play: its sandbox's application, else the entry of its program.
+    // A process that does not play: its sandbox's application, else the entry of its program,
+    // one the desktop shows in its menus (a desktop shell, which starts applications, is none).
     if (pid <= 0) return std::nullopt;
     const auto path = executable(pid);
     auto identity = flatpakApplicationID(pid);
-    if (!identity && path) identity = entries_.entryFor(baseName(*path));
+    if (!identity && path) identity = entries_.entryFor(baseName(*path), true);
     if (!identity) return std::nullopt;
     RunningApplication app;
     app.processIdentifier = pid;

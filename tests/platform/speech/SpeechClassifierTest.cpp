@@ -251,6 +251,66 @@ TEST(SpeechClassifier, HoldsOnCallSoundsAndRejectsSingingAndStruckDrums) {
     }
 }
 
+// Whatever the networks make of a window, some things no voice does: an envelope that repeats at
+// a steady period, two partials held at their pitches, nearly all the power in one or two
+// partials, a spectral balance that swings by tens of dB, bursts out of silence none of them voiced.
+TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
+    using Features = SpeechClassifier::Features;
+    Features voice;  // a second of speech as the classifier measures it
+    voice.levelDB = -20;
+    voice.envelopeRegularity = 0.35;
+    voice.tonal = 0.57;
+    voice.tonalFrames = 0.05;
+    voice.pitchSteady = 0.3;
+    voice.secondSteady = 0.2;
+    voice.voicedFraction = 0.5;
+    voice.excess = 7;
+    voice.tiltSpread = 6.5;
+    struct Case {
+        const char* name;
+        void (*change)(Features&);
+        double plausibility;
+    } cases[] = {
+        {"a second of speech", [](Features&) {}, 1},
+        {"a fairly even cadence of syllables", [](Features& f) { f.envelopeRegularity = 0.75; }, 1},
+        {"an envelope that repeats (tremolo, swelling noise)", [](Features& f) { f.envelopeRegularity = 0.97; }, 0},
+        {"two strong partials whose pitch moves (a high voice)", [](Features& f) { f.tonalFrames = 0.8, f.secondSteady = 0.9; }, 1},
+        {"two partials held (dialled digits)",
+         [](Features& f) { f.tonalFrames = 0.8, f.tonal = 0.86, f.pitchSteady = 0.95, f.secondSteady = 0.9; }, 0},
+        {"nearly all the power in one partial (a sine, a bar)", [](Features& f) { f.tonal = 0.97, f.tonalFrames = 1; }, 0},
+        {"a balance that swings by tens of dB (a sweep)", [](Features& f) { f.tiltSpread = 45; }, 0},
+        {"bursts out of silence, none voiced (claps)", [](Features& f) { f.voicedFraction = 0, f.excess = 40; }, 0},
+        {"a voiced frame among bursts out of silence", [](Features& f) { f.voicedFraction = 0.05, f.excess = 40; }, 1},
+        {"unvoiced over a steady background (a whisper in noise)", [](Features& f) { f.voicedFraction = 0, f.excess = 10; }, 1},
+    };
+    for (const auto& c : cases) {
+        Features f = voice;
+        c.change(f);
+        EXPECT_DOUBLE_EQ(SpeechClassifier::plausibility(f), c.plausibility) << c.name;
+        if (c.plausibility == 0) {
+            EXPECT_EQ(SpeechClassifier::confidence(f), 0.0) << c.name;
+        }
+    }
+
+    // And sounds of that kind, at rates and speeds the networks were not fitted on.
+    using namespace test;
+    std::vector<float> organ(static_cast<std::size_t>(kRate * 10));
+    for (int bar = 0; bar < 5; ++bar) {
+        for (int note : {-9, -5, -2, 3}) addNote(organ, kRate, bar * 2, 2, noteHz(note + (bar % 2) * 5), 0.2, 6);
+    }
+    for (std::size_t i = 0; i < organ.size(); ++i) organ[i] *= static_cast<float>(0.6 + 0.4 * std::sin(kTau * 6.5 * double(i) / kRate));
+    const Signal signals[] = {
+        {"organ chords with a 6.5 Hz tremolo", organ},
+        {"pink noise swelling at 3 Hz", sounds::swelling(kRate, 10, 3, 21)},
+        {"dialled digits at 48 kHz", sounds::dtmf(kRate, 10, 22)},
+    };
+    for (const auto& s : signals) {
+        const Figures f = measure(s.samples, s.rate);
+        print(s.name, f);
+        EXPECT_EQ(f.speech, 0u) << s.name;
+    }
+}
+
 // The background each window is set against must not learn a talker who goes on and on, nor
 // keep calling the music speech once the talker stops.
 TEST(SpeechClassifier, KeepsFindingALongTalkOverMusicAndLetsGoWhenItStops) {

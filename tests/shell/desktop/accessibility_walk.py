@@ -5,8 +5,8 @@ On an Xvfb display and a private session bus of its own (with the accessibility 
 starts there), a window manager and the stand-in tray host of desktop_test.py, starts Tonlark on
 the simulated audio system with accessibility on. Opens the panel from its tray item, then the
 rest through the panel's and the windows' own controls, by their accessible actions: the panel's
-options page, the mixer window on each page of its sidebar, the settings window and the
-diagnostics window. In each window it walks every accessible object that is shown:
+options page, the mixer window on each page of its sidebar (and its output settings), the
+settings page, the diagnostics window and the Calls setup. In each window it walks every accessible object that is shown:
 
 - every interactive control (button, switch, check box, slider, text field, menu item, page tab,
   list item that acts) has a role and a name that reads as the thing it acts on;
@@ -294,7 +294,7 @@ def run(desktop, program):
     walk.visit("panel options", panel)
     settings = opened_from_options(walk, item, "Settings\u2026", "the settings window")
     for frame in settings:
-        walk.visit("settings window", frame)
+        walk.visit("Settings\u2026 (mixer)", frame)
     diagnostics = opened_from_options(walk, item, "Support diagnostics\u2026", "the diagnostics window")
     for frame in diagnostics:
         walk.visit("diagnostics", frame)
@@ -317,17 +317,17 @@ def run(desktop, program):
     def page_names():
         return [a.name for a in shown(mixer)]
     for page in SIDEBAR:
-        tab = walk.find(page, None, mixer)
+        tab = walk.find(page, pyatspi.ROLE_PAGE_TAB, mixer)
         if tab is None:
-            walk.problem("mixer", "no sidebar row %r" % page)
+            walk.problem("mixer", "no sidebar page tab %r among %r" % (page, [
+                (a.getRoleName(), a.name) for a in shown(mixer) if is_interactive(a)][:8]))
             continue
-        if tab.getRole() not in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PUSH_BUTTON):
-            walk.problem("mixer", "the sidebar row %r reads as %s" % (page, tab.getRoleName()))
-        names = page_names()
-        walk.opens("mixer", tab, "the %s page" % page,
-                   lambda: page_names() != names or pyatspi.STATE_SELECTED in states(tab))
+        if pyatspi.STATE_SELECTED not in states(tab):
+            walk.opens("mixer", tab, "the %s page" % page, lambda: pyatspi.STATE_SELECTED in states(tab))
         time.sleep(0.4)
         walk.visit("mixer: " + page, mixer)
+        if page == "Mixer":
+            output_settings(walk, mixer)
         if page == "Scenes":
             calls_setup(walk, mixer)
 
@@ -397,6 +397,26 @@ def close(walk, frames):
             for window in walk.desktop.window_ids():
                 if walk.desktop.xdotool("getwindowname", window).stdout.strip() == frame.name:
                     walk.desktop.xdotool("windowclose", window)
+
+
+def output_settings(walk, mixer):
+    """Output settings opens its sheet over the mixer, on both of its tabs; Done closes it."""
+    sheet = walk.opens("mixer", walk.find("Output settings", pyatspi.ROLE_PUSH_BUTTON, mixer) or "Output settings",
+                       "the output settings", lambda: walk.find("Done", pyatspi.ROLE_PUSH_BUTTON, mixer))
+    if sheet is None:
+        return
+    time.sleep(0.4)
+    for tab in ("Apps by output", "Master & devices"):
+        control = walk.find(tab, pyatspi.ROLE_PAGE_TAB, mixer)
+        if control is None:
+            walk.problem("output settings", "no page tab %r" % tab)
+            continue
+        if pyatspi.STATE_SELECTED not in states(control):
+            walk.opens("output settings", control, "the %s tab" % tab, lambda: pyatspi.STATE_SELECTED in states(control))
+            time.sleep(0.3)
+        walk.visit("output settings: " + tab, mixer)
+    walk.opens("output settings", walk.find("Done", pyatspi.ROLE_PUSH_BUTTON, mixer), "the output settings to close",
+               lambda: walk.find("Done", pyatspi.ROLE_PUSH_BUTTON, mixer) is None)
 
 
 def calls_setup(walk, mixer):

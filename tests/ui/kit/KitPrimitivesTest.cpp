@@ -114,6 +114,71 @@ TEST(KitButtons, ThePressActionDoesWhatAClickDoesAndNothingWhenDisabled) {
     }
 }
 
+TEST(KitButtons, AKindOfButtonReadsAsItsOwnRole) {
+    QuickScene scene;
+    auto* root = scene.load(R"(
+Row {
+    KitButton { objectName: "push"; accessibleName: "Push" }
+    KitButton { objectName: "check"; accessibleName: "Check"; checkable: true }
+    KitButton { objectName: "tab"; accessibleName: "Tab"; checkable: true; accessibleRole: Accessible.PageTab }
+    KitButton { objectName: "menu"; accessibleName: "Menu"; accessibleRole: Accessible.ButtonMenu }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* name;
+        QAccessible::Role role;
+    } cases[] = {{"push", QAccessible::Button},
+                 {"check", QAccessible::CheckBox},
+                 {"tab", QAccessible::PageTab},
+                 {"menu", QAccessible::ButtonMenu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(scene.find(c.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.role);
+    }
+}
+
+// The loader makes a component of a file whose components are bound to it, which Qt 6.4's
+// Loader refuses (with a warning, which fails the test), and sizes it as a Loader does.
+TEST(KitLoader, MakesABoundComponentWhileActiveAndSizesLikeALoader) {
+    QuickScene scene;
+    auto* root = scene.load(R"(pragma ComponentBehavior: Bound
+Item {
+    id: host
+    width: 300; height: 200
+    property string word: "first"
+    property bool on: true
+    KitLoader {
+        objectName: "sized"; width: 120; height: 40; active: host.on
+        sourceComponent: Item { objectName: "sizedItem"; property string word: host.word; implicitWidth: 10; implicitHeight: 10 }
+    }
+    KitLoader {
+        objectName: "unsized"; y: 50
+        sourceComponent: Item { objectName: "unsizedItem"; implicitWidth: 70; implicitHeight: 30 }
+    }
+}
+)");
+    ASSERT_NE(root, nullptr);
+    auto* sized = scene.find("sizedItem");
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(sized->property("word").toString(), QStringLiteral("first"));
+    EXPECT_EQ(sized->size(), QSizeF(120, 40));
+    auto* unsized = scene.find("unsized");
+    EXPECT_EQ(unsized->size(), QSizeF(70, 30));
+    EXPECT_EQ(unsized->property("item").value<QObject*>(), scene.find("unsizedItem"));
+
+    root->setProperty("word", QStringLiteral("second"));
+    EXPECT_EQ(sized->property("word").toString(), QStringLiteral("second"));
+    root->setProperty("on", false);
+    EXPECT_EQ(scene.find("sized")->property("item").value<QObject*>(), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem*>("sizedItem"), nullptr);
+    root->setProperty("on", true);
+    ASSERT_NE(root->findChild<QQuickItem*>("sizedItem"), nullptr);
+    EXPECT_EQ(root->findChild<QQuickItem*>("sizedItem")->property("word").toString(), QStringLiteral("second"));
+}
+
 TEST(KitTextField, HasASizeShowsItsPlaceholderAndTakesTypedText) {
     QuickScene scene;
     auto* root = scene.load(R"(

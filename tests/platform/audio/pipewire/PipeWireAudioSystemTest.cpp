@@ -5,6 +5,8 @@
 
 #include <regex>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -211,6 +213,104 @@ TEST_F(PipeWireAudioSystemTest, DiscoveryNamesApplicationsPlayersAndEventSounds)
     }
     EXPECT_EQ(eventProcesses, (std::set<AudioObjectID>{processes[bell], processes[click]}));
     for (const auto& source : sources) EXPECT_TRUE(source.canControl) << source.id;
+}
+
+// The system's process table, with the control groups of some processes given as a desktop that
+// launches applications into units of their own would give them.
+class UnitsTable final : public ProcessTable {
+public:
+    explicit UnitsTable(std::map<std::int32_t, std::string> groups) : groups_(std::move(groups)) {}
+    int bsdInfo(std::int32_t pid, ProcessBsdInfo* info, int size) const override {
+        return LinuxProcessTable::shared().bsdInfo(pid, info, size);
+    }
+    int path(std::int32_t pid, char* buffer, std::uint32_t size) const override {
+        return LinuxProcessTable::shared().path(pid, buffer, size);
+    }
+    std::optional<std::string> controlGroupText(std::int32_t pid) const override {
+        if (const auto it = groups_.find(pid); it != groups_.end()) return "0::" + it->second + "\n";
+        return LinuxProcessTable::shared().controlGroupText(pid);
+    }
+    std::optional<std::string> sandboxInfoText(std::int32_t pid) const override {
+        return LinuxProcessTable::shared().sandboxInfoText(pid);
+    }
+
+private:
+    const std::map<std::int32_t, std::string> groups_;
+};
+
+// An application of the desktop and a player with no application identity of its own (SoX's
+// play, which no desktop entry starts), whose sound is the application's.
+class HelperOnPipeWire : public PipeWireAudioSystemTest {
+protected:
+    // A desktop entry for the program `name`, a copy of `program` that stands for an application.
+    std::string application(const std::string& name, const std::string& program) {
+        std::filesystem::create_directories(stack->folder() / "data/applications");
+        std::ofstream(stack->folder() / "data/applications/org.example.Browser.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Example Browser\nExec=" << name << "\n";
+        const auto copy = stack->folder() / name;
+        std::filesystem::copy_file(program, copy);
+        audio = connectWhenReady();  // reads the entries
+        return copy.string();
+    }
+    // Discovers until the application's source has that many processes.
+    std::optional<AudioSource> joined(std::size_t processes) {
+        const AudioHardware hardware(*audio);
+        const PipeWireWorkspace workspace(*audio);
+        HelperOwnership ownership(SystemClock::shared());
+        const AudioSourceDiscovery discovery(hardware, workspace, ownership);
+        std::optional<AudioSource> found;
+        eventually([&] {
+            for (const auto& source : discovery.discoverAudioSources())
+                if (source.id == "org.example.Browser") found = source;
+            return found && found->processes.size() == processes;
+        });
+        // The last check reads the process table: let it finish while the table is there.
+        eventually([&] {
+            ownership.collectFinishedChecks();
+            return ownership.pending().empty();
+        });
+        return found;
+    }
+};
+
+TEST_F(HelperOnPipeWire, AChildOfAnApplicationJoinsItsSource) {
+    const std::string browser = application("example-browser", "/usr/bin/dash");
+    const pid_t shell = stack->spawn({browser, "-c", "play -q '" + stack->tone(0.5).string() + "'; :"});
+    pid_t player = 0;
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+        return static_cast<bool>(children >> player);
+    }));
+    const AudioObjectID playing = playingProcess(player);
+    ASSERT_NE(playing, kAudioNoObject);
+
+    const auto source = joined(1);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->name, "Example Browser");
+    EXPECT_EQ(source->processes, std::vector<AudioObjectID>{playing});
+    EXPECT_TRUE(source->canControl);
+    ::kill(player, SIGKILL);
+}
+
+TEST_F(HelperOnPipeWire, AProcessInTheUnitOfAnApplicationJoinsItsSource) {
+    const std::string browser = application("example-browser", "/usr/bin/pw-cat");
+    const pid_t host = stack->spawn({browser, "--playback", stack->tone(0.5).string()});
+    const pid_t helper = play(0.5, "play");  // not the browser's child
+    const AudioObjectID hostProcess = playingProcess(host);
+    const AudioObjectID helperProcess = playingProcess(helper);
+    ASSERT_NE(hostProcess, kAudioNoObject);
+    ASSERT_NE(helperProcess, kAudioNoObject);
+    const std::string unit =
+        "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Browser-4242.scope";
+    const UnitsTable table({{host, unit}, {helper, unit}});
+    installProcessTable(&table);
+
+    const auto source = joined(2);
+    installProcessTable(nullptr);
+    ASSERT_TRUE(source);
+    std::vector<AudioObjectID> both{hostProcess, helperProcess};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(source->processes, both);
 }
 
 TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {

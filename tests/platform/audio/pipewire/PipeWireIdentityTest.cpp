@@ -45,6 +45,13 @@ TEST(PipeWireIdentityTest, DesktopEntriesNameTheirProgramsFirstFolderFirst) {
     for (const char* launcher : {"sh", "python3", "flatpak"}) EXPECT_EQ(index.entryFor(launcher), std::nullopt) << launcher;
     EXPECT_EQ(index.nameOf("org.example.Boxed"), "Boxed");  // a sandboxed application's entry
     EXPECT_EQ(index.iconOf("org.example.Boxed"), "org.example.Boxed");
+    // A desktop shell's own entry names its program, but not as an application the menus show.
+    write(system / "applications/org.example.Shell.desktop",
+          "[Desktop Entry]\nName=Shell\nExec=/usr/bin/example-shell\nNoDisplay=true\n");
+    const auto again = DesktopEntryIndex::read({home.path(), system.path()});
+    EXPECT_EQ(again.entryFor("example-shell"), "org.example.Shell");
+    EXPECT_EQ(again.entryFor("example-shell", true), std::nullopt);
+    EXPECT_EQ(again.entryFor("player", true), "org.example.Player");
 }
 
 TEST(PipeWireIdentityTest, TheSandboxNamesFirstThenTheDesktopEntryThenTheAnnouncedID) {
