@@ -94,9 +94,10 @@ Item {
                 text: qsTr("Monitor only")
                 tone: StatusBadge.Neutral
                 HoverHandler { id: monitorHover }
-                KitToolTip {
+                HoverToolTip {
+                    target: monitorHover.parent
                     text: compactState.monitorOnlyHelp
-                    visible: monitorHover.hovered && text !== ""
+                    shown: monitorHover.hovered
                 }
             }
             Item {

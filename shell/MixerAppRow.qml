@@ -98,9 +98,10 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             HoverHandler { id: nameHover }
-                            KitToolTip {
+                            HoverToolTip {
+                                target: nameHover.parent
                                 text: rowState.nameHelp
-                                visible: nameHover.hovered && text !== ""
+                                shown: nameHover.hovered
                             }
                         }
                         StatusBadge {
@@ -124,9 +125,10 @@ Item {
                             icon: "exclamationmark.triangle.fill"
                             tone: StatusBadge.Peak
                             HoverHandler { id: peakHover }
-                            KitToolTip {
+                            HoverToolTip {
+                                target: peakHover.parent
                                 text: qsTr("Incoming audio reached near full scale before Tonlark volume. This is not proof of clipping.")
-                                visible: peakHover.hovered
+                                shown: peakHover.hovered
                             }
                         }
                         Text {
@@ -153,9 +155,10 @@ Item {
                 dimmed: rowState.dimmed
                 compact: false
                 HoverHandler { id: meterHover }
-                KitToolTip {
+                HoverToolTip {
+                    target: meterHover.parent
                     text: qsTr("Incoming audio activity, before volume and mute")
-                    visible: meterHover.hovered
+                    shown: meterHover.hovered
                 }
             }
 

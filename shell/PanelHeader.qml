@@ -62,9 +62,10 @@ RowLayout {
         accessibleRole: Accessible.Button
         Accessible.name: qsTr("Open Mixer")
         onClicked: header.panel.openMixer()
-        KitToolTip {
+        HoverToolTip {
+            target: mixerButton
             text: qsTr("Open the full Tonlark mixer window (Ctrl+0)")
-            visible: mixerButton.hovered
+            shown: mixerButton.hovered
         }
     }
 

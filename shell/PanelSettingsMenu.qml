@@ -154,10 +154,11 @@ ColumnLayout {
                 color: Theme.caution
             }
             HoverHandler { id: warningHover }
-            KitToolTip {
+            HoverToolTip {
                 objectName: "shortcutFailureTip"
+                target: warningHover.parent
                 text: settings.panel.shortcutFailure
-                visible: warningHover.hovered
+                shown: warningHover.hovered
             }
         }
         PanelMenuItem {

@@ -44,9 +44,10 @@ RowLayout {
                 color: quickMuteButton.labelColor
             }
         }
-        KitToolTip {
+        HoverToolTip {
+            target: quickMuteButton
             text: qsTr("Temporarily mute controlled apps without changing their saved levels")
-            visible: quickMuteButton.hovered
+            shown: quickMuteButton.hovered
         }
     }
 

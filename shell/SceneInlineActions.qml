@@ -49,9 +49,10 @@ RowLayout {
             }
         }
         accessibleRole: Accessible.Button
-        KitToolTip {
+        HoverToolTip {
+            target: button
             text: button.helpText
-            visible: button.hovered && button.helpText !== ""
+            shown: button.hovered
         }
     }
 

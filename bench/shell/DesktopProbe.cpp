@@ -1,34 +1,53 @@
-// The program's memory and its first panel frame, against a trivial Qt Quick window's.
+// The program's first panel and its memory, against a trivial Qt Quick window's.
 //
-//   desktop_probe            the menu-bar controller over seven playing applications: the time
-//                            from the process's start to the panel's first frame, then RSS, PSS
-//                            and threads after start, with every window open (panel, mixer,
-//                            diagnostics, settings), and after closing them all and waiting
-//   desktop_probe --trivial  one QQuickView with a rectangle: its first frame and its memory
+//   desktop_probe --starts N  cold starts of the program (`--first-panel`) and of trivial_window,
+//                             N of each, taken in turn after one start of the program that sets
+//                             up its user's preferences: the time from each process's launch to
+//                             its first frame, each run's figures, the medians and their ratio
+//   desktop_probe --first-panel
+//                             one start of the program as it starts on the desktop (the session
+//                             bus, the status item, the platform's services, the model over the
+//                             simulated machine of TONLARK_AUDIO_SCENARIO); the panel's hot key
+//                             is pressed as soon as the event loop runs, and the time from launch
+//                             to the panel's first frame is printed
+//   desktop_probe             the menu-bar controller over seven playing applications: RSS, PSS
+//                             and threads after start, with every window open (panel, mixer,
+//                             diagnostics, settings), and after closing them all and waiting; the
+//                             time to make and draw the mixer again
 //
-// The displays are Qt's (QT_QPA_PLATFORM; offscreen with the software renderer unless set). For
-// the desktop's figures run both under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/release/bench/shell/desktop_probe [--trivial]
+// Both programs use Qt's display (QT_QPA_PLATFORM) and renderer (QT_QUICK_BACKEND) from the
+// environment. The start needs an X display and a session bus of its own, for example:
+//   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session build/release/bench/shell/desktop_probe --starts 15
 
-#include <unistd.h>
-
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/shell/LiveWorld.h"
+#include "bench/shell/ProcessFigures.h"
+#include "library/PanelShortcut.h"
+#include "model/AppModel.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/tray/InMemoryStatusTray.h"
 #include "shell/MenuBarController.h"
+#include "shell/SharedAppModel.h"
 #include "shell/Shell.h"
 #include "shell/ShellActions.h"
+#include "shell/TonlarkApp.h"
 #include "ui/editors/Editors.h"
 #include "ui/kit/Kit.h"
 #include "ui/settings/Settings.h"
@@ -39,38 +58,7 @@ namespace {
 
 using bench::LiveWorld;
 
-// Milliseconds since the process started (its start time in /proc/self/stat, in clock ticks
-// since boot, against the time since boot).
-double sinceStart() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream rest(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 22; ++i) rest >> field;  // fields 3 … 21
-    unsigned long long started = 0;
-    rest >> started;
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double bootMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    return bootMs - double(started) * 1e3 / double(sysconf(_SC_CLK_TCK));
-}
-
-// A line of /proc/self/smaps_rollup or /proc/self/status, in kB (or as a count).
-long field(const char* file, const std::string& name) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-    }
-    return -1;
-}
-
-void report(const char* when) {
-    std::printf("%-34s RSS %6.1f MB  PSS %6.1f MB  threads %ld\n", when,
-                double(field("/proc/self/smaps_rollup", "Rss")) / 1024,
-                double(field("/proc/self/smaps_rollup", "Pss")) / 1024, field("/proc/self/status", "Threads"));
-    std::fflush(stdout);
-}
+constexpr int playing = 7;
 
 // Runs the event loop until `window` has drawn a frame, or 10 s have passed.
 void waitForFrame(QQuickWindow& window) {
@@ -80,29 +68,149 @@ void waitForFrame(QQuickWindow& window) {
     loop.exec();
 }
 
-int trivial() {
-    bench::application();
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nWindow { width: 400; height: 300; visible: true; "
-                      "Rectangle { anchors.fill: parent; color: \"white\" } }",
-                      QUrl());
-    std::unique_ptr<QObject> made(component.create());
-    auto* view = qobject_cast<QQuickWindow*>(made.get());
-    if (!view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+// ---- One cold start of the program ----
+
+QQuickView* panelWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* view = qobject_cast<QQuickView*>(window);
+        if (view && view->rootObject() && view->rootObject()->objectName() == QLatin1String("panelFrame")) return view;
+    }
+    return nullptr;
+}
+
+void fail(const char* why) {
+    std::fprintf(stderr, "desktop_probe: %s\n", why);
+    QCoreApplication::exit(1);
+}
+
+// What a user does who presses the panel's hot key the moment the program runs.
+void pressPanelHotKey() {
+    AppModel* model = sharedAppModel();
+    PanelShortcut* shortcut = model ? model->panelShortcut() : nullptr;
+    if (!shortcut || !shortcut->registered()) return fail("the panel's hot key is not registered (it needs an X display)");
+    QQuickView* panel = panelWindow();
+    if (!panel) return fail("no panel window");
+    auto drawn = std::make_shared<bool>(false);
+    QObject::connect(panel, &QQuickWindow::frameSwapped, qApp, [drawn] {
+        if (std::exchange(*drawn, true)) return;
+        std::printf("start to the panel's first frame %.1f ms\n", bench::sinceLaunch());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    shortcut->handleHotKey(shortcut->identifier());
+}
+
+int firstPanel(char* program) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    return TonlarkApp::main(argc, argv, [](QQmlEngine& engine) {
+        // The screen modules above the shell, as the program installs them.
+        Window::install(engine);
+        Editors::install(engine);
+        Settings::install(engine);
+        QTimer::singleShot(0, qApp, pressPanelHotKey);
+        QTimer::singleShot(20000, qApp, [] { fail("no panel frame within 20 s"); });
+    });
+}
+
+// ---- Cold starts of both, in turn ----
+
+// The simulated machine of the program's starts, as the program reads it from a file.
+std::string scenarioJson() {
+    const AudioScenario s = bench::world(playing, SoundSpec::Kind::noise, true);
+    nlohmann::json devices = nlohmann::json::array();
+    for (const auto& d : s.devices) devices.push_back({{"uid", d.uid}, {"name", d.name}, {"isDefault", d.isDefault}});
+    nlohmann::json processes = nlohmann::json::array();
+    for (const auto& p : s.processes) {
+        nlohmann::json sound = {{"kind", "noise"}, {"levelDB", p.sound.levelDB}};
+        if (p.sound.pattern) {
+            sound["pattern"] = {{"on", p.sound.pattern->on}, {"off", p.sound.pattern->off}, {"offset", p.sound.pattern->offset}};
+        }
+        processes.push_back({{"pid", p.pid}, {"parentPid", p.parentPid}, {"executablePath", p.executablePath},
+                             {"startTime", p.startTime}, {"bundleID", *p.bundleID},
+                             {"localizedName", p.localizedName}, {"activationPolicy", p.activationPolicy},
+                             {"sound", sound}});
+    }
+    return nlohmann::json{{"devices", devices}, {"processes", processes}}.dump();
+}
+
+// The user of the starts: preferences, data and the simulated machine, in a folder of its own.
+struct Profile final {
+    QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Profile() {
+        const QDir root(folder.path());
+        for (const char* sub : {"config", "data", "state"}) root.mkpath(QString::fromLatin1(sub));
+        QFile scenario(root.filePath(QStringLiteral("scenario.json")));
+        if (scenario.open(QIODevice::WriteOnly)) scenario.write(QByteArray::fromStdString(scenarioJson()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), root.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("TONLARK_AUDIO_SCENARIO"), scenario.fileName());
+    }
+};
+
+// Launches `program` and reads the milliseconds of its output line that starts with `label`.
+std::optional<double> launch(const Profile& profile, const QString& program, const QStringList& arguments,
+                             const char* label) {
+    QProcessEnvironment env = profile.env;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    env.insert(QString::fromLatin1(bench::launchedVariable),
+               QString::number(static_cast<qulonglong>(bench::monotonicMs() * 1e6)));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::nullopt;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(label)) return line.mid(int(std::strlen(label))).trimmed().split(' ').front().toDouble();
+    }
+    return std::nullopt;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int starts(int argc, char** argv, int runs) {
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString trivial = QFileInfo(self).dir().filePath(QStringLiteral("trivial_window"));
+    const QStringList firstPanel{QStringLiteral("--first-panel")};
+    const char* panelLine = "start to the panel's first frame";
+    // A user who has used the program before: the first start of all writes the preferences
+    // for the first time, which no later start does.
+    const Profile profile;
+    if (!launch(profile, self, firstPanel, panelLine)) {
+        std::fprintf(stderr, "desktop_probe: the program's first start failed\n");
         return 1;
     }
-    waitForFrame(*view);
-    std::printf("start to first frame %.0f ms\n", sinceStart());
-    LiveWorld::spin(1);
-    report("trivial window shown");
+    std::vector<double> trivialMs, panelMs;
+    std::printf("run  trivial window  program's panel  (ms from launch to first frame)\n");
+    for (int i = 0; i < runs; ++i) {
+        const auto t = launch(profile, trivial, {}, "start to first frame");
+        const auto p = launch(profile, self, firstPanel, panelLine);
+        if (!t || !p) {
+            std::fprintf(stderr, "desktop_probe: run %d failed (%s)\n", i + 1, t ? "the program" : "the trivial window");
+            return 1;
+        }
+        trivialMs.push_back(*t);
+        panelMs.push_back(*p);
+        std::printf("%3d  %14.1f  %15.1f\n", i + 1, *t, *p);
+        std::fflush(stdout);
+    }
+    const double t = median(trivialMs), p = median(panelMs);
+    std::printf("median %12.1f  %15.1f   ratio %.2f\n", t, p, p / t);
     return 0;
 }
 
-int program() {
+// ---- Memory ----
+
+int memory() {
     bench::application();
-    LiveWorld w(7, SoundSpec::Kind::noise, true, 0);
+    LiveWorld w(playing, SoundSpec::Kind::noise, true, 0);
     Appearance appearance;
     QQmlEngine engine;
     bench::installScreens(engine, appearance);
@@ -111,27 +219,25 @@ int program() {
     MenuBarController controller(*w.model, tray, engine, appearance, actions);
     controller.showPanel(false);
     waitForFrame(*controller.panelWindow());
-    std::printf("start to the panel's first frame %.0f ms\n", sinceStart());
     controller.panelWindow()->close();
     LiveWorld::spin(1);
-    report("after start");
+    bench::reportMemory("after start");
 
     controller.showPanel(false);
     LiveWorld::spin(1);
-    report("panel open");
+    bench::reportMemory("panel open");
     controller.showMixer();
     LiveWorld::spin(1);
-    report("mixer open");
-    QElapsedTimer reopen;
+    bench::reportMemory("mixer open");
     controller.showDiagnostics();
     LiveWorld::spin(1);
-    report("diagnostics open (with the mixer)");
+    bench::reportMemory("diagnostics open (with the mixer)");
     controller.showSettingsWindow();
     controller.showMixer();
     controller.showDiagnostics();
     controller.showPanel(false);
     LiveWorld::spin(1);
-    report("every window open");
+    bench::reportMemory("every window open");
 
     // What making the mixer again costs, the measure of how long a closed one is worth keeping.
     controller.setClosedWindowLifetime(std::chrono::milliseconds(200));
@@ -140,13 +246,14 @@ int program() {
     }
     controller.panelWindow()->close();
     LiveWorld::spin(1);
+    QElapsedTimer reopen;
     reopen.start();
     controller.showMixer();
     waitForFrame(*controller.mixerWindow());
     std::printf("mixer made again and drawn in %lld ms\n", reopen.elapsed());
     controller.mixerWindow()->close();
     LiveWorld::spin(3);
-    report("every window closed, 3 s later");
+    bench::reportMemory("every window closed, 3 s later");
     controller.stop();
     return 0;
 }
@@ -155,6 +262,8 @@ int program() {
 }  // namespace tonlark
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--trivial") return tonlark::trivial();
-    return tonlark::program();
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--first-panel") return tonlark::firstPanel(argv[0]);
+    if (mode == "--starts") return tonlark::starts(argc, argv, argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
+    return tonlark::memory();
 }

@@ -65,14 +65,9 @@ T.AbstractButton {
         radius: control.focusRadius
     }
 
-    // The tooltip exists only for a button that has one.
-    KitLoader {
-        active: control.helpText !== ""
-        sourceComponent: KitToolTip {
-            objectName: "toolTip"
-            parent: control
-            text: control.helpText
-            visible: control.hovered
-        }
+    HoverToolTip {
+        target: control
+        text: control.helpText
+        shown: control.hovered
     }
 }

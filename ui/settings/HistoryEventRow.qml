@@ -76,8 +76,9 @@ Item {
                     font: Theme.font(Theme.Caption)
                     color: Theme.secondary
                     HoverHandler { id: ageHover }
-                    KitToolTip {
-                        visible: ageHover.hovered
+                    HoverToolTip {
+                        target: ageHover.parent
+                        shown: ageHover.hovered
                         text: row.when
                     }
                 }

@@ -190,9 +190,10 @@ Item {
                     isMuted: groupState.muted
                     onMoved: groupState.setVolume(value)
                     HoverHandler { id: faderHover }
-                    KitToolTip {
+                    HoverToolTip {
+                        target: faderHover.parent
                         text: qsTr("Group volume scales each member’s individual level")
-                        visible: faderHover.hovered && !fader.pressed
+                        shown: faderHover.hovered && !fader.pressed
                     }
                 }
                 Text {

@@ -93,9 +93,10 @@ Item {
                 accessibleRole: Accessible.Button
                 Accessible.name: text
                 onClicked: bar.state.enableDiscovery()
-                KitToolTip {
+                HoverToolTip {
+                    target: enableButton
                     text: qsTr("Find apps playing audio. Saved controls stay available.")
-                    visible: enableButton.hovered
+                    shown: enableButton.hovered
                 }
             }
             ControlSessionActions {

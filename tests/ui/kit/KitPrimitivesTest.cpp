@@ -114,6 +114,31 @@ TEST(KitButtons, ThePressActionDoesWhatAClickDoesAndNothingWhenDisabled) {
     }
 }
 
+// A button's tooltip is made when the pointer comes to rest on it, follows its help text and is
+// released when the pointer leaves; the other buttons keep none.
+TEST(KitButtons, TheTooltipExistsOnlyWhileThePointerRestsOnItsButton) {
+    QuickScene scene;
+    auto* root = scene.load(buttons);
+    ASSERT_NE(root, nullptr);
+    QQuickItem* mute = scene.find("mute");
+    const auto tips = [root] { return root->findChildren<QObject*>(QStringLiteral("toolTip")); };
+    EXPECT_TRUE(tips().isEmpty());
+
+    QTest::mouseMove(&scene.window(), QuickScene::centre(mute).toPoint());
+    scene.settle();
+    ASSERT_EQ(tips().size(), 1);
+    QObject* tip = tips().front();
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Mute"));
+    EXPECT_FALSE(tip->property("visible").toBool());  // the tooltip's delay runs first
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 2000);
+    mute->setProperty("helpText", QStringLiteral("Unmute"));
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Unmute"));
+
+    QTest::mouseMove(&scene.window(), QuickScene::centre(scene.find("plain")).toPoint());
+    scene.settle();
+    EXPECT_TRUE(tips().isEmpty());
+}
+
 TEST(KitButtons, AKindOfButtonReadsAsItsOwnRole) {
     QuickScene scene;
     auto* root = scene.load(R"(
