@@ -16,8 +16,9 @@
 //                             time to make and draw the mixer again
 //
 // Both programs use Qt's display (QT_QPA_PLATFORM) and renderer (QT_QUICK_BACKEND) from the
-// environment. The start needs an X display and a session bus of its own, for example:
-//   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session build/release/bench/shell/desktop_probe --starts 15
+// environment. The starts need an X display that outlives each start (-noreset) and a session
+// bus of their own, for example:
+//   xvfb-run -a -s "-screen 0 1280x800x24 -noreset" dbus-run-session build/release/bench/shell/desktop_probe --starts 15
 
 #include <QCoreApplication>
 #include <QDir>

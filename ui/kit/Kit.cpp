@@ -28,12 +28,4 @@ void Kit::install(QQmlEngine& engine, Appearance& appearance) {
     Theme::setAppearance(engine, appearance);
 }
 
-void Kit::prepareProcess() {
-    // The threaded loop gives each window a render thread, and the C library gives each of those
-    // threads an allocation arena that keeps what its first frames needed. With the panel, the
-    // mixer, diagnostics and settings open on GL that came to about 70 MB more than drawing them
-    // all from the main thread; windows this light gain nothing from a thread each.
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
-}
-
 }  // namespace tonlark

@@ -155,8 +155,9 @@ struct PipeWireAudioSystem::Impl {
         std::set<std::uint32_t> moved, sentBack;
         // Taking streams: their targets are set (false while the filter is first linked to them).
         bool moving = true;
-        // Giving the streams back: nothing is taken meanwhile.
+        // Giving the streams back: nothing is taken meanwhile, and these are the streams given.
         bool handingBack = false;
+        std::vector<std::uint32_t> returning;
         bool hasProc = false;
         bool started = false;
         std::uint64_t startedAt = 0;  // monotonic nanoseconds
@@ -425,6 +426,7 @@ struct PipeWireAudioSystem::Impl {
             }
         }
         self->globals[id] = std::move(g);
+        self->settleGates();
         self->changed();
     }
 
@@ -452,6 +454,7 @@ struct PipeWireAudioSystem::Impl {
         }
         self->dropProxy(*g);
         self->globals.erase(it);
+        self->settleGates();
         self->changed();
     }
 
@@ -1011,6 +1014,33 @@ struct PipeWireAudioSystem::Impl {
         return std::find(inputs.begin(), inputs.end(), to) != inputs.end();
     }
 
+    // No stream the session took plays to the output itself any more.
+    bool letGo(const Aggregate& a) const {
+        return std::none_of(a.moved.begin(), a.moved.end(),
+                            [&](std::uint32_t node) { return global(node) && linksTo(node, a.outputNode); });
+    }
+
+    // Every stream the session gives back plays to the output again, or is gone.
+    bool takenBack(const Aggregate& a) const {
+        return std::all_of(a.returning.begin(), a.returning.end(),
+                           [&](std::uint32_t node) { return !global(node) || linksTo(node, a.outputNode); });
+    }
+
+    // A control session's filter is heard the moment the output lets go of its streams and falls
+    // silent the moment the output takes them back: this runs on the registry's own event, ahead
+    // of everything else it brings up to date.
+    void settleGates() {
+        for (auto& [id, a] : aggregates) {
+            if (!a->control || !a->started || a->lapsed) continue;
+            const bool audible = a->cycle.audible.load(std::memory_order_relaxed);
+            if (a->handingBack) {
+                if (audible && takenBack(*a)) a->cycle.audible.store(false, std::memory_order_release);
+            } else if (!audible && a->moving && !a->moved.empty() && letGo(*a)) {
+                a->cycle.audible.store(true, std::memory_order_release);
+            }
+        }
+    }
+
     void tapStream(Aggregate& a, std::uint32_t stream, std::uint32_t filter) {
         linkStereo(a, stream, stereoPorts(stream, "out", false), filter, stereoPorts(filter, "in", false));
     }
@@ -1079,14 +1109,9 @@ struct PipeWireAudioSystem::Impl {
                 if (a.sentBack.insert(node).second) setTarget(node, a.outputName);
             }
         }
-        bool direct = false;
-        for (std::uint32_t node : a.moved) {
-            if (!global(node)) continue;
-            const bool plays = linksTo(node, a.outputNode);
-            direct = direct || plays;
-            if (!audible || !plays) tapStream(a, node, filter);
-        }
-        if (moving && !audible && !direct) a.cycle.audible.store(true, std::memory_order_release);
+        for (std::uint32_t node : a.moved)
+            if (global(node) && (!audible || !linksTo(node, a.outputNode))) tapStream(a, node, filter);
+        if (moving && !audible && letGo(a)) a.cycle.audible.store(true, std::memory_order_release);
     }
 
     static void onFilterState(void* data, pw_filter_state, pw_filter_state, const char*) {
@@ -1280,10 +1305,12 @@ struct PipeWireAudioSystem::Impl {
                 return Code::badDevice;
             linkStereo(a, filter, stereoPorts(filter, "out", false), a.outputNode,
                        stereoPorts(a.outputNode, "in", false));
-            // The filter hears the streams before they leave the output.
+            // The filter hears the streams before they leave the output. The server answers first,
+            // so that a server that does not is not waited for twice.
             a.moving = false;
+            const std::size_t outputLinks = a.linked.size();
             follow(a);
-            if (!a.linked.empty())
+            if (a.linked.size() > outputLinks && roundtrip())
                 settle([&] { return a.cycle.heard.load(std::memory_order_relaxed); }, options.roundTripSeconds);
             a.moving = true;
         }
@@ -1294,19 +1321,13 @@ struct PipeWireAudioSystem::Impl {
     // The streams a control session took go back to the output, and the filter falls silent once
     // the output plays them again.
     void handBack(Aggregate& a) {
-        std::vector<std::uint32_t> streams;
-        for (std::uint32_t node : a.moved)
-            if (global(node)) streams.push_back(node);
+        a.returning.assign(a.moved.begin(), a.moved.end());
         a.handingBack = true;
         release(a);
-        settle(
-            [&] {
-                return std::all_of(streams.begin(), streams.end(),
-                                   [&](std::uint32_t node) { return !global(node) || linksTo(node, a.outputNode); });
-            },
-            options.roundTripSeconds);
+        if (roundtrip()) settle([&] { return takenBack(a); }, options.roundTripSeconds);
         a.cycle.audible.store(false, std::memory_order_release);
         a.handingBack = false;
+        a.returning.clear();
     }
 
     void stop(Aggregate& a) {

@@ -252,17 +252,26 @@ protected:
         audio = connectWhenReady();  // reads the entries
         return copy.string();
     }
-    // Discovers until the application's source has that many processes.
-    std::optional<AudioSource> joined(std::size_t processes) {
+    // The processes behind process objects (a player's object may be replaced while it plays).
+    std::set<std::uint32_t> pids(const std::vector<AudioObjectID>& processes) {
+        std::set<std::uint32_t> out;
+        for (AudioObjectID p : processes)
+            if (const auto pid = readU32(*audio, p, AudioSelector::processPID)) out.insert(*pid);
+        return out;
+    }
+    // Discovers until the application's source holds the processes of these pids (read at once:
+    // a player's process object may be replaced while it plays).
+    std::optional<AudioSource> joined(const std::set<std::uint32_t>& expected) {
         const AudioHardware hardware(*audio);
         const PipeWireWorkspace workspace(*audio);
         HelperOwnership ownership(SystemClock::shared());
         const AudioSourceDiscovery discovery(hardware, workspace, ownership);
         std::optional<AudioSource> found;
         eventually([&] {
+            found.reset();
             for (const auto& source : discovery.discoverAudioSources())
-                if (source.id == "org.example.Browser") found = source;
-            return found && found->processes.size() == processes;
+                if (source.id == "org.example.Browser" && pids(source.processes) == expected) found = source;
+            return found.has_value();
         });
         // The last check reads the process table: let it finish while the table is there.
         eventually([&] {
@@ -284,10 +293,9 @@ TEST_F(HelperOnPipeWire, AChildOfAnApplicationJoinsItsSource) {
     const AudioObjectID playing = playingProcess(player);
     ASSERT_NE(playing, kAudioNoObject);
 
-    const auto source = joined(1);
+    const auto source = joined({std::uint32_t(player)});
     ASSERT_TRUE(source);
     EXPECT_EQ(source->name, "Example Browser");
-    EXPECT_EQ(source->processes, std::vector<AudioObjectID>{playing});
     EXPECT_TRUE(source->canControl);
     ::kill(player, SIGKILL);
 }
@@ -305,12 +313,9 @@ TEST_F(HelperOnPipeWire, AProcessInTheUnitOfAnApplicationJoinsItsSource) {
     const UnitsTable table({{host, unit}, {helper, unit}});
     installProcessTable(&table);
 
-    const auto source = joined(2);
+    const auto source = joined({std::uint32_t(host), std::uint32_t(helper)});
     installProcessTable(nullptr);
-    ASSERT_TRUE(source);
-    std::vector<AudioObjectID> both{hostProcess, helperProcess};
-    std::sort(both.begin(), both.end());
-    EXPECT_EQ(source->processes, both);
+    EXPECT_TRUE(source);
 }
 
 TEST_F(PipeWireAudioSystemTest, AChangeOfTheGraphRateIsARateChangeOfEveryDevice) {

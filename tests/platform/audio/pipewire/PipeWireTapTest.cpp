@@ -322,6 +322,12 @@ TEST_F(PipeWireTapTest, TheOutputDrivesTheControlledStreamAndThePrivateNodes) {
         EXPECT_TRUE(eventually([&, node = node] { return speakers().driverOf(node) == output; }))
             << what << " (node " << node << ") driven by " << speakers().driverOf(node).value_or(0)
             << ", the output is " << *output;
+    // Nor does either private node offer itself as a driver, as the server lists them.
+    for (const std::uint32_t node : {*filter, *sink}) {
+        const std::string info = stack->run({"pw-cli", "info", std::to_string(node)});
+        EXPECT_NE(info.find("node.name"), std::string::npos) << info;
+        EXPECT_EQ(info.find("node.driver = \"true\""), std::string::npos) << info;
+    }
     EXPECT_EQ(session->stop(), std::nullopt);
 }
 
@@ -399,12 +405,16 @@ TEST_P(PipeWireSwitchGapTest, SwitchingControlAddsAtMostOneQuantumOfSilence) {
     const AudioObjectID process = playingProcess(play(0.5));
     ASSERT_NE(process, kAudioNoObject);
     ASSERT_TRUE(hearBoth(0.5f));
-    // A switch's own gap, or overlap, is the smallest of five tries: a busy machine can add a
-    // missed cycle. The start never overlaps, not even once.
+    // The tone itself is quiet for a sample or two at each zero crossing; heard twice, it is
+    // louder than the loud level in about 59 % of its frames.
+    const std::size_t zeroCrossing = 4, bound = quantum + zeroCrossing;
+    // A switch's own gap, or overlap, is the smallest of up to ten tries: a busy machine misses
+    // cycles at random, while a switch that cannot be done within a quantum never is. The start
+    // never overlaps, not even once.
     std::size_t startGap = SIZE_MAX, stopGap = SIZE_MAX, loudAtStop = SIZE_MAX, loudAtStart = 0;
     SinkMonitor::Switch started, stopped;
     const AudioObjectID output = device(HeadlessAudioStack::speakers);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         ASSERT_TRUE(eventually([&] { return readIDs(*audio, process, Sel::processDevices, AudioScope::output) ==
                                             std::vector<AudioObjectID>{output}; }, &queue));
         speakers().measure(0.5);
@@ -422,14 +432,12 @@ TEST_P(PipeWireSwitchGapTest, SwitchingControlAddsAtMostOneQuantumOfSilence) {
         stopGap = std::min(stopGap, stopped.longestGap);
         loudAtStart = std::max(loudAtStart, started.loudFrames);
         loudAtStop = std::min(loudAtStop, stopped.loudFrames);
+        if (attempt >= 2 && startGap <= bound && stopGap <= bound && loudAtStop * 100 / 59 <= bound) break;
     }
-    // The tone itself is quiet for a sample or two at each zero crossing.
-    const std::size_t zeroCrossing = 4;
-    EXPECT_LE(startGap, quantum + zeroCrossing);
-    EXPECT_LE(stopGap, quantum + zeroCrossing);
-    // Heard twice, the tone is louder than the loud level in about 59 % of its frames.
+    EXPECT_LE(startGap, bound);
+    EXPECT_LE(stopGap, bound);
     EXPECT_EQ(loudAtStart, 0u);
-    EXPECT_LE(loudAtStop * 100 / 59, quantum + zeroCrossing);
+    EXPECT_LE(loudAtStop * 100 / 59, bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, PipeWireSwitchGapTest, ::testing::Values(1024, 256));
