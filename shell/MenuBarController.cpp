@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <cmath>
 #include <malloc.h>
 
 #include "library/MixerWorkspace.h"
@@ -34,6 +36,70 @@ void later(const std::shared_ptr<MenuBarController*>& alive, std::function<void(
         if (auto token = weak.lock()) work(**token);
     });
 }
+
+// Fits a window and the frame the window manager drew around it into `area` (in points): a moment
+// after the window is first exposed, when the window manager has framed it. Window managers differ
+// in where they put a window asked for a place (the window there, or its frame there), so the
+// window is moved by how far it lies off its place, as the X server has it, and looked at again.
+// It goes with the window.
+class FrameFit final : public QObject {
+public:
+    FrameFit(QWindow& window, QRect area) : QObject(&window), window_(window), area_(area) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_.isExposed()) {
+            window_.removeEventFilter(this);
+            later();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int settleTime = 200;  // ms for the window manager to frame and place it
+    // The looks after each move, at most.
+    static constexpr int passes = 3;
+
+    void later() {
+        QTimer::singleShot(settleTime, this, [this] {
+            if (fit() && ++pass_ < passes) {
+                later();
+            } else {
+                deleteLater();
+            }
+        });
+    }
+
+    // True when it moved the window.
+    bool fit() {
+        const std::optional<X11Windows::Framed> now = X11Windows::framedPlace(window_);
+        if (!now) return false;
+        // In points, the frame rounded up and the area kept within the screen.
+        const qreal ratio = std::max<qreal>(1, window_.devicePixelRatio());
+        const auto points = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
+        const QMargins frame(points(now->window.left() - now->frame.left()), points(now->window.top() - now->frame.top()),
+                             points(now->frame.right() - now->window.right()),
+                             points(now->frame.bottom() - now->window.bottom()));
+        const QRect area = window_.screen() ? area_.intersected(window_.screen()->geometry()) : area_;
+        const QPointF at(now->window.left() / ratio, now->window.top() / ratio);
+        const QSizeF size(now->window.width() / ratio, now->window.height() / ratio);
+        const QRectF framed(at - QPointF(frame.left(), frame.top()),
+                            size + QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom()));
+        if (QRectF(area).contains(framed)) return false;
+        const QRect wanted = MenuBarController::windowPlacement(size.toSize(), area, frame);
+        const QPointF by = QPointF(wanted.topLeft()) - at;
+        window_.setMinimumSize(window_.minimumSize().boundedTo(wanted.size()));
+        window_.resize(wanted.size());
+        window_.setPosition(window_.position() + by.toPoint());
+        return true;
+    }
+
+    QWindow& window_;
+    QRect area_;
+    int pass_ = 0;
+};
 
 // The panel's colour for the icon: light on a dark panel, dark on a light one.
 QColor iconColor(const Appearance& appearance) {
@@ -223,13 +289,14 @@ QRect MenuBarController::panelPlacement(QSize panel, std::optional<QRect> item, 
 
 int MenuBarController::panelHeightLimit(QRect screen) { return std::max(screen.height() - 2 * panelGap, 200); }
 
-QRect MenuBarController::windowPlacement(QSize wanted, QRect screen) {
-    const QSize size = wanted.boundedTo(screen.size()).expandedTo(QSize(1, 1));
-    QRect frame(QPoint(), size);
-    frame.moveCenter(screen.center());
-    frame.moveLeft(std::max(frame.left(), screen.left()));
-    frame.moveTop(std::max(frame.top(), screen.top()));
-    return frame;
+QRect MenuBarController::windowPlacement(QSize wanted, QRect screen, QMargins frame) {
+    const QRect inside = screen.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(inside.size()).expandedTo(QSize(1, 1));
+    QRect placed(QPoint(), size);
+    placed.moveCenter(inside.center());
+    placed.moveLeft(std::max(placed.left(), inside.left()));
+    placed.moveTop(std::max(placed.top(), inside.top()));
+    return placed;
 }
 
 void MenuBarController::showPanel(bool settingsPage) {
@@ -281,6 +348,8 @@ void MenuBarController::placeWindow(QQuickView& window, QSize wanted, QSize mini
     const QRect frame = windowPlacement(wanted, area);
     window.setMinimumSize(minimum.boundedTo(frame.size()));
     window.setGeometry(frame);
+    // The window manager's frame fits too, once it is known.
+    new FrameFit(window, area);
 }
 
 void MenuBarController::handleOutsideClick() {

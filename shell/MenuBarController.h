@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QMargins>
 #include <QRect>
 #include <QTimer>
 #include <chrono>
@@ -84,9 +85,10 @@ public:
     static QRect panelPlacement(QSize panel, std::optional<QRect> item, std::optional<QPoint> pointer, QRect screen);
     // The tallest the panel may be on a screen's available area; its lists scroll in what is left.
     static int panelHeightLimit(QRect screen);
-    // Where a window of `wanted` size goes when first shown: centred in `screen`, made smaller
-    // where it does not fit, never outside it.
-    static QRect windowPlacement(QSize wanted, QRect screen);
+    // Where a window of `wanted` size goes when first shown: centred in `screen` with the window
+    // manager's `frame` (title bar and borders) around it, made smaller where the two do not fit,
+    // never outside it. The window's own area, without the frame.
+    static QRect windowPlacement(QSize wanted, QRect screen, QMargins frame = {});
 
     // The status item's own menu, for hosts that open it themselves.
     static QString panelSettingsText();

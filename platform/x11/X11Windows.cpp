@@ -22,12 +22,16 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return found;
 }
 
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 void X11Windows::showAsPanel(QWindow& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = connection();
+    if (!c) return;
     const auto id = xcb_window_t(window.winId());
 
     const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
@@ -57,6 +61,39 @@ void X11Windows::showAsPanel(QWindow& window) {
                             states.data());
     }
     xcb_flush(c);
+}
+
+std::optional<X11Windows::Framed> X11Windows::framedPlace(QWindow& window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window.handle()) return std::nullopt;
+    const auto id = xcb_window_t(window.winId());
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
+    std::uint32_t sides[4] = {};  // left, right, top, bottom
+    bool framed = false;
+    if (xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            std::copy_n(static_cast<const std::uint32_t*>(xcb_get_property_value(reply)), 4, sides);
+            framed = true;
+        }
+        std::free(reply);
+    }
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    if (!framed || !geometry) {
+        std::free(geometry);
+        return std::nullopt;
+    }
+    xcb_translate_coordinates_reply_t* onRoot =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr);
+    if (!onRoot) {
+        std::free(geometry);
+        return std::nullopt;
+    }
+    const QRect place(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+    std::free(onRoot);
+    std::free(geometry);
+    return Framed{place, place.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3]))};
 }
 
 }  // namespace tonlark

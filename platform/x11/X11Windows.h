@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <optional>
+
 class QWindow;
 
 namespace tonlark {
@@ -13,6 +16,14 @@ struct X11Windows final {
     // the states the window has). Makes the native window when there is none yet; give it before
     // every show, since the window manager drops these when a window is withdrawn.
     static void showAsPanel(QWindow& window);
+    // Where the window and the frame the window manager drew around it (_NET_FRAME_EXTENTS) are
+    // on the screen now, as the X server has them, in pixels; nothing off X11 or before the window
+    // manager has framed it.
+    struct Framed {
+        QRect window;
+        QRect frame;
+    };
+    static std::optional<Framed> framedPlace(QWindow& window);
 };
 
 }  // namespace tonlark

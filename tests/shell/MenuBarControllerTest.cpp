@@ -144,17 +144,24 @@ TEST(MenuBarController, ThePanelSitsUnderTheItemElseByThePointerElseAtTheTopRigh
 }
 
 TEST(MenuBarController, WindowsOpenInsideTheScreensAvailableArea) {
+    const QMargins titleBar(1, 20, 1, 5);  // openbox's frame, in pixels
     const struct {
         QSize wanted;
         QRect area;
+        QMargins frame;
         QRect placed;
     } cases[] = {
-        {{1060, 700}, {0, 0, 1280, 800}, {110, 50, 1060, 700}},
-        {{1060, 700}, {0, 28, 640, 372}, {0, 28, 640, 372}},  // a scale of 2 on 1280 x 800, below a panel
-        {{580, 560}, {1280, 0, 1024, 400}, {1280 + 222, 0, 580, 400}},
+        {{1060, 700}, {0, 0, 1280, 800}, {}, {110, 50, 1060, 700}},
+        {{1060, 700}, {0, 28, 640, 372}, {}, {0, 28, 640, 372}},  // a scale of 2 on 1280 x 800, below a panel
+        {{580, 560}, {1280, 0, 1024, 400}, {}, {1280 + 222, 0, 580, 400}},
+        // With the frame: the window gives up the frame's room.
+        {{1280, 744}, {0, 27, 1280, 773}, titleBar, {1, 49, 1278, 744}},
+        {{1060, 700}, {0, 0, 1280, 800}, titleBar, {110, 58, 1060, 700}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MenuBarController::windowPlacement(c.wanted, c.area), c.placed) << c.wanted.width();
+        const QRect placed = MenuBarController::windowPlacement(c.wanted, c.area, c.frame);
+        EXPECT_EQ(placed, c.placed) << c.wanted.width();
+        EXPECT_TRUE(c.area.contains(placed.marginsAdded(c.frame)));
     }
 }
 

@@ -20,7 +20,7 @@ T.TextField {
     font: Theme.font(Theme.Body)
     color: Theme.primary
     // White on the deep accent: 5.8:1 in light, 7.6:1 in dark.
-    selectionColor: Theme.dark ? "#0b5e57" : Theme.accentDeep
+    selectionColor: Theme.textSelection
     selectedTextColor: "white"
     placeholderTextColor: Theme.tertiary
     selectByMouse: true

@@ -49,6 +49,10 @@ void Theme::setAppearance(Appearance* appearance) {
 QColor Theme::accent() const { return StudioPalette::color(StudioPalette::Name::accent, flags()); }
 QColor Theme::accentBright() const { return StudioPalette::color(StudioPalette::Name::accentBright, flags()); }
 QColor Theme::accentDeep() const { return StudioPalette::color(StudioPalette::Name::accentDeep, flags()); }
+Rgba Theme::textSelection(const AppearanceFlags& a) {
+    return a.dark ? Rgba{11 / 255.0, 94 / 255.0, 87 / 255.0} : StudioPalette::accentDeep(a);
+}
+QColor Theme::textSelection() const { return textSelection(flags()).toColor(); }
 QColor Theme::caution() const { return StudioPalette::color(StudioPalette::Name::caution, flags()); }
 QColor Theme::cautionFill() const { return StudioPalette::color(StudioPalette::Name::cautionFill, flags()); }
 QColor Theme::danger() const { return StudioPalette::color(StudioPalette::Name::danger, flags()); }

@@ -7,6 +7,7 @@
 #include <QtQml/qqml.h>
 
 #include "platform/appearance/Appearance.h"
+#include "ui/kit/Rgba.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -35,6 +36,8 @@ class Theme final : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     Q_PROPERTY(QColor accentBright READ accentBright NOTIFY changed)
     Q_PROPERTY(QColor accentDeep READ accentDeep NOTIFY changed)
+    // Behind selected text, which is white.
+    Q_PROPERTY(QColor textSelection READ textSelection NOTIFY changed)
     Q_PROPERTY(QColor caution READ caution NOTIFY changed)
     Q_PROPERTY(QColor cautionFill READ cautionFill NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
@@ -72,6 +75,8 @@ public:
     QColor accent() const;
     QColor accentBright() const;
     QColor accentDeep() const;
+    QColor textSelection() const;
+    static Rgba textSelection(const AppearanceFlags& a);
     QColor caution() const;
     QColor cautionFill() const;
     QColor danger() const;

@@ -11,6 +11,7 @@
 #include "ui/kit/StudioPalette.h"
 #include "ui/kit/StudioPrimaryButtonStyle.h"
 #include "ui/kit/StudioSecondaryButtonStyle.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/TonlarkSurfaceModifier.h"
 
 namespace tonlark {
@@ -112,6 +113,8 @@ std::vector<ContrastPair> ThemeContrast::pairs(const AppearanceFlags& a) {
     out.push_back({"primary button label", "its fill, top", button.label, button.fillTop, text});
     out.push_back({"primary button label", "its fill, bottom", button.label, button.fillBottom, text});
 
+    // Selected text in the fields and the diagnostic report.
+    add("selected text", {{"text selection", Theme::textSelection(a)}}, Rgba::white(), text);
     for (bool muted : {false, true}) {
         const auto mute = MuteToggleButton::style(a, muted, false);
         std::vector<Surface> fills;

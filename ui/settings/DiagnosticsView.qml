@@ -173,7 +173,7 @@ Item {
                     font.family: "monospace"
                     font.pixelSize: Theme.font(Theme.Caption).pixelSize
                     color: Theme.primary
-                    selectionColor: Theme.dark ? "#0b5e57" : Theme.accentDeep
+                    selectionColor: Theme.textSelection
                     selectedTextColor: "white"
                     Accessible.role: Accessible.EditableText
                     Accessible.name: qsTr("Diagnostic report")

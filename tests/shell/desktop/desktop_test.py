@@ -294,6 +294,26 @@ class Desktop:
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
 
+    def absolute_place(self, window):
+        """The window's place on the screen as the X server has it (xdotool adds the frame to it)."""
+        out = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                key, _, value = line.strip().partition(":")
+                values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
+                int(values["Height"]))
+
+    def frame_extents(self, window):
+        """The window manager's frame around a window (left, right, top, bottom), zeros without one."""
+        out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=self.env, capture_output=True,
+                             text=True).stdout
+        if "=" not in out:
+            return 0, 0, 0, 0
+        left, right, top, bottom = [int(v) for v in out.split("=")[1].split(",")]
+        return left, right, top, bottom
+
     def windows(self):
         """The program's visible windows as (width, height)."""
         found = self.xdotool("search", "--onlyvisible", "--class", "Tonlark")
@@ -639,14 +659,24 @@ def scaled_start(desktop, bus, strip):
     second = desktop.start([desktop.args.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     second.wait(timeout=15)
     wait_for("the scaled mixer window", lambda: any(w >= 1000 for w, h in desktop.windows()))
-    time.sleep(0.3)
-    # The window manager's frame comes on top of the client area the program places.
-    for window in desktop.window_ids():
-        x, y, w, h = desktop.window_place(window)
-        if x < 0 or y < strip or w > 1280 or h > 800 - strip + 2:  # a point rounds to two pixels
-            raise Failure("a scaled window is at %d,%d, %dx%d: outside the available area" % (x, y, w, h))
+    # The window with the window manager's frame around it (openbox's title bar and borders), once
+    # the program has fitted the two.
+    def placed():
+        framed = []
+        for window in desktop.window_ids():
+            x, y, w, h = desktop.absolute_place(window)
+            left, right, top, bottom = desktop.frame_extents(window)
+            framed.append(((x, y, w, h), (left, right, top, bottom),
+                           top > 0 and x - left >= 0 and y - top >= strip and x + w + right <= 1280
+                           and y + h + bottom <= 800))
+        return framed
+    try:
+        wait_for("the scaled mixer window and its frame inside the available area",
+                 lambda: all(inside for _, _, inside in placed()), timeout=3)
+    except Failure:
+        raise Failure("a scaled window lies outside the available area with its frame: %r" % placed())
     stop(program, "the scaled start")
-    print("ok: at a scale of 2 the panel and the mixer window stay inside the screen's available area")
+    print("ok: at a scale of 2 the panel and the mixer window (with its frame) stay inside the screen's available area")
 
 
 def registered_items(bus):

@@ -63,7 +63,8 @@ TEST(ThemeContrast, IncreasedContrastHoldsEveryTextToTheFullRatio) {
             }
         }
         for (const char* role : {"primary text", "secondary text", "tertiary text", "accent text", "caution text",
-                                 "danger text", "badge text", "primary button label", "muted symbol", "menu text"}) {
+                                 "danger text", "badge text", "primary button label", "muted symbol", "menu text",
+                                 "selected text"}) {
             EXPECT_TRUE(measured.count(role)) << role;
         }
     }

@@ -187,6 +187,14 @@ TEST_F(DiagnosticsWindow, DoneAndEscapeCloseTheWindowAndTheNextShowStartsAfresh)
     QTest::keyClick(window, Qt::Key_Escape);
     settle();
     EXPECT_EQ(window, nullptr);
+
+    // The report text takes the keys after a click into it; Escape still closes the window.
+    open();
+    click("reportText");
+    ASSERT_TRUE(item("reportText")->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(window, nullptr);
 }
 
 }  // namespace
