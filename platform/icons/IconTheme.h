@@ -23,9 +23,9 @@ public:
 // that shows again, or at every change of the row.
 class DesktopIconTheme final : public IconTheme {
 public:
-    // Makes sure the application's icon lookup searches every place the freedesktop icon theme
-    // specification names ($XDG_DATA_HOME and $XDG_DATA_DIRS "icons", ~/.icons, and
-    // /usr/share/pixmaps for unthemed icons), and a theme ("hicolor") where the platform names none.
+    // Makes sure the application's icon lookup searches every place freedesktop icon themes live
+    // ($XDG_DATA_HOME and $XDG_DATA_DIRS "icons", ~/.icons, and /usr/share/pixmaps for unthemed
+    // icons), and a theme ("hicolor") where the platform names none.
     DesktopIconTheme();
     bool hasIcon(const QString& name) const override;
     QImage image(const QString& name, QSize size) const override;

@@ -1914,6 +1914,8 @@ std::optional<std::uint32_t> PipeWireAudioSystem::nodeOf(AudioObjectID object) c
     return std::nullopt;
 }
 
+const DesktopEntryIndex& PipeWireAudioSystem::desktopEntries() const { return impl_->desktopEntries; }
+
 std::vector<PipeWireAudioSystem::ClientApplication> PipeWireAudioSystem::clientApplications() const {
     Impl& i = *impl_;
     Locked lock(i.loop);

@@ -9,6 +9,8 @@
 
 namespace tonlark {
 
+class DesktopEntryIndex;
+
 // The audio system of a Linux desktop, over a PipeWire server with its session manager
 // (WirePlumber).
 //
@@ -108,6 +110,9 @@ public:
     };
     // In the order the processes appeared.
     std::vector<ClientApplication> clientApplications() const;
+    // The desktop entries, read once when the system connected (and not changed after): which
+    // entry starts which program, with its name and icon.
+    const DesktopEntryIndex& desktopEntries() const;
 
     // --- for diagnostics and tests
     // The server's node id behind a device, process stream or aggregate device; nothing when the

@@ -1,5 +1,6 @@
 #include "platform/audio/pipewire/PipeWireWorkspace.h"
 
+#include "platform/audio/pipewire/PipeWireIdentity.h"
 #include "platform/workspace/DesktopEntries.h"
 
 #include <unistd.h>
@@ -33,7 +34,7 @@ RunningApplication running(const PipeWireAudioSystem::ClientApplication& client)
 }  // namespace
 
 PipeWireWorkspace::PipeWireWorkspace(const PipeWireAudioSystem& audio)
-    : audio_(audio), entries_(DesktopEntryIndex::read(DesktopEntryIndex::standardDataFolders())) {}
+    : audio_(audio) {}
 
 std::vector<RunningApplication> PipeWireWorkspace::runningApplications() const {
     std::vector<RunningApplication> apps;
@@ -50,15 +51,16 @@ std::optional<RunningApplication> PipeWireWorkspace::runningApplication(std::int
     if (pid <= 0) return std::nullopt;
     const auto path = executable(pid);
     auto identity = flatpakApplicationID(pid);
-    if (!identity && path) identity = entries_.entryFor(baseName(*path), true);
+    const DesktopEntryIndex& entries = audio_.desktopEntries();
+    if (!identity && path) identity = entries.entryFor(baseName(*path), true);
     if (!identity) return std::nullopt;
     RunningApplication app;
     app.processIdentifier = pid;
     app.activationPolicy = ActivationPolicy::regular;
     app.bundleIdentifier = identity;
     app.executablePath = path;
-    app.localizedName = entries_.nameOf(*identity);
-    app.iconName = entries_.iconOf(*identity);
+    app.localizedName = entries.nameOf(*identity);
+    app.iconName = entries.iconOf(*identity);
     return app;
 }
 

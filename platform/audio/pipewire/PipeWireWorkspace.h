@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/audio/pipewire/PipeWireAudioSystem.h"
-#include "platform/audio/pipewire/PipeWireIdentity.h"
 #include "platform/workspace/Workspace.h"
 
 namespace tonlark {
@@ -15,7 +14,7 @@ namespace tonlark {
 // sandbox or of the desktop entry that starts its program. Any thread.
 class PipeWireWorkspace final : public Workspace {
 public:
-    // The audio system must outlive the workspace. The desktop entries are read once, here.
+    // The audio system must outlive the workspace; its desktop entries are the ones used here.
     explicit PipeWireWorkspace(const PipeWireAudioSystem& audio);
 
     // The playing processes that have an application identity.
@@ -26,7 +25,6 @@ public:
 
 private:
     const PipeWireAudioSystem& audio_;
-    DesktopEntryIndex entries_;
 };
 
 }  // namespace tonlark
