@@ -106,6 +106,15 @@ QColor iconColor(const Appearance& appearance) {
     return appearance.dark() ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1E, 0x1E, 0x1E);
 }
 
+// True while the keyboard focus is inside one of the window's popups (a menu, a popover, a
+// dialog): they sit on the window's overlay.
+bool focusInPopup(const QQuickWindow& window) {
+    for (const QQuickItem* item = window.activeFocusItem(); item; item = item->parentItem()) {
+        if (item->inherits("QQuickOverlay")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
@@ -361,6 +370,8 @@ bool MenuBarController::handlePanelKey(int key, Qt::KeyboardModifiers modifiers,
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if (!panelShown()) return false;
     if (!window || window != panel_.get()) return false;
+    // An open menu or popover of the panel takes Escape first, and closes.
+    if (focusInPopup(*panel_)) return false;
     // A sheet: a modal window that belongs to the panel.
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
         if (w->isVisible() && w->transientParent() == panel_.get() && w->modality() != Qt::NonModal) return false;

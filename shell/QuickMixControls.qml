@@ -11,8 +11,10 @@ RowLayout {
     objectName: "quickMixControls"
 
     property QtObject model: null
+    // True while an application is under control: with none, the buttons would act on nothing.
+    readonly property bool needed: quickMix.shown
 
-    visible: quickMix.shown
+    visible: needed
     spacing: 6
 
     QuickMix {

@@ -241,6 +241,17 @@ TEST_F(PanelTest, PauseResumeAndAConfirmedReset) {
     EXPECT_FALSE(item("pauseControlButton")->isEnabled());
 }
 
+TEST_F(PanelTest, EscapeClosesAnOpenMenuFirstAndThenThePanel) {
+    click("sessionMenuButton");
+    ASSERT_TRUE(shown("resetMenuItem"));
+    QTest::keyClick(controller->panelWindow(), Qt::Key_Escape);
+    ShellWorld::settle();
+    EXPECT_FALSE(shown("resetMenuItem"));
+    EXPECT_TRUE(controller->panelShown());
+    QTest::keyClick(controller->panelWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->panelShown());
+}
+
 TEST_F(PanelTest, TheIntroductionStartsDiscoveryThroughTheMixerWindow) {
     EXPECT_TRUE(shown("enableDiscoveryButton"));
     EXPECT_FALSE(shown("sampleMixButton"));  // no screen module here provides the sample mix

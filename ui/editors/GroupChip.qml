@@ -12,8 +12,8 @@ KitButton {
     implicitHeight: row.implicitHeight + 10
     accessibleName: name
     accessibleRole: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: selected
+    accessibleCheckable: true
+    accessibleChecked: selected
 
     KitBox {
         anchors.fill: parent

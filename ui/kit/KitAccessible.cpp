@@ -30,6 +30,12 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleQuickItem::state();
+        // A kit button's own checked state, not the one Qt's button wrote as it was made.
+        const QVariant checkable = item()->property("accessibleCheckable");
+        if (checkable.isValid()) {
+            s.checkable = checkable.toBool();
+            s.checked = s.checkable && item()->property("accessibleChecked").toBool();
+        }
         if (!item()->isEnabled()) {
             s.disabled = true;
             s.focusable = false;

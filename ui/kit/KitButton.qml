@@ -40,10 +40,15 @@ T.AbstractButton {
     // The role assistive technology reads; a kind of button sets its own here, not on Accessible,
     // so that this default cannot win over it when `checkable` changes.
     property int accessibleRole: checkable ? Accessible.CheckBox : Accessible.Button
+    // The checked state assistive technology reads. A kind of button that shows another state
+    // than `checked` (a switch that never flips itself, a chosen segment or preset) sets these,
+    // not Accessible's: Qt's buttons write their own `checked` there as they are made.
+    property bool accessibleCheckable: checkable
+    property bool accessibleChecked: checked
     Accessible.role: accessibleRole
     Accessible.name: accessibleName !== "" ? accessibleName : text
-    Accessible.checkable: checkable
-    Accessible.checked: checked
+    Accessible.checkable: accessibleCheckable
+    Accessible.checked: accessibleChecked
     Accessible.onPressAction: control.trigger()
     Accessible.onToggleAction: control.trigger()
     Keys.onReturnPressed: control.trigger()

@@ -14,6 +14,10 @@ Item {
     property bool showDot: false
     property int tone: StatusBadge.Neutral
 
+    // A screen reader reads the condition as the text it shows ("Copied", "Live").
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.text
+
     readonly property real horizontalPadding: 6
     readonly property real verticalPadding: 2
     readonly property real spacing: 4

@@ -45,8 +45,8 @@ Item {
                 text: modelData
                 accessibleRole: Accessible.PageTab
                 Accessible.name: text
-                Accessible.checkable: true
-                Accessible.checked: chosen
+                accessibleCheckable: true
+                accessibleChecked: chosen
                 onClicked: picker.activated(index)
                 background: KitBox {
                     cornerRadius: 5

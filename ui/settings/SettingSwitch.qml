@@ -23,8 +23,8 @@ KitButton {
 
     accessibleRole: Accessible.CheckBox
     Accessible.name: control.label
-    Accessible.checkable: true
-    Accessible.checked: control.on
+    accessibleCheckable: true
+    accessibleChecked: control.on
     onClicked: control.switched(!control.on)
 
     background: KitBox {

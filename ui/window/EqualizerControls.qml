@@ -47,8 +47,8 @@ ColumnLayout {
                 implicitWidth: chipText.implicitWidth + 16
                 implicitHeight: chipText.implicitHeight + 8
                 accessibleName: modelData
-                Accessible.checkable: true
-                Accessible.checked: selected
+                accessibleCheckable: true
+                accessibleChecked: selected
                 onActivated: eq.applyPreset(index)
                 KitBox {
                     anchors.fill: parent

@@ -80,8 +80,9 @@ Item {
             spacing: bar.singleRow ? 8 : 6
 
             QuickMixControls {
+                id: headerQuickMix
                 objectName: "headerQuickMix"
-                visible: bar.state.showsQuickMix
+                visible: bar.state.showsQuickMix && headerQuickMix.needed
                 model: bar.model
             }
             StudioPrimaryButton {

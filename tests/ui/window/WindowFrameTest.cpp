@@ -101,8 +101,11 @@ TEST_F(WindowTest, TheSidebarCountsControlledAppsAndItsFooterFollowsDiscovery) {
     EXPECT_EQ(text("footerTitle"), QStringLiteral("Discovery active"));
     EXPECT_EQ(text("footerDetail"), QStringLiteral("Monitoring audio"));
     EXPECT_FALSE(within(item("sectionRow0"), "countBadge")->isVisible());
+    // Quick mute acts on controlled apps: with none it is not offered.
+    EXPECT_FALSE(shown("headerQuickMix"));
 
     control(playerID);
+    EXPECT_TRUE(shown("headerQuickMix"));
     control(callsID);
     EXPECT_EQ(text(within(item("sectionRow0"), "countText")), QStringLiteral("2"));
     EXPECT_EQ(text("footerDetail"), QStringLiteral("2 controlled"));
