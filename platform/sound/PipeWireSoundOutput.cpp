@@ -190,7 +190,8 @@ bool PipeWireSoundOutput::start(double sampleRate, SoundRender render, std::func
     pw_stream_add_listener(c->stream, &c->streamListener, &Connection::streamEvents, c.get());
 
     std::uint8_t buffer[512];
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof buffer);
     spa_audio_info_raw info{};
     info.format = SPA_AUDIO_FORMAT_F32;
     info.rate = rate;
