@@ -28,7 +28,6 @@ bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::funct
     auto pipeWire = std::make_unique<PipeWireSoundOutput>(std::move(options));
     if (pipeWire->start(sampleRate, render, onFailure, error)) {
         active_ = std::move(pipeWire);
-        pipeWire_ = true;
         return true;
     }
     // A PipeWire server that answered but refused the stream is the answer; only where none
@@ -38,7 +37,6 @@ bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::funct
     std::string qtError;
     if (qt->start(sampleRate, std::move(render), std::move(onFailure), qtError)) {
         active_ = std::move(qt);
-        pipeWire_ = false;
         return true;
     }
     error = "No sound server answers.";
@@ -48,11 +46,6 @@ bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::funct
 void DesktopSoundOutput::stop() {
     if (active_) active_->stop();
     active_.reset();
-}
-
-const char* DesktopSoundOutput::through() const {
-    if (!running()) return "";
-    return pipeWire_ ? "PipeWire" : "Qt";
 }
 
 }  // namespace tonlark

@@ -25,12 +25,8 @@ public:
     void stop() override;
     bool running() const override { return active_ && active_->running(); }
 
-    // Which output the running stream goes through (for tests): "PipeWire", "Qt" or empty.
-    const char* through() const;
-
 private:
     std::unique_ptr<SoundOutput> active_;
-    bool pipeWire_ = false;
 };
 
 }  // namespace tonlark
