@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -140,10 +141,16 @@ TEST(PipeWireSoundOutput, TellsOnTheMainThreadWhenTheServerGoesAndNotOnceStopped
     ASSERT_TRUE(output.start(rate, tone.render(), failures.callback(), error)) << error;
     ASSERT_TRUE(eventually([&] { return tone.frames.load() > 0; }));
 
-    // The server goes (and comes back): the loss is told once, on the thread that drains.
+    // The server goes (and comes back): the loss is told once, on the thread that drains. The
+    // server may end the stream before it closes the connection, so either can be what is told.
     stack.restartServer(false);
     EXPECT_TRUE(eventually([&] { return !failures.told.empty(); }, &queue));
-    EXPECT_EQ(failures.told, std::vector<std::string>{"The sound server went away."});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    queue.drain();
+    ASSERT_EQ(failures.told.size(), 1u);
+    EXPECT_TRUE(failures.told[0] == "The sound server went away." ||
+                failures.told[0].starts_with("The sound output failed"))
+        << failures.told[0];
     EXPECT_FALSE(failures.offCaller);
     EXPECT_TRUE(output.running()) << "only the owner stops it";
     output.stop();
