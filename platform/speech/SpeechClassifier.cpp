@@ -987,7 +987,13 @@ double SpeechClassifier::plausibility(const Features& f) {
     // Not one voiced frame, in bursts that stand 35 dB over the stream's background: claps,
     // knocks, bursts of noise out of silence.
     const double bursts = f.voicedFraction > 0 ? 1 : under(f.excess, 30, 35);
-    return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts;
+    // Voicing held through the second: a talker alternates voiced and unvoiced sounds several
+    // times a second, so the mean periodicity of the active frames stays near 0.5 at most and the
+    // voiced stretches last a few tenths of a second on average (half a second only for a drawn-out
+    // vowel); a sung or played line holds its voicing from note to note.
+    const double heldVoicing = under(f.periodicity, 0.55, 0.65);
+    const double longVoicing = under(f.voicedRuns, 25, 40);
+    return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts * heldVoicing * longVoicing;
 }
 
 }  // namespace tonlark

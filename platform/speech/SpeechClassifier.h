@@ -168,7 +168,8 @@ public:
     // (tremolo, swelling noise, a cadence of notes or tones), and one or two steady partials that
     // hold most of the power with their pitches held (dialled digits, signal tones), nearly all of
     // the power in one or two partials (a sine, a struck bar), a spectral balance that swings by
-    // tens of dB (a sweep), and bursts out of silence without one voiced frame (claps, knocks).
+    // tens of dB (a sweep), bursts out of silence without one voiced frame (claps, knocks), and
+    // voicing held through the second (a sung or played line).
     static double plausibility(const Features& features);
 
     // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
