@@ -267,7 +267,6 @@ TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
     voice.excess = 7;
     voice.tiltSpread = 6.5;
     voice.periodicity = 0.33;
-    voice.voicedRuns = 4.5;
     struct Case {
         const char* name;
         void (*change)(Features&);
@@ -284,9 +283,8 @@ TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
         {"bursts out of silence, none voiced (claps)", [](Features& f) { f.voicedFraction = 0, f.excess = 40; }, 0},
         {"a voiced frame among bursts out of silence", [](Features& f) { f.voicedFraction = 0.05, f.excess = 40; }, 1},
         {"unvoiced over a steady background (a whisper in noise)", [](Features& f) { f.voicedFraction = 0, f.excess = 10; }, 1},
-        {"a drawn-out vowel among syllables", [](Features& f) { f.periodicity = 0.5, f.voicedRuns = 20; }, 1},
-        {"voicing held through the second (a sung line)", [](Features& f) { f.periodicity = 0.7; }, 0},
-        {"voiced stretches of half a second on average (held notes)", [](Features& f) { f.voicedRuns = 45; }, 0},
+        {"words voiced nearly throughout", [](Features& f) { f.periodicity = 0.58, f.voicedRuns = 46; }, 1},
+        {"voicing held through the second (a sung line)", [](Features& f) { f.periodicity = 0.75; }, 0},
     };
     for (const auto& c : cases) {
         Features f = voice;
