@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -28,6 +29,7 @@ namespace tonlark {
 namespace {
 
 const QString shellModule = QStringLiteral("qrc:/qt/qml/Tonlark/Shell/");
+const char* const panelFile = "PanelFrame.qml";
 
 // Runs `work` with the controller on a later turn of the event loop, when it still exists.
 void later(const std::shared_ptr<MenuBarController*>& alive, std::function<void(MenuBarController&)> work) {
@@ -137,7 +139,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     setClosedWindowLifetime(closedWindowLifetime);
 
     // The panel: a frameless window above the others that follows its content's size.
-    panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
+    panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -194,6 +196,25 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
 MenuBarController::~MenuBarController() {
     alive_.reset();
     if (keyMonitorInstalled_ && qApp) qApp->removeEventFilter(this);
+}
+
+std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& engine) {
+    // The modules the panel's screens import are imported here first: a module's plugin is set up
+    // on the engine's thread, and the loader thread would wait for this thread at the first of
+    // them until the panel is made.
+    {
+        QQmlComponent imports(&engine);
+        imports.setData("import QtQuick\n"
+                        "import QtQuick.Layouts\n"
+                        "import QtQuick.Templates\n"
+                        "import Qt.labs.platform\n"
+                        "import Tonlark.Kit\n"
+                        "import Tonlark.Shell\n"
+                        "QtObject {}\n",
+                        QUrl());
+    }
+    return std::make_unique<QQmlComponent>(&engine, QUrl(shellModule + QString::fromLatin1(panelFile)),
+                                           QQmlComponent::Asynchronous);
 }
 
 std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {

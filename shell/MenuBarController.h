@@ -11,6 +11,7 @@
 
 #include "platform/tray/StatusTray.h"
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickView;
 class QWindow;
@@ -51,6 +52,11 @@ public:
     MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
                       ShellActions& actions, QObject* parent = nullptr);
     ~MenuBarController() override;
+
+    // Starts reading the panel's screens on the engine's loader thread, while the caller goes on
+    // with its own start; making the panel then finds them read (or waits for what is left).
+    // Keep the result until the controller is made.
+    static std::unique_ptr<QQmlComponent> startLoadingPanel(QQmlEngine& engine);
 
     void statusItemClicked(StatusClick click);
     void togglePanel();

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSessionManager>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include "platform/tray/SystemStatusTray.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopPlatform.h"
+#include "shell/MenuBarController.h"
 #include "shell/SharedAppModel.h"
 #include "shell/Shell.h"
 #include "shell/SingleInstance.h"
@@ -95,11 +97,11 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     }
     std::vector<std::string> arguments(argv, argv + argc);
 
+    Kit::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonlark"));
     QApplication::setApplicationVersion(QStringLiteral(TONLARK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.tonlark.Tonlark"));
-    QApplication::setWindowIcon(windowIcon());
     // Closing the mixer window leaves the program running in the status area.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -137,6 +139,19 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         QCoreApplication::quit();
     });
 
+    // The screens first: the engine's loader thread reads the panel's while this thread goes on.
+    Appearance appearance;
+    DesktopAppearance desktopAppearance(appearance);
+    desktopAppearance.start();
+    ApplicationPalette::follow(appearance);
+    DesktopIconTheme icons;
+    QQmlEngine engine;
+    Kit::install(engine, appearance);
+    Shell::install(engine, &icons);
+    if (installScreens) installScreens(engine);
+    std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
+    QApplication::setWindowIcon(windowIcon());
+
     try {
         platform = std::make_unique<DesktopPlatform>();
     } catch (const AudioScenarioError& error) {
@@ -149,15 +164,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
     });
 
-    Appearance appearance;
-    DesktopAppearance desktopAppearance(appearance);
-    desktopAppearance.start();
-    ApplicationPalette::follow(appearance);
-    DesktopIconTheme icons;
-    QQmlEngine engine;
-    Kit::install(engine, appearance);
-    Shell::install(engine, &icons);
-    if (installScreens) installScreens(engine);
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {
         say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");
@@ -182,6 +188,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
                      });
 
     appDelegate.launch();
+    panelLoading.reset();
     const int status = QApplication::exec();
     appDelegate.terminate();
     platform->flushDefaults();  // the preferences' waiting writes reach the disk

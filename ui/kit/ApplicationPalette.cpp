@@ -14,7 +14,11 @@ QPalette ApplicationPalette::palette(const AppearanceFlags& a) {
     auto on = [&window](const Rgba& c) { return ThemeContrast::over(c, window).toColor(); };
     const QColor text = on(SystemColors::primary(a));
     const QColor secondary = on(SystemColors::secondary(a));
-    const QColor faint = on(SystemColors::tertiary(a));
+    // Disabled entries (an app that is not playing, in the pickers) stay readable: the tertiary
+    // grey where it keeps its contrast (the increased-contrast appearances), else the secondary.
+    const QColor disabledText = on(ThemeContrast::ratio(SystemColors::tertiary(a), window) >= ThemeContrast::text
+                                       ? SystemColors::tertiary(a)
+                                       : SystemColors::secondary(a));
 
     QPalette p;
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -24,9 +28,9 @@ QPalette ApplicationPalette::palette(const AppearanceFlags& a) {
         p.setColor(g, QPalette::AlternateBase, recessed.toColor());
         p.setColor(g, QPalette::Button, window.toColor());
         p.setColor(g, QPalette::ToolTipBase, window.toColor());
-        p.setColor(g, QPalette::WindowText, disabled ? faint : text);
-        p.setColor(g, QPalette::Text, disabled ? faint : text);
-        p.setColor(g, QPalette::ButtonText, disabled ? faint : text);
+        p.setColor(g, QPalette::WindowText, disabled ? disabledText : text);
+        p.setColor(g, QPalette::Text, disabled ? disabledText : text);
+        p.setColor(g, QPalette::ButtonText, disabled ? disabledText : text);
         p.setColor(g, QPalette::ToolTipText, text);
         p.setColor(g, QPalette::PlaceholderText, secondary);
         p.setColor(g, QPalette::BrightText, a.dark ? Qt::black : Qt::white);

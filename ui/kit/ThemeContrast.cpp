@@ -93,6 +93,9 @@ std::vector<ContrastPair> ThemeContrast::pairs(const AppearanceFlags& a) {
     const QPalette menus = ApplicationPalette::palette(a);
     const Rgba menu = Rgba::fromColor(menus.color(QPalette::Window));
     out.push_back({"menu text", "menu", Rgba::fromColor(menus.color(QPalette::Text)), menu, text});
+    out.push_back({"menu text, disabled", "menu",
+                   Rgba::fromColor(menus.color(QPalette::Disabled, QPalette::Text)), menu,
+                   contrast ? text : disabledText});
     out.push_back({"menu text, chosen", "menu, highlight", Rgba::fromColor(menus.color(QPalette::HighlightedText)),
                    Rgba::fromColor(menus.color(QPalette::Highlight)), text});
     if (!contrast) return out;

@@ -19,11 +19,13 @@ struct ContrastPair {
 
 // The theme's text and symbol colours on the surfaces they are drawn on, measured as WCAG 2
 // contrast ratios. In the increased-contrast appearances every text keeps 4.5:1 and every symbol
-// 3:1; in the others the primary, secondary and caution texts keep 4.5:1.
+// 3:1; in the others the primary, secondary and caution texts keep 4.5:1, and a disabled menu
+// entry 3:1.
 class ThemeContrast final {
 public:
     static constexpr double text = 4.5;
     static constexpr double symbol = 3.0;
+    static constexpr double disabledText = 3.0;
 
     // `top` laid over the opaque `bottom`.
     static Rgba over(const Rgba& top, const Rgba& bottom);

@@ -64,7 +64,7 @@ TEST(ThemeContrast, IncreasedContrastHoldsEveryTextToTheFullRatio) {
         }
         for (const char* role : {"primary text", "secondary text", "tertiary text", "accent text", "caution text",
                                  "danger text", "badge text", "primary button label", "muted symbol", "menu text",
-                                 "selected text"}) {
+                                 "menu text, disabled", "selected text"}) {
             EXPECT_TRUE(measured.count(role)) << role;
         }
     }
@@ -86,6 +86,26 @@ TEST(ApplicationPalette, TheApplicationsPaletteFollowsTheAppearance) {
                   StudioPalette::accent(appearance.flags()).toColor());
     }
     QGuiApplication::setPalette(before);
+}
+
+// A disabled menu entry (an app that is not playing, in the pickers) is readable on the menu and
+// still plainly dimmer than an enabled one, in every appearance.
+TEST(ApplicationPalette, DisabledMenuEntriesAreReadableAndDistinctFromEnabledOnes) {
+    for (const AppearanceFlags& a : everyAppearance()) {
+        const QPalette p = ApplicationPalette::palette(a);
+        const Rgba menu = Rgba::fromColor(p.color(QPalette::Window));
+        const Rgba enabled = Rgba::fromColor(p.color(QPalette::Active, QPalette::Text));
+        const std::string where = std::string(a.dark ? "dark" : "light") +
+                                  (a.increasedContrast ? ", increased contrast" : "") +
+                                  (a.reduceTransparency ? ", opaque" : "");
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            const Rgba disabled = Rgba::fromColor(p.color(QPalette::Disabled, role));
+            EXPECT_GE(ThemeContrast::ratio(disabled, menu), ThemeContrast::disabledText) << where;
+            // Enabled text stands out from disabled text as large text does from its background.
+            EXPECT_GE(ThemeContrast::ratio(enabled, disabled), 1.8) << where;
+            EXPECT_EQ(Rgba::fromColor(p.color(QPalette::Inactive, role)).toColor(), enabled.toColor()) << where;
+        }
+    }
 }
 
 }  // namespace
