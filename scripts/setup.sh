@@ -46,7 +46,7 @@ packages=(
 # tools/speech-eval/README.md): more speech synthesisers, recorded speech, a General MIDI
 # synthesiser and sound font. The build and the tests do not need them.
 if [ "${1:-}" = "--speech-eval" ]; then
-  packages+=(flite festival festvox-kallpc16k alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
+  packages+=(flite festival festvox-kallpc16k festvox-kdlpc16k festvox-italp16k festvox-itapc16k festvox-ru alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
     asterisk-core-sounds-it-wav asterisk-core-sounds-ru-wav
     fluidsynth fluid-soundfont-gm)
 fi

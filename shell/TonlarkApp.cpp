@@ -125,6 +125,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     }
     std::vector<std::string> arguments(argv, argv + argc);
 
+    Kit::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonlark"));
     QApplication::setApplicationVersion(QStringLiteral(TONLARK_VERSION));
