@@ -22,8 +22,8 @@ packages=(
   qt6-declarative-private-dev
   # fonts used by the interface
   fonts-inter fontconfig
-  # the X11 side of the desktop: key grabs and the tray selection
-  libxcb1-dev libxcb-keysyms1-dev
+  # the X11 side of the desktop: key grabs, the tray selection, the OpenGL driver loaded ahead
+  libxcb1-dev libxcb-keysyms1-dev libx11-dev libgl-dev libglx-dev
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
   # the desktop test: key presses through XTest, a stand-in tray host, the screenshot
@@ -46,7 +46,7 @@ packages=(
 # tools/speech-eval/README.md): more speech synthesisers, recorded speech, a General MIDI
 # synthesiser and sound font. The build and the tests do not need them.
 if [ "${1:-}" = "--speech-eval" ]; then
-  packages+=(flite festival festvox-kallpc16k alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
+  packages+=(flite festival festvox-kallpc16k festvox-kdlpc16k festvox-italp16k festvox-itapc16k festvox-ru alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
     asterisk-core-sounds-it-wav asterisk-core-sounds-ru-wav
     fluidsynth fluid-soundfont-gm)
 fi

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -28,6 +29,7 @@ namespace tonlark {
 namespace {
 
 const QString shellModule = QStringLiteral("qrc:/qt/qml/Tonlark/Shell/");
+const char* const panelFile = "PanelFrame.qml";
 
 // Runs `work` with the controller on a later turn of the event loop, when it still exists.
 void later(const std::shared_ptr<MenuBarController*>& alive, std::function<void(MenuBarController&)> work) {
@@ -118,7 +120,7 @@ bool focusInPopup(const QQuickWindow& window) {
 }  // namespace
 
 MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
-                                     ShellActions& actions, QObject* parent)
+                                     ShellActions& actions, QObject* parent, const PanelMaking& making)
     : QObject(parent),
       model_(model),
       item_(tray),
@@ -146,7 +148,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     setClosedWindowLifetime(closedWindowLifetime);
 
     // The panel: a frameless window above the others that follows its content's size.
-    panel_ = makeView("PanelFrame.qml", QStringLiteral("Tonlark"));
+    panel_ = makeView(panelFile, QStringLiteral("Tonlark"), making);
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -205,16 +207,47 @@ MenuBarController::~MenuBarController() {
     if (keyMonitorInstalled_ && qApp) qApp->removeEventFilter(this);
 }
 
-std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {
+std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& engine) {
+    // The modules the panel's screens import are imported here first: a module's plugin is set up
+    // on the engine's thread, and the loader thread would wait for this thread at the first of
+    // them until the panel is made.
+    {
+        QQmlComponent imports(&engine);
+        imports.setData("import QtQuick\n"
+                        "import QtQuick.Layouts\n"
+                        "import QtQuick.Templates\n"
+                        "import Qt.labs.platform\n"
+                        "import Tonlark.Kit\n"
+                        "import Tonlark.Shell\n"
+                        "QtObject {}\n",
+                        QUrl());
+    }
+    return std::make_unique<QQmlComponent>(&engine, QUrl(shellModule + QString::fromLatin1(panelFile)),
+                                           QQmlComponent::Asynchronous);
+}
+
+std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title,
+                                                        const PanelMaking& making) const {
+    // The content is made before its window: on OpenGL the first window's making sets up the
+    // display's OpenGL, which the start may have prepared beside the content's making.
+    if (making.beforeContent) making.beforeContent();
+    const QUrl source(shellModule + QString::fromLatin1(file));
+    auto component = std::make_unique<QQmlComponent>(&engine_, source);
+    QObject* content = nullptr;
+    if (component->isReady()) {
+        content = component->createWithInitialProperties({
+            {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)},
+            {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(panelNavigation_.get())},
+            {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
+        });
+    }
+    if (making.beforeWindow) making.beforeWindow();
     auto view = std::make_unique<QQuickView>(&engine_, nullptr);
     view->setTitle(title);
     view->setColor(Qt::transparent);
-    view->setInitialProperties({
-        {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)},
-        {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(panelNavigation_.get())},
-        {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
-    });
-    view->setSource(QUrl(shellModule + QString::fromLatin1(file)));
+    // The window shows the component's errors, if any, and owns both.
+    component->setParent(view.get());
+    view->setContent(source, component.release(), content);
     return view;
 }
 

@@ -52,11 +52,13 @@ Item {
         anchors.margins: 16
         spacing: 12
 
-        // ---- Settings page ----
-        PanelSettingsMenu {
-            visible: panelState.showingSettings
+        // ---- Settings page (made while it shows) ----
+        KitLoader {
+            objectName: "settingsPage"
+            active: panelState.showingSettings
+            visible: active
             Layout.fillWidth: true
-            panel: panelState
+            sourceComponent: PanelSettingsMenu { panel: panelState }
         }
 
         // ---- Main page ----
@@ -116,18 +118,23 @@ Item {
                            : introductionContent
         }
 
-        RecoveryNotice {
-            visible: !panelState.showingSettings && panelState.showsRecovery
+        // Made while there is something to recover from.
+        KitLoader {
+            objectName: "recoveryPlace"
+            active: panelState.showsRecovery
+            visible: active && !panelState.showingSettings
             Layout.fillWidth: true
-            message: panelState.errorText
-            kind: panelState.recoveryKind
-            actions: panelState.recoveryActionsFor(panelState.recoveryKind)
-            onRetry: panelState.retryRecovery()
-            onChooseShortcutTarget: panelState.chooseShortcutTarget()
-            onDismiss: panelState.dismissRecovery()
-            onDiagnostics: panelState.showDiagnostics()
-            onQuit: panelState.quitRestoringAudio()
-            onPrivacySettings: panelState.openPrivacySettings()
+            sourceComponent: RecoveryNotice {
+                message: panelState.errorText
+                kind: panelState.recoveryKind
+                actions: panelState.recoveryActionsFor(panelState.recoveryKind)
+                onRetry: panelState.retryRecovery()
+                onChooseShortcutTarget: panelState.chooseShortcutTarget()
+                onDismiss: panelState.dismissRecovery()
+                onDiagnostics: panelState.showDiagnostics()
+                onQuit: panelState.quitRestoringAudio()
+                onPrivacySettings: panelState.openPrivacySettings()
+            }
         }
 
         // Made only while the settings cannot be saved.
@@ -139,14 +146,20 @@ Item {
             sourceComponent: RecoveryNotice { message: panelState.saveProblemText }
         }
 
-        ResetConfirmation {
-            visible: !panelState.showingSettings && sessionActions.confirmingReset
+        // Made while it asks.
+        KitLoader {
+            objectName: "resetConfirmationPlace"
+            active: sessionActions.confirmingReset
+            visible: active && !panelState.showingSettings
+            focus: active
             Layout.fillWidth: true
-            onConfirmed: {
-                sessionActions.confirmingReset = false
-                panelState.resetControl()
+            sourceComponent: ResetConfirmation {
+                onConfirmed: {
+                    sessionActions.confirmingReset = false
+                    panelState.resetControl()
+                }
+                onCancelled: sessionActions.confirmingReset = false
             }
-            onCancelled: sessionActions.confirmingReset = false
         }
 
         Rectangle {

@@ -50,7 +50,10 @@ inline QApplication& application() {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    static auto* app = new QApplication(argc, argv);
+    static auto* app = [] {
+        Kit::prepareProcess();  // the windows are drawn as the program draws them
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 

@@ -9,7 +9,8 @@ namespace tonlark {
 
 // The program's own sound output: a stream of 32-bit float mono frames at one rate, pulled from
 // a render procedure of the caller's on the output's own thread. The desktop's implementation is
-// QtSoundOutput (platform/sound/QtSoundOutput.h); tests use CapturingSoundOutput.
+// DesktopSoundOutput (a PipeWire stream, or Qt Multimedia where no PipeWire server answers); tests
+// use CapturingSoundOutput.
 //
 // The render procedure fills `frames` frames into `out` each time it is called. It runs on the
 // output's thread, so it must not lock, allocate or block; it may be called until `stop` returns.

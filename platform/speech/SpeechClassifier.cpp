@@ -31,23 +31,6 @@ constexpr float kBandMeanRate = 0.01f;  // the running mean of a band follows it
 
 double dB(double power) { return 10 * std::log10(power + kTiny); }
 
-// The frame networks' first layers, input by input: [network][input * units + unit].
-const std::array<std::vector<float>, SpeechClassifier::kFrameNetworks>& frameWeights1() {
-    static const auto weights = [] {
-        std::array<std::vector<float>, SpeechClassifier::kFrameNetworks> out;
-        for (std::size_t e = 0; e < SpeechClassifier::kFrameNetworks; ++e) {
-            out[e].resize(SpeechClassifier::kFrameInputs * SpeechClassifier::kFrameHidden);
-            for (std::size_t u = 0; u < SpeechClassifier::kFrameHidden; ++u) {
-                for (std::size_t k = 0; k < SpeechClassifier::kFrameInputs; ++k) {
-                    out[e][k * SpeechClassifier::kFrameHidden + u] = kFrameWeights1[e][u][k];
-                }
-            }
-        }
-        return out;
-    }();
-    return weights;
-}
-
 double logistic(double x) { return 1 / (1 + std::exp(-x)); }
 
 // How steadily an envelope (dB, frame by frame; used as scratch) repeats: the highest normalised
@@ -80,8 +63,32 @@ double regularity(std::vector<double>& e) {
 
 }  // namespace
 
+const SpeechClassifier::FrameModel& SpeechClassifier::builtInFrameModel() {
+    static const FrameModel model = [] {
+        FrameModel m;
+        std::copy(std::begin(kFrameMean), std::end(kFrameMean), m.mean.begin());
+        std::copy(std::begin(kFrameScale), std::end(kFrameScale), m.scale.begin());
+        for (std::size_t e = 0; e < kFrameNetworks; ++e) {
+            m.weights1[e].resize(kFrameInputs * kFrameHidden);
+            for (std::size_t u = 0; u < kFrameHidden; ++u) {
+                for (std::size_t k = 0; k < kFrameInputs; ++k) m.weights1[e][k * kFrameHidden + u] = kFrameWeights1[e][u][k];
+            }
+            std::copy(std::begin(kFrameBias1[e]), std::end(kFrameBias1[e]), m.bias1[e].begin());
+            m.weights2[e].resize(kFrameHidden2 * kFrameHidden);
+            for (std::size_t u = 0; u < kFrameHidden2; ++u) {
+                std::copy(std::begin(kFrameWeights2[e][u]), std::end(kFrameWeights2[e][u]), m.weights2[e].begin() + long(u * kFrameHidden));
+            }
+            std::copy(std::begin(kFrameBias2[e]), std::end(kFrameBias2[e]), m.bias2[e].begin());
+            std::copy(std::begin(kFrameWeights3[e]), std::end(kFrameWeights3[e]), m.weights3[e].begin());
+            m.bias3[e] = kFrameBias3[e];
+        }
+        return m;
+    }();
+    return model;
+}
+
 SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, double overlap)
-    : rate_(sampleRate), step_(sampleRate / kAnalysisRate) {
+    : rate_(sampleRate), step_(sampleRate / kAnalysisRate), frameModel_(&builtInFrameModel()) {
     overlap = std::clamp(overlap, 0.0, 0.95);
     windowFrames_ = std::max<std::int64_t>(1, std::llround(windowSeconds * sampleRate));
     hopFrames_ = std::max<std::int64_t>(1, std::llround(windowSeconds * (1 - overlap) * sampleRate));
@@ -149,7 +156,6 @@ SpeechClassifier::SpeechClassifier(double sampleRate, double windowSeconds, doub
         melBins_.emplace_back(first, last);
     }
     frameFeatures_.resize(kFrameRing);
-    frameWeights1();  // the transposed weights are made here once, not on a stream's first frame
     posteriors_.assign(framesPerWindow_, 0.0f);
     re_.resize(kFft);
     im_.resize(kFft);
@@ -429,12 +435,13 @@ void SpeechClassifier::judgeFrame() {
     // start its first frame stands in.
     if (frameCount_ < kFrameDelay) return;
     const std::size_t judged = frameCount_ - kFrameDelay;
+    const FrameModel& model = *frameModel_;
     float* in = frameInput_.data();
     for (std::size_t p = 0; p < 2 * kFrameContext + 1; ++p) {
         const std::size_t at = judged + p * kFrameStride >= kFrameDelay ? judged + p * kFrameStride - kFrameDelay : 0;
         const auto& features = frameFeatures_[at % kFrameRing];
         for (std::size_t k = 0; k < kFrameFeatures; ++k) {
-            in[p * kFrameFeatures + k] = (features[k] - kFrameMean[k]) * kFrameScale[k];
+            in[p * kFrameFeatures + k] = (features[k] - model.mean[k]) * model.scale[k];
         }
     }
     float posterior = 0, networks = 0;
@@ -443,17 +450,18 @@ void SpeechClassifier::judgeFrame() {
         // Input by input over all units at once (the weights are held transposed), which keeps
         // each unit's sum in the same order while the units run side by side.
         float hidden[kFrameHidden] = {};
-        const float* w = frameWeights1()[e].data();
+        const float* w = model.weights1[e].data();
         for (std::size_t k = 0; k < kFrameInputs; ++k, w += kFrameHidden) {
             const float x = in[k];
             for (std::size_t u = 0; u < kFrameHidden; ++u) hidden[u] += w[u] * x;
         }
-        for (std::size_t u = 0; u < kFrameHidden; ++u) hidden[u] = std::tanh(hidden[u] + kFrameBias1[e][u]);
-        float z = kFrameBias3[e];
+        for (std::size_t u = 0; u < kFrameHidden; ++u) hidden[u] = std::tanh(hidden[u] + model.bias1[e][u]);
+        float z = model.bias3[e];
         for (std::size_t u = 0; u < kFrameHidden2; ++u) {
-            float a = kFrameBias2[e][u];
-            for (std::size_t k = 0; k < kFrameHidden; ++k) a += kFrameWeights2[e][u][k] * hidden[k];
-            z += kFrameWeights3[e][u] * std::tanh(a);
+            float a = model.bias2[e][u];
+            const float* w2 = model.weights2[e].data() + u * kFrameHidden;
+            for (std::size_t k = 0; k < kFrameHidden; ++k) a += w2[k] * hidden[k];
+            z += model.weights3[e][u] * std::tanh(a);
         }
         posterior += static_cast<float>(logistic(z));
         networks += 1;
@@ -987,7 +995,11 @@ double SpeechClassifier::plausibility(const Features& f) {
     // Not one voiced frame, in bursts that stand 35 dB over the stream's background: claps,
     // knocks, bursts of noise out of silence.
     const double bursts = f.voicedFraction > 0 ? 1 : under(f.excess, 30, 35);
-    return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts;
+    // Voicing held through the second: a talker alternates voiced and unvoiced sounds several
+    // times a second, so the mean periodicity of the active frames stays near 0.5 at most (0.6 in
+    // a few windows of voiced words only); a sung or played line holds its voicing from note to note.
+    const double heldVoicing = under(f.periodicity, 0.6, 0.7);
+    return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts * heldVoicing;
 }
 
 }  // namespace tonlark

@@ -71,6 +71,18 @@ public:
     static constexpr std::size_t kFrameInputs = (2 * kFrameContext + 1) * kFrameFeatures;
     static constexpr std::size_t kFrameHidden = 48, kFrameHidden2 = 24;
 
+    // The frame networks' weights, each first layer held input by input (as `judgeFrame` reads it).
+    struct FrameModel {
+        std::array<float, kFrameFeatures> mean{}, scale{};  // standardisation of each frame value
+        std::array<std::vector<float>, kFrameNetworks> weights1;  // [input * kFrameHidden + unit]
+        std::array<std::array<float, kFrameHidden>, kFrameNetworks> bias1{};
+        std::array<std::vector<float>, kFrameNetworks> weights2;  // [unit * kFrameHidden + input]
+        std::array<std::array<float, kFrameHidden2>, kFrameNetworks> bias2{}, weights3{};
+        std::array<float, kFrameNetworks> bias3{};
+    };
+    // The frame networks built in (fitted by tools/speech-eval).
+    static const FrameModel& builtInFrameModel();
+
     struct Features {
         double levelDB = -200;          // loudest frame of the window, dBFS
         double activeFraction = 0;      // frames within 30 dB of the loudest
@@ -168,7 +180,8 @@ public:
     // (tremolo, swelling noise, a cadence of notes or tones), and one or two steady partials that
     // hold most of the power with their pitches held (dialled digits, signal tones), nearly all of
     // the power in one or two partials (a sine, a struck bar), a spectral balance that swings by
-    // tens of dB (a sweep), and bursts out of silence without one voiced frame (claps, knocks).
+    // tens of dB (a sweep), bursts out of silence without one voiced frame (claps, knocks), and
+    // voicing held through the second (a sung or played line).
     static double plausibility(const Features& features);
 
     // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
@@ -177,6 +190,9 @@ public:
     // Only frame network `which` judges the frames (-1, the default: all of them, averaged); a
     // window network is fitted on the judgement of the frame network that has not heard the sound.
     void useFrameNetwork(int which) { frameNetwork_ = which; }
+    // Frames are judged by `model` (which must outlive the classifier) instead of the built-in
+    // networks: the evaluation judges a family by frame networks fitted without it.
+    void useFrameModel(const FrameModel& model) { frameModel_ = &model; }
 
     double sampleRate() const { return rate_; }
 
@@ -245,6 +261,7 @@ private:
     std::array<float, kFrameInputs> frameInput_{};
     std::vector<float>* frameSink_ = nullptr;
     int frameNetwork_ = -1;
+    const FrameModel* frameModel_;
     std::vector<double> excessMean_;  // window scratch: each frame's excess, mean over the bands
     std::vector<double> envelope_;    // window scratch: an envelope whose regularity is measured
     // The stream's past, for `setAgainstPast`; `judge` leaves the window's mean level and band

@@ -269,6 +269,7 @@ TEST(MenuBarController, ThePanelsButtonsReachTheOpenerInstalledAtTheMomentOfTheC
     play(shell, "LQ");
     int calls = 0;
     shell.model().showDiagnostics = [&calls] { ++calls; };  // installed after the panel was built
+    c.showPanel(true);  // the buttons are on the settings page
     auto* button = c.panelWindow()->rootObject()->findChild<QObject*>(QStringLiteral("diagnosticsButton"));
     ASSERT_NE(button, nullptr);
     QMetaObject::invokeMethod(button, "clicked");

@@ -223,6 +223,7 @@ struct Judged {
 // What the windows being judged are made of; each thread judges streams of its own.
 thread_local std::string current;  // the source, and how it was changed
 thread_local int frameNetwork = -1;  // the frame network that judges them (-1: all, as in use)
+thread_local const SpeechClassifier::FrameModel* frameModel = nullptr;  // their frame networks (nullptr: those built in)
 thread_local std::string currentVoice, currentBackground;  // their families, see `familyOf`
 
 // The frame networks are fitted on two halves of the tune part: the even and the odd sources of each
@@ -234,6 +235,7 @@ void judge(const Samples& s, const std::vector<char>* label, const std::string& 
            std::vector<Judged>& out) {
     SpeechClassifier classifier(kRate);
     classifier.useFrameNetwork(frameNetwork);
+    if (frameModel) classifier.useFrameModel(*frameModel);
     const std::size_t block = 1600;
     for (std::size_t at = 0; at < s.size(); at += block) {
         classifier.append(s.data() + at, std::min(block, s.size() - at), [&](const SpeechClassifier::Window& w) {
@@ -443,7 +445,9 @@ Samples colour(Samples s, std::mt19937& random) {
 }
 
 // `fitting`: every sound of the tune part is judged by the frame network fitted on the other half.
-std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false) {
+// `model`: the frame networks that judge (nullptr: those built in).
+std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false,
+                          const SpeechClassifier::FrameModel* model = nullptr) {
     const fs::path root = corpus / part;
     std::vector<Judged> out;
     const auto speech = folder(root, "speech");
@@ -467,6 +471,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
         frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameModel = model;
         currentClip = int(n);
         currentPiece = -1;
         currentVoice = familyOf("speech", c.name);
@@ -546,6 +551,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const std::string& row = rows.at(c.category);
         current = c.name;
         frameNetwork = fitting ? int((half(index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameModel = model;
         currentClip = -1;
         currentPiece = pieceOf(&c);
         currentVoice.clear();
@@ -935,14 +941,15 @@ int levels(const fs::path& corpus, const std::string& part) {
 // Leaves whole families out: every voice, every family of music, singing and percussion, every kind of
 // noise and tone is held out in turn, and its windows (alone, and for voices and backgrounds, in
 // every mix it is in) are judged by window networks fitted without any window it is in. The
-// families are dealt into folds, a fold's families left out together. Both parts are pooled; the
-// frame networks are those in use (a tune source is judged by the one that has not heard it, an
-// eval source by both, which have heard neither).
-void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting) {
-    const std::size_t folds = std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5;
-    // Two networks of 100 epochs a fold unless the fit settings say otherwise.
-    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fitting);
-    // Families by kind, dealt round the folds.
+// families are dealt into folds, a fold's families left out together. Both parts are pooled. The
+// windows of a fold (`perFold`, the same for all folds when empty) were judged by frame networks
+// fitted without the fold's families, or by those in use (a tune source by the one that has not
+// heard it, an eval source by both, which have heard neither); `all` has every window in the
+// same order, and tells what each one is.
+std::size_t foldCount() { return std::getenv("SPEECH_EVAL_FOLDS") ? std::stoul(std::getenv("SPEECH_EVAL_FOLDS")) : 5; }
+
+// The fold of every family, voices and the other sounds dealt round the folds kind by kind.
+std::map<std::string, std::size_t> foldsOf(const std::vector<Judged>& all, std::size_t folds) {
     std::map<std::string, std::vector<std::string>> byKind;
     {
         std::map<std::string, int> seen;
@@ -959,6 +966,14 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
         for (std::size_t i = 0; i < names.size(); ++i) foldOf[names[i]] = (i + shift) % folds;
         shift += names.size();
     }
+    return foldOf;
+}
+
+void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vector<Judged>>& perFold, const std::string& fitting) {
+    const std::size_t folds = foldCount();
+    // Two networks of 100 epochs a fold unless the fit settings say otherwise.
+    const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fitting);
+    std::map<std::string, std::size_t> foldOf = foldsOf(all, folds);
     auto inFold = [&](const std::string& family, std::size_t fold) { return !family.empty() && foldOf[family] == fold; };
     // The confidence of each window from the fold that left out its voice, and from the one that left out its background.
     std::vector<double> byVoice(all.size(), -1), byBackground(all.size(), -1);
@@ -969,17 +984,19 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
         for (std::size_t t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 for (std::size_t fold = t; fold < folds; fold += threads) {
+                    const std::vector<Judged>& windows = perFold.empty() ? all : perFold[fold];
                     std::vector<Judged> kept;
-                    for (const auto& j : all) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                    for (const auto& j : windows) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
                     const auto nets = fit(kept, settings, true);
                     for (std::size_t i = 0; i < all.size(); ++i) {
+                        const auto& features = windows[i].features;
                         if (inFold(all[i].voice, fold)) {
-                            voiceNetworks[i] = confidenceOf(nets, all[i].features, false);
-                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(all[i].features);
+                            voiceNetworks[i] = confidenceOf(nets, features, false);
+                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(features);
                         }
                         if (inFold(all[i].background, fold)) {
-                            backgroundNetworks[i] = confidenceOf(nets, all[i].features, false);
-                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(all[i].features);
+                            backgroundNetworks[i] = confidenceOf(nets, features, false);
+                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(features);
                         }
                     }
                     std::fprintf(stderr, "fold %zu fitted on %zu windows\n", fold, kept.size());
@@ -1050,8 +1067,9 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
     }
     std::sort(voices.begin(), voices.end());
     std::sort(others.begin(), others.end());
-    std::printf("Leave one family out: %zu windows of both parts, %zu folds, window networks fitted without the fold's families "
-                "(%zu networks, %d epochs)\n\n", all.size(), folds, settings.networks, settings.epochs);
+    std::printf("Leave one family out: %zu windows of both parts, %zu folds, window networks%s fitted without the fold's families "
+                "(%zu networks, %d epochs)\n\n", all.size(), folds, perFold.empty() ? "" : " and frame networks", settings.networks,
+                settings.epochs);
     std::printf("Voices (speech found), worst first:\n\n| voice | clean | music 6 dB below | noise 6 dB below | music at equal level | noise at equal level | pauses called speech |\n|---|---|---|---|---|---|---|\n");
     for (const auto& [worst, family] : voices) {
         const auto& c = table[family];
@@ -1097,21 +1115,6 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::string& fitting
                 sounds.share(), overall["singing"].share(), overall["percussion"].share());
 }
 
-int families(const fs::path& corpus) {
-    std::vector<Judged> all = build(corpus, "tune", true, true), eval = build(corpus, "eval", true);
-    all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
-    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
-    // windows, with its full tables and a line that sums it up.
-    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    for (std::size_t from = 0;;) {
-        const std::size_t to = std::min(fits.find(';', from), fits.size());
-        leaveFamiliesOut(all, fits.substr(from, to - from));
-        std::fflush(stdout);
-        if (to >= fits.size()) return 0;
-        from = to + 1;
-    }
-}
-
 // The frame network: fitted on every frame of the tune part's sounds, speech frames labelled by the
 // clean source's activity, with more music under the voices at random levels and offsets.
 struct FrameStream {
@@ -1134,7 +1137,15 @@ struct FrameNetwork {
     float& b3() { return params[P - 1]; }
 };
 
-int frames(const fs::path& corpus, const fs::path& target) {
+// Fitted frame networks, with the standardisation of their inputs.
+struct FrameFit {
+    std::array<double, FrameNetwork::F> mean{}, scale{};
+    std::vector<FrameNetwork> nets;
+};
+
+// Fits the frame networks on the tune part, leaving out every stream that holds a family
+// `leftOut` names (as voice or background; an empty function leaves none out).
+FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut, bool verbose) {
     constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2,
                           P = FrameNetwork::P;
     constexpr std::size_t C = SpeechClassifier::kFrameContext, S = SpeechClassifier::kFrameStride,
@@ -1156,6 +1167,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
         const std::vector<char>* label;
         float speechWeight, otherWeight;
         std::size_t half;
+        std::string voice, background;  // families, see `familyOf`
     };
     std::vector<Job> jobs;
     std::mt19937 random(2718);
@@ -1164,12 +1176,13 @@ int frames(const fs::path& corpus, const fs::path& target) {
         const Clip* clip = &speech[n];
         const auto* label = &clip->label;
         const std::size_t h = half(n);
+        const std::string voice = familyOf("speech", clip->name);
         std::vector<const Clip*> own;
         for (std::size_t i = 0; i < music.size(); ++i) if (half(i) == h) own.push_back(music[i]);
-        jobs.push_back({[clip] { return clip->samples; }, label, 1, 1, h});
-        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, label, 1, 1, h});
-        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, label, 1, 1, h});
-        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, label, 1, 1, h});
+        jobs.push_back({[clip] { return clip->samples; }, label, 1, 1, h, voice, ""});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, label, 1, 1, h, voice, ""});
         for (int k = 0; k < 12; ++k) {
             const Clip* m = own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(random)];
             const double below = std::uniform_real_distribution<double>(-3, 10)(random);
@@ -1180,7 +1193,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
                                 if (tel) s = telephone(s, kRate);
                                 return room ? reverb(s, kRate) : s;
                             },
-                            label, 1, kMusicWeight, h});
+                            label, 1, kMusicWeight, h, voice, familyOf(m->category, m->name)});
         }
         for (double below : {0.0, 6.0}) {
             const std::size_t offset = random() % noise.size();
@@ -1189,7 +1202,7 @@ int frames(const fs::path& corpus, const fs::path& target) {
                                 Samples s = mixUnder(clip->samples, clip->label, noise, below, offset);
                                 return tel ? telephone(s, kRate) : s;
                             },
-                            label, 1, 1, h});
+                            label, 1, 1, h, voice, "noise/pink"});
         }
     }
     std::map<std::string, std::size_t> inCategory;
@@ -1198,10 +1211,17 @@ int frames(const fs::path& corpus, const fs::path& target) {
         const float w = c.category == "music" ? kMusicWeight
                         : c.category == "singing" || c.category == "percussion" ? kHardWeight : 1;
         const std::size_t h = half(inCategory[c.category]++);
-        jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w, h});
-        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h});
-        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w, h});
-        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w, h});
+        const std::string family = familyOf(c.category, c.name);
+        jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w, h, "", family});
+        jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
+        jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
+        jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w, h, "", family});
+    }
+    // Left out after every random choice is made, so that the rest is mixed as in a full fit.
+    if (leftOut) {
+        std::erase_if(jobs, [&](const Job& j) {
+            return (!j.voice.empty() && leftOut(j.voice)) || (!j.background.empty() && leftOut(j.background));
+        });
     }
 
     // The frames of every stream, four at a time.
@@ -1249,8 +1269,8 @@ int frames(const fs::path& corpus, const fs::path& target) {
         }
         for (auto& s : samples) s.weight *= float(s.target > 0 ? 0.5 * double(samples.size()) / speechTotal
                                                                  : 0.5 * double(samples.size()) / otherTotal);
-        std::fprintf(stderr, "half %zu: %zu frames (%.0f %% speech by weight before balancing)\n", e, samples.size(),
-                     100 * speechTotal / (speechTotal + otherTotal));
+        if (verbose) std::fprintf(stderr, "half %zu: %zu frames (%.0f %% speech by weight before balancing)\n", e, samples.size(),
+                                  100 * speechTotal / (speechTotal + otherTotal));
     }
 
     // Standardisation of each feature over all frames.
@@ -1379,9 +1399,34 @@ int frames(const fs::path& corpus, const fs::path& target) {
                 net.params[i] -= rate * (m[i] / c1) / (std::sqrt(v[i] / c2) + 1e-8f);
             }
         }
-        std::fprintf(stderr, "frame network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
+        if (verbose) std::fprintf(stderr, "frame network %zu, epoch %d: loss %.4f\n", e, epoch, loss / total);
     }
     }
+    return {mean, scale, std::move(nets)};
+}
+
+// The classifier's form of fitted frame networks.
+SpeechClassifier::FrameModel modelOf(FrameFit& fit) {
+    constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2;
+    SpeechClassifier::FrameModel m;
+    for (std::size_t k = 0; k < F; ++k) m.mean[k] = float(fit.mean[k]), m.scale[k] = float(fit.scale[k]);
+    for (std::size_t e = 0; e < SpeechClassifier::kFrameNetworks; ++e) {
+        FrameNetwork& net = fit.nets[e];
+        m.weights1[e].resize(I * H);
+        for (std::size_t u = 0; u < H; ++u) for (std::size_t k = 0; k < I; ++k) m.weights1[e][k * H + u] = net.w1()[u * I + k];
+        std::copy(net.b1(), net.b1() + H, m.bias1[e].begin());
+        m.weights2[e].assign(net.w2(), net.w2() + H2 * H);
+        std::copy(net.b2(), net.b2() + H2, m.bias2[e].begin());
+        std::copy(net.w3(), net.w3() + H2, m.weights3[e].begin());
+        m.bias3[e] = net.b3();
+    }
+    return m;
+}
+
+int frames(const fs::path& corpus, const fs::path& target) {
+    constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2;
+    constexpr std::size_t E = SpeechClassifier::kFrameNetworks;
+    auto [mean, scale, nets] = fitFrames(corpus, {}, true);
 
     std::ofstream out(target);
     out.precision(9);
@@ -1428,6 +1473,56 @@ int frames(const fs::path& corpus, const fs::path& target) {
     out << ";\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
     return 0;
+}
+
+// Both parts' windows, judged by `model` (nullptr: the frame networks built in).
+std::vector<Judged> bothParts(const fs::path& corpus, bool verbose, const SpeechClassifier::FrameModel* model = nullptr) {
+    std::vector<Judged> all = build(corpus, "tune", verbose, true, model), eval = build(corpus, "eval", verbose, false, model);
+    all.insert(all.end(), std::make_move_iterator(eval.begin()), std::make_move_iterator(eval.end()));
+    return all;
+}
+
+int families(const fs::path& corpus) {
+    const std::vector<Judged> all = bothParts(corpus, true);
+    // SPEECH_EVAL_FRAME_FOLDS=1: each fold's windows are judged by frame networks fitted without
+    // its families too (two folds at a time).
+    std::vector<std::vector<Judged>> perFold;
+    if (std::getenv("SPEECH_EVAL_FRAME_FOLDS")) {
+        const std::size_t folds = foldCount();
+        const auto foldOf = foldsOf(all, folds);
+        perFold.resize(folds);
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < 2; ++t) {
+            workers.emplace_back([&, t] {
+                for (std::size_t fold = t; fold < folds; fold += 2) {
+                    auto fitted = fitFrames(corpus, [&](const std::string& family) {
+                        const auto it = foldOf.find(family);
+                        return it != foldOf.end() && it->second == fold;
+                    }, false);
+                    const auto model = modelOf(fitted);
+                    perFold[fold] = bothParts(corpus, false, &model);
+                    std::fprintf(stderr, "fold %zu: frame networks fitted and %zu windows judged\n", fold, perFold[fold].size());
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+        for (const auto& windows : perFold) {
+            if (windows.size() != all.size()) {
+                std::fprintf(stderr, "the folds' windows differ\n");
+                return 1;
+            }
+        }
+    }
+    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
+    // windows, with its full tables and a line that sums it up.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(fits.find(';', from), fits.size());
+        leaveFamiliesOut(all, perFold, fits.substr(from, to - from));
+        std::fflush(stdout);
+        if (to >= fits.size()) return 0;
+        from = to + 1;
+    }
 }
 
 }  // namespace

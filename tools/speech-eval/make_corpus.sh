@@ -40,7 +40,11 @@ speak() {
         case $engine in
             espeak) espeak-ng -v "$voice" -s "$speed" -w "$f" "$line" ;;
             flite) flite -voice "$voice" --setf duration_stretch="$speed" -t "$line" -o "$f" ;;
-            festival) echo "$line" | text2wave -o "$f" ;;
+            # The festival voice, or "-" for its default; the speed field gives the encoding the
+            # voice's letter-to-sound rules read (the texts are UTF-8).
+            festival)
+                if [ "$voice" = - ]; then echo "$line" | text2wave -o "$f"
+                else echo "$line" | iconv -f utf-8 -t "$speed" | text2wave -eval "(voice_$voice)" -o "$f"; fi ;;
         esac
         files+=("$f")
     done < "$text"
@@ -56,6 +60,11 @@ speak tune espeak-ru-m espeak ru+m3 150 "$texts/ru.txt"
 speak tune espeak-en-us-fast espeak en-us+m2 230 "$texts/en-b.txt"
 speak tune flite-kal flite kal 1.0 "$texts/en-b.txt"
 speak tune flite-slt flite slt 1.1 "$texts/en-a.txt"
+# Diphone and unit-selection voices of festival, cut from recordings of real speakers.
+speak tune festival-ked festival ked_diphone utf-8 "$texts/en-b.txt"
+speak tune festival-it-lp festival lp_diphone latin1 "$texts/it-b.txt"
+speak tune festival-it-pc festival pc_diphone latin1 "$texts/it-b.txt"
+speak tune festival-ru-nsh festival msu_ru_nsh_clunits utf-8 "$texts/ru.txt"
 speak eval espeak-en-us-f2 espeak en-us+f2 145 "$texts/en-b.txt"
 speak eval espeak-en-gb-m espeak en-gb+m4 165 "$texts/en-a.txt"
 speak eval espeak-fr-f espeak fr+f4 180 "$texts/fr.txt"

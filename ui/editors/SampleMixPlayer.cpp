@@ -9,7 +9,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/scheduler/QtScheduler.h"
 #include "platform/scheduler/Scheduler.h"
-#include "platform/sound/QtSoundOutput.h"
+#include "platform/sound/DesktopSoundOutput.h"
 #include "platform/speech/SoundAnalysis.h"
 #include "resources/Resources.h"
 #include "ui/editors/SampleMix.h"
@@ -30,7 +30,7 @@ SampleMixServices SampleMixServices::standard() {
     s.clock = &SystemClock::shared();
     s.scheduler = &scheduler;
     s.analysis = &BuiltInSoundAnalysis::shared();
-    s.makeOutput = QtSoundOutput::factory();
+    s.makeOutput = DesktopSoundOutput::factory();
     s.voiceResource = QString::fromLatin1(Resources::sampleVoice());
     return s;
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "ui/kit/KitPainting.h"
+#include "ui/kit/KitTextures.h"
 #include "ui/kit/StudioPalette.h"
 
 namespace tonlark {
@@ -102,7 +104,6 @@ QString ActivityMeterView::accessibilityValue(double fraction, bool highPeak) {
 ActivityMeterView::ActivityMeterView(QQuickItem* parent) : KitPaintedItem(parent) {
     const Geometry g = geometry(compact_);
     setImplicitSize(g.outer.width(), g.outer.height());
-    drawWithNodes();
 }
 
 void ActivityMeterView::setCompact(bool on) {
@@ -171,9 +172,17 @@ namespace {
 // over the high-peak segment. The textures change only with the look.
 class MeterNode final : public QSGNode {
 public:
+    ~MeterNode() override {
+        // The image nodes go before the textures they draw from.
+        removeAllChildNodes();
+        delete unlit;
+        delete lit;
+        delete peak;
+    }
     QSGImageNode* unlit = nullptr;
     QSGImageNode* lit = nullptr;
     QSGImageNode* peak = nullptr;
+    std::vector<std::shared_ptr<QSGTexture>> textures;
     AppearanceFlags look;
     bool compact = false, dimmed = false;
     qreal scale = 0;
@@ -214,8 +223,8 @@ QSGNode* ActivityMeterView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
         node->scale = scale;
         auto image = [&](bool lit) {
             QSGImageNode* n = w->createImageNode();
-            n->setTexture(w->createTextureFromImage(picture(a, compact_, dimmed_, lit, scale)));
-            n->setOwnsTexture(true);
+            node->textures.push_back(KitTextures::of(*w, picture(a, compact_, dimmed_, lit, scale)));
+            n->setTexture(node->textures.back().get());
             n->setFiltering(QSGTexture::Linear);
             node->appendChildNode(n);
             return n;

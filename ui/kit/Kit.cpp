@@ -28,4 +28,12 @@ void Kit::install(QQmlEngine& engine, Appearance& appearance) {
     Theme::setAppearance(engine, appearance);
 }
 
+void Kit::prepareProcess() {
+    // The threaded loop gives each window a render thread and a graphics context of its own; with
+    // the panel, the mixer, diagnostics and settings open on software GL that came to about 55 MB
+    // more than drawing them all from the main thread, and closing them gave none of it back
+    // sooner. Windows this light gain nothing from a thread each.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 }  // namespace tonlark

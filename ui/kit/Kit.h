@@ -13,6 +13,10 @@ public:
     // provider ("image://symbol/…") and the type face (also made the application's default font), and
     // draws every view of the engine in `appearance`, which must outlive the engine's views.
     static void install(QQmlEngine& engine, Appearance& appearance);
+    // Chooses how the process draws its windows; call it before the application object exists.
+    // Every window is drawn on the main thread (Qt Quick's basic render loop) unless
+    // QSG_RENDER_LOOP names another loop.
+    static void prepareProcess();
 };
 
 }  // namespace tonlark

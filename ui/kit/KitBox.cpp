@@ -12,4 +12,10 @@ void KitBox::paintContent(QPainter& p, const QRectF& box) const {
     if (borderWidth_ > 0 && borderColor_.alpha() > 0) KitPainting::strokeInside(p, box, r, borderWidth_, borderColor_);
 }
 
+KitPaintedItem::Repeats KitBox::repeats() const {
+    // A capsule's radius follows its shorter side, which its inset keeps whole.
+    const qreal r = cornerRadius_ < 0 ? std::min(width(), height()) / 2 : cornerRadius_;
+    return {true, true, KitPainting::cornerReach(r) + borderWidth_ + 1};
+}
+
 }  // namespace tonlark

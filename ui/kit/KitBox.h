@@ -28,6 +28,7 @@ public:
     void setCornerRadius(qreal r) { if (assign(cornerRadius_, r)) emit changed(); }
 
     void paintContent(QPainter& p, const QRectF& box) const override;
+    Repeats repeats() const override;
 
 signals:
     void changed();

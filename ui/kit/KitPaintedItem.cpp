@@ -1,32 +1,53 @@
 #include "ui/kit/KitPaintedItem.h"
 
 #include <QPainter>
-#include <QQuickPaintedItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "ui/kit/KitTextures.h"
 #include "ui/kit/Theme.h"
 
 namespace tonlark {
 
-// The drawing surface: a painted child that covers the item and its overflow.
-class KitPaintedItem::Surface final : public QQuickPaintedItem {
-public:
-    explicit Surface(KitPaintedItem* owner) : QQuickPaintedItem(owner), owner_(owner) {
-        setAntialiasing(true);
-        setFillColor(Qt::transparent);
-        setOpaquePainting(false);
-    }
-    void paint(QPainter* p) override {
-        const QMarginsF m = owner_->overflow();
-        p->setRenderHint(QPainter::Antialiasing);
-        owner_->paintContent(*p, QRectF(m.left(), m.top(), owner_->width(), owner_->height()));
-    }
+namespace {
 
-private:
-    KitPaintedItem* owner_;
+// One axis of a picture: how many pixels it has, and, when its middle repeats, the pixel drawn
+// `stretch` pixels wider than it is to make up the full length.
+struct Span {
+    int picture;
+    int cut = 0;
+    int stretch = 0;
 };
 
-KitPaintedItem::KitPaintedItem(QQuickItem* parent) : QQuickItem(parent), surface_(new Surface(this)) {}
+// The full length is `full` pixels; the drawing repeats beyond `lead` pixels from its start and
+// `trail` from its end. Three repeating pixels are kept in the picture, the middle one stretched,
+// so the smoothing between neighbouring pixels only ever mixes equal ones.
+Span span(int full, bool repeats, qreal lead, qreal trail) {
+    if (!repeats) return {full};
+    const int before = int(std::ceil(lead)) + 1, after = int(std::ceil(trail)) + 1;
+    const int spare = full - before - after - 3;
+    if (spare <= 0) return {full};
+    return {full - spare, before + 1, spare};
+}
+
+// The pieces of one axis: {source start, source length, target start, target length}.
+std::vector<std::array<int, 4>> pieces(const Span& s) {
+    if (s.stretch == 0) return {{0, s.picture, 0, s.picture}};
+    return {{0, s.cut, 0, s.cut},
+            {s.cut, 1, s.cut, 1 + s.stretch},
+            {s.cut + 1, s.picture - s.cut - 1, s.cut + 1 + s.stretch, s.picture - s.cut - 1}};
+}
+
+bool isClear(const QImage& image) {
+    const auto* bits = image.constBits();
+    return std::all_of(bits, bits + image.sizeInBytes(), [](uchar b) { return b == 0; });
+}
+
+}  // namespace
+
+KitPaintedItem::KitPaintedItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 KitPaintedItem::~KitPaintedItem() = default;
 
@@ -54,7 +75,6 @@ void KitPaintedItem::componentComplete() {
             connect(theme, &Theme::appearanceChanged, this, [this, theme] { setAppearance(theme->appearance()); });
         }
     }
-    place();
 }
 
 void KitPaintedItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -62,41 +82,68 @@ void KitPaintedItem::geometryChange(const QRectF& newGeometry, const QRectF& old
     if (newGeometry.size() != oldGeometry.size()) repaint();
 }
 
-void KitPaintedItem::place() {
-    if (nodes_) return;
+void KitPaintedItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) repaint();
+}
+
+void KitPaintedItem::repaint() { update(); }
+
+KitPaintedItem::Picture KitPaintedItem::picture(qreal scale) const {
     const QMarginsF m = overflow();
-    surface_->setX(-m.left());
-    surface_->setY(-m.top());
-    surface_->setWidth(width() + m.left() + m.right());
-    surface_->setHeight(height() + m.top() + m.bottom());
-}
-
-void KitPaintedItem::repaint() {
-    if (nodes_) {
-        update();
-        return;
+    const QSizeF full(width() + m.left() + m.right(), height() + m.top() + m.bottom());
+    const Repeats r = repeats();
+    const Span x = span(int(std::ceil(full.width() * scale)), r.columns, (m.left() + r.inset) * scale,
+                        (m.right() + r.inset) * scale);
+    const Span y = span(int(std::ceil(full.height() * scale)), r.rows, (m.top() + r.inset) * scale,
+                        (m.bottom() + r.inset) * scale);
+    Picture out;
+    if (x.picture <= 0 || y.picture <= 0) return out;
+    out.image = paintImage(QSize(x.picture, y.picture), scale, QSizeF(x.stretch / scale, y.stretch / scale));
+    for (const auto& [sy, sh, ty, th] : pieces(y)) {
+        for (const auto& [sx, sw, tx, tw] : pieces(x)) out.pieces.push_back({{sx, sy, sw, sh}, {tx, ty, tw, th}});
     }
-    place();
-    surface_->update();
+    return out;
 }
 
-void KitPaintedItem::drawWithNodes() {
-    nodes_ = true;
-    surface_->setVisible(false);
-    setFlag(ItemHasContents, true);
-    update();
+QSGNode* KitPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QQuickWindow* w = window();
+    const Picture pic = w && width() > 0 && height() > 0 ? picture(w->effectiveDevicePixelRatio()) : Picture{};
+    if (pic.image.isNull() || isClear(pic.image)) {
+        delete old;
+        return nullptr;
+    }
+    // The texture is taken before the old node lets go of it, so an unchanged look keeps it.
+    const std::shared_ptr<QSGTexture> texture = KitTextures::of(*w, pic.image);
+    delete old;
+    const qreal scale = w->effectiveDevicePixelRatio();
+    auto* node = new KitTextureNode;
+    const QMarginsF m = overflow();
+    const QPointF origin(-m.left(), -m.top());
+    for (const Piece& piece : pic.pieces) {
+        const QRectF target = piece.target.toRectF();
+        // A stretched piece repeats its pixels as they are; smoothing would mix in its neighbours.
+        const bool stretched = piece.source.size() != piece.target.size();
+        node->addImage(*w, texture, piece.source.toRectF(), QRectF(origin + target.topLeft() / scale, target.size() / scale),
+                       stretched ? QSGTexture::Nearest : QSGTexture::Linear);
+    }
+    return node;
 }
 
 QImage KitPaintedItem::renderImage(qreal scale) const {
     const QMarginsF m = overflow();
     const QSizeF full(width() + m.left() + m.right(), height() + m.top() + m.bottom());
-    QImage image(QSize(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+    return paintImage(QSize(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale))), scale, QSizeF(0, 0));
+}
+
+QImage KitPaintedItem::paintImage(QSize pixels, qreal scale, QSizeF shrink) const {
+    const QMarginsF m = overflow();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    paintContent(p, QRectF(m.left(), m.top(), width(), height()));
+    paintContent(p, QRectF(m.left(), m.top(), width() - shrink.width(), height() - shrink.height()));
     return image;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <vector>
 #include <QMarginsF>
 #include <QPointer>
 #include <QQuickItem>
@@ -17,6 +19,9 @@ namespace tonlark {
 // paint into a margin around it (`overflow`, for shadows and glows), which a plain painted item cannot.
 // The appearance comes from the `appearance` property, or, when that is not set, from the QML engine's
 // Theme; any change of it repaints.
+// On screen the painting becomes a texture that every item of the window painted alike shares; an
+// item whose drawing repeats in its middle (`repeats`) is painted narrower or shorter, and its middle
+// column or row is stretched across the rest.
 class KitPaintedItem : public QQuickItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -38,19 +43,41 @@ public:
     // Paints the box `box` (with room for the overflow around it) with `p`.
     virtual void paintContent(QPainter& p, const QRectF& box) const = 0;
 
+    // Where the drawing repeats: every column more than `inset` inside the box's left and right edges
+    // is the same (`columns`), and every row more than `inset` inside its top and bottom (`rows`).
+    struct Repeats {
+        bool columns = false;
+        bool rows = false;
+        qreal inset = 0;
+    };
+    virtual Repeats repeats() const { return {}; }
+
+    // What the screen draws at `scale`: a picture (the painting, narrowed where it repeats) and where
+    // its pieces go, `source` in the picture's pixels and `target` in device pixels from the
+    // overflow's top-left corner. The pieces together cover what renderImage(scale) shows.
+    struct Piece {
+        QRect source;
+        QRect target;
+    };
+    struct Picture {
+        QImage image;
+        std::vector<Piece> pieces;
+    };
+    Picture picture(qreal scale) const;
+
 signals:
     void appearanceChanged();
     // After the appearance object or any of its flags changed.
     void lookChanged();
 
 protected:
-    // Call after any input changed: repaints, and re-places the drawing surface when the overflow moved.
+    // Call after any input changed: repaints.
     void repaint();
-    // For an item that changes many times a second: it builds its own scene-graph nodes
-    // (updatePaintNode) instead of painting an image; paintContent still serves renderImage.
-    void drawWithNodes();
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    // Draws the painting from shared textures; an item that builds its own nodes overrides it.
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
     // Sets a field and repaints when the value changed; returns whether it did.
     template <class T, class U>
@@ -62,11 +89,9 @@ protected:
     }
 
 private:
-    class Surface;
-    void place();
+    // The painting into an image of `pixels`, its box `shrink` smaller than the item.
+    QImage paintImage(QSize pixels, qreal scale, QSizeF shrink) const;
 
-    Surface* surface_;
-    bool nodes_ = false;
     QPointer<Appearance> appearance_;
     QMetaObject::Connection connection_;
 };

@@ -212,6 +212,8 @@ QPainterPath KitPainting::continuousRect(const QRectF& rect, qreal radius) {
     return path;
 }
 
+qreal KitPainting::cornerReach(qreal radius) { return continuousReach * std::max<qreal>(0, radius); }
+
 QPainterPath KitPainting::capsule(const QRectF& rect) {
     return continuousRect(rect, std::min(rect.width(), rect.height()) / 2);
 }

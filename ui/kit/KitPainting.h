@@ -21,6 +21,8 @@ public:
     // than half the shorter side, the shape falls back to circular corners of at most half that side
     // (so a capsule stays a capsule).
     static QPainterPath continuousRect(const QRectF& rect, qreal radius);
+    // How far from a corner of continuousRect(…, radius) its edges are still curved.
+    static qreal cornerReach(qreal radius);
     // A capsule: corner radius half the shorter side.
     static QPainterPath capsule(const QRectF& rect);
 

@@ -23,6 +23,14 @@ public:
 
     explicit StudioCanvasBackground(QQuickItem* parent = nullptr) : KitPaintedItem(parent) {}
     void paintContent(QPainter& p, const QRectF& box) const override;
+
+protected:
+    // The base colour as one rectangle and the glow from a picture of its own extent, shared by
+    // every canvas of the window.
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    static void paintGlow(QPainter& p, const QRectF& box, const Style& s);
 };
 
 }  // namespace tonlark

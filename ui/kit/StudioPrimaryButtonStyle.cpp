@@ -60,6 +60,11 @@ QMarginsF StudioPrimaryButtonStyle::overflow() const {
     return {r, r, r, r};
 }
 
+KitPaintedItem::Repeats StudioPrimaryButtonStyle::repeats() const {
+    // The fill and the highlight are gradients from top to bottom: only the columns repeat.
+    return {true, false, KitPainting::cornerReach(metrics(compact_).cornerRadius) + KitPainting::shadowReach(4, {0, 1.5}) + 1};
+}
+
 void StudioPrimaryButtonStyle::paintContent(QPainter& p, const QRectF& box) const {
     const Style s = current();
     const qreal radius = metrics(compact_).cornerRadius;

@@ -61,6 +61,7 @@ public:
 
     QMarginsF overflow() const override;
     void paintContent(QPainter& p, const QRectF& box) const override;
+    Repeats repeats() const override;
 
 signals:
     void changed();

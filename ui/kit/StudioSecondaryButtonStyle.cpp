@@ -58,4 +58,8 @@ void StudioSecondaryButtonStyle::paintContent(QPainter& p, const QRectF& box) co
     KitPainting::strokeInside(p, box, radius, s.borderWidth, s.border.toColor());
 }
 
+KitPaintedItem::Repeats StudioSecondaryButtonStyle::repeats() const {
+    return {true, true, KitPainting::cornerReach(metrics(compact_).cornerRadius) + 2};
+}
+
 }  // namespace tonlark

@@ -59,6 +59,7 @@ public:
     qreal buttonOpacity() const { return current().opacity; }
 
     void paintContent(QPainter& p, const QRectF& box) const override;
+    Repeats repeats() const override;
 
 signals:
     void changed();

@@ -31,6 +31,11 @@ QRectF TonlarkHoverRowModifier::accentBarRect(const QRectF& row, bool mirrored) 
     return QRectF(x, row.top() + vertical, width, std::max<qreal>(0, row.height() - 2 * vertical));
 }
 
+KitPaintedItem::Repeats TonlarkHoverRowModifier::repeats() const {
+    // The accent bar lies within 6 of a side and its rounded ends within 10 of the top and bottom.
+    return {true, true, std::max<qreal>(KitPainting::cornerReach(cornerRadius_), 10) + 2};
+}
+
 void TonlarkHoverRowModifier::paintContent(QPainter& p, const QRectF& box) const {
     const Style s = style(flags(), selected_, hovered_, showsAccentBar_);
     if (s.background.a > 0) p.fillPath(KitPainting::continuousRect(box, cornerRadius_), s.background.toColor());

@@ -44,6 +44,7 @@ public:
     void setMirrored(bool on) { if (assign(mirrored_, on)) emit changed(); }
 
     void paintContent(QPainter& p, const QRectF& box) const override;
+    Repeats repeats() const override;
 
 signals:
     void changed();

@@ -45,6 +45,12 @@ QMarginsF TonlarkSurfaceModifier::overflow() const {
     return {r, r, r, r};
 }
 
+KitPaintedItem::Repeats TonlarkSurfaceModifier::repeats() const {
+    // The border's gradient runs over the whole height: only the columns repeat.
+    const Style s = style(flags(), elevated_);
+    return {true, false, KitPainting::cornerReach(cornerRadius_) + KitPainting::shadowReach(s.shadowRadius, s.shadowOffset) + 1};
+}
+
 void TonlarkSurfaceModifier::paintSurface(QPainter& p, const QRectF& box, qreal cornerRadius, const Style& s) {
     const QPainterPath shape = KitPainting::continuousRect(box, cornerRadius);
     KitPainting::paintShadow(p, shape, s.shadowColor.toColor(), s.shadowRadius, s.shadowOffset);

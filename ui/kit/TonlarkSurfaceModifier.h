@@ -40,6 +40,7 @@ public:
     }
 
     QMarginsF overflow() const override;
+    Repeats repeats() const override;
     void paintContent(QPainter& p, const QRectF& box) const override;
     // Paints a surface in `box`; shared with the other kit items that sit on a surface.
     static void paintSurface(QPainter& p, const QRectF& box, qreal cornerRadius, const Style& s);

@@ -266,6 +266,7 @@ TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
     voice.voicedFraction = 0.5;
     voice.excess = 7;
     voice.tiltSpread = 6.5;
+    voice.periodicity = 0.33;
     struct Case {
         const char* name;
         void (*change)(Features&);
@@ -282,6 +283,8 @@ TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
         {"bursts out of silence, none voiced (claps)", [](Features& f) { f.voicedFraction = 0, f.excess = 40; }, 0},
         {"a voiced frame among bursts out of silence", [](Features& f) { f.voicedFraction = 0.05, f.excess = 40; }, 1},
         {"unvoiced over a steady background (a whisper in noise)", [](Features& f) { f.voicedFraction = 0, f.excess = 10; }, 1},
+        {"words voiced nearly throughout", [](Features& f) { f.periodicity = 0.58, f.voicedRuns = 46; }, 1},
+        {"voicing held through the second (a sung line)", [](Features& f) { f.periodicity = 0.75; }, 0},
     };
     for (const auto& c : cases) {
         Features f = voice;

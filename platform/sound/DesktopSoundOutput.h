@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sound/SoundOutput.h"
+
+namespace tonlark {
+
+// The desktop's sound output, chosen anew at each start: a PipeWire stream when a PipeWire server
+// answers, else Qt Multimedia (a PulseAudio server without PipeWire). Choosing at each start is
+// what lets a later start find a server that came up after the program did. Failures of a started
+// stream are told on the Qt main thread. Main thread only.
+class DesktopSoundOutput final : public SoundOutput {
+public:
+    DesktopSoundOutput();
+    ~DesktopSoundOutput() override;
+    DesktopSoundOutput(const DesktopSoundOutput&) = delete;
+    DesktopSoundOutput& operator=(const DesktopSoundOutput&) = delete;
+
+    static SoundOutputFactory factory();
+
+    bool start(double sampleRate, SoundRender render, std::function<void(std::string)> onFailure,
+               std::string& error) override;
+    void stop() override;
+    bool running() const override { return active_ && active_->running(); }
+
+private:
+    std::unique_ptr<SoundOutput> active_;
+};
+
+}  // namespace tonlark
