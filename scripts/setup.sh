@@ -22,8 +22,8 @@ packages=(
   qt6-declarative-private-dev
   # fonts used by the interface
   fonts-inter fontconfig
-  # the X11 side of the desktop: key grabs and the tray selection
-  libxcb1-dev libxcb-keysyms1-dev
+  # the X11 side of the desktop: key grabs, the tray selection, the OpenGL driver loaded ahead
+  libxcb1-dev libxcb-keysyms1-dev libx11-dev libgl-dev libglx-dev
   # test tools: headless display, speech and sound fixtures
   xvfb xauth espeak-ng sox libsox-fmt-all
   # the desktop test: key presses through XTest, a stand-in tray host, the screenshot

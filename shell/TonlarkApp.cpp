@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSessionManager>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "platform/defaults/FileUserDefaults.h"
 #include "platform/icons/IconTheme.h"
 #include "platform/tray/SystemStatusTray.h"
+#include "platform/x11/GraphicsDriverWarmUp.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopPlatform.h"
 #include "shell/MenuBarController.h"
@@ -38,6 +44,7 @@
 #include "ui/kit/ApplicationPalette.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/TonlarkLogoMark.h"
+#include "ui/kit/Typography.h"
 
 #ifndef TONLARK_VERSION
 #define TONLARK_VERSION "0.0.0"
@@ -63,21 +70,42 @@ bool displayReachable() {
     return reachable;
 }
 
-// The program's icon from the icon theme, where it is installed; otherwise the mark drawn here.
-QIcon windowIcon() {
-    const QString installed = QStringLiteral("app.tonlark.Tonlark");
-    if (QIcon::hasThemeIcon(installed)) return QIcon::fromTheme(installed);
-    QIcon drawn;
+// The program's mark at the sizes of a window icon; drawn on any thread.
+std::vector<QImage> drawnMarks() {
+    std::vector<QImage> marks;
     for (int side : {16, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         TonlarkLogoMark::paintMark(painter, side);
         painter.end();
-        drawn.addPixmap(pixmap);
+        marks.push_back(std::move(image));
     }
+    return marks;
+}
+
+// The program's icon from the icon theme, where it is installed; otherwise the drawn mark.
+QIcon windowIcon(const std::vector<QImage>& marks) {
+    const QString installed = QStringLiteral("app.tonlark.Tonlark");
+    if (QIcon::hasThemeIcon(installed)) return QIcon::fromTheme(installed);
+    QIcon drawn;
+    for (const QImage& mark : marks) drawn.addPixmap(QPixmap::fromImage(mark));
     return drawn;
+}
+
+// Whether Qt Quick is going to draw with OpenGL through GLX on an X display: its hardware
+// scene graph (not the software one, whichever way it was asked for), on OpenGL.
+bool drawsWithGlx() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    if (backend.isEmpty()) backend = qgetenv("QMLSCENE_DEVICE");
+    if (!backend.isEmpty() && backend != "rhi") return false;
+    const QString chosen = QQuickWindow::sceneGraphBackend();
+    if (!chosen.isEmpty() && chosen != QLatin1String("rhi")) return false;
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) return false;
+    const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
+    return integration.isEmpty() || integration == "xcb_glx";
 }
 
 }  // namespace
@@ -119,6 +147,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     case SingleInstance::Outcome::unreachable:
         return 1;
     }
+    // What the first panel needs and other threads can prepare while this one starts the rest:
+    // the fonts and the drawn mark of the window icon.
+    std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
+    std::future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks);
     // A connection that stops answering (Qt's bus connection can stop reading for good) is
     // told, since nothing on the bus reaches this instance from then on.
     std::unique_ptr<BusWatchdog> watchdog;
@@ -146,11 +178,12 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     ApplicationPalette::follow(appearance);
     DesktopIconTheme icons;
     QQmlEngine engine;
+    fonts.wait();
     Kit::install(engine, appearance);
     Shell::install(engine, &icons);
     if (installScreens) installScreens(engine);
     std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
-    QApplication::setWindowIcon(windowIcon());
+    QApplication::setWindowIcon(windowIcon(marks.get()));
 
     try {
         platform = std::make_unique<DesktopPlatform>();
@@ -176,6 +209,14 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.appearance = &appearance;
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
+    // When the scene graph draws with OpenGL on X, the display's driver is set up while the panel's
+    // content is made, and is ready before its window sets up OpenGL. Not sooner: setting it up
+    // holds the display's connection, which the hot keys' and the status item's setting up need.
+    std::optional<GraphicsDriverWarmUp> graphicsDriver;
+    if (drawsWithGlx()) {
+        given.panelMaking.beforeContent = [&graphicsDriver] { graphicsDriver.emplace(); };
+        given.panelMaking.beforeWindow = [&graphicsDriver] { graphicsDriver.reset(); };
+    }
     AppDelegate appDelegate(std::move(given));
     delegate = &appDelegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.terminate(); });

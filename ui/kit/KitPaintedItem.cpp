@@ -122,8 +122,10 @@ QSGNode* KitPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QPointF origin(-m.left(), -m.top());
     for (const Piece& piece : pic.pieces) {
         const QRectF target = piece.target.toRectF();
-        node->addImage(*w, texture, piece.source.toRectF(),
-                       QRectF(origin + target.topLeft() / scale, target.size() / scale));
+        // A stretched piece repeats its pixels as they are; smoothing would mix in its neighbours.
+        const bool stretched = piece.source.size() != piece.target.size();
+        node->addImage(*w, texture, piece.source.toRectF(), QRectF(origin + target.topLeft() / scale, target.size() / scale),
+                       stretched ? QSGTexture::Nearest : QSGTexture::Linear);
     }
     return node;
 }

@@ -75,13 +75,10 @@ KitTextureNode::~KitTextureNode() {
 }
 
 void KitTextureNode::addImage(QQuickWindow& window, const std::shared_ptr<QSGTexture>& texture, const QRectF& source,
-                              const QRectF& target) {
+                              const QRectF& target, QSGTexture::Filtering filtering) {
     QSGImageNode* node = window.createImageNode();
     node->setTexture(texture.get());
-    // A stretched piece repeats its pixels as they are; smoothing would mix in its neighbours.
-    const bool stretched = !qFuzzyCompare(source.width(), target.width() * window.effectiveDevicePixelRatio()) ||
-                           !qFuzzyCompare(source.height(), target.height() * window.effectiveDevicePixelRatio());
-    node->setFiltering(stretched ? QSGTexture::Nearest : QSGTexture::Linear);
+    node->setFiltering(filtering);
     node->setSourceRect(source);
     node->setRect(target);
     appendChildNode(node);

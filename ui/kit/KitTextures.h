@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSGNode>
+#include <QSGTexture>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     ~KitTextureNode() override;
     // Adds a child drawing `source` (pixels of `texture`) over `target` (the item's units).
     void addImage(QQuickWindow& window, const std::shared_ptr<QSGTexture>& texture, const QRectF& source,
-                  const QRectF& target);
+                  const QRectF& target, QSGTexture::Filtering filtering);
     void keep(std::shared_ptr<QSGTexture> texture);
 
 private:

@@ -39,8 +39,9 @@ QSGNode* StudioCanvasBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     node->appendChildNode(base);
     if (!s.glow) return node;
     // The glow reaches glowEndRadius around the top centre; it is drawn whole once and each canvas
-    // shows the part of it that falls inside its box.
-    const qreal scale = w->effectiveDevicePixelRatio();
+    // shows the part of it that falls inside its box. A gradient this faint and smooth loses
+    // nothing drawn from a picture a quarter of its size and smoothed back up.
+    const qreal scale = w->effectiveDevicePixelRatio() / 4;
     const qreal r = s.glowEndRadius;
     const QSize px(int(std::ceil(2 * r * scale)), int(std::ceil(r * scale)));
     QImage glow(px, QImage::Format_ARGB32_Premultiplied);
@@ -54,7 +55,7 @@ QSGNode* StudioCanvasBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     const QRectF shown = extent.intersected(box);
     if (shown.isEmpty()) return node;
     const QRectF source((shown.topLeft() - extent.topLeft()) * scale, shown.size() * scale);
-    node->addImage(*w, KitTextures::of(*w, glow), source, shown);
+    node->addImage(*w, KitTextures::of(*w, glow), source, shown, QSGTexture::Linear);
     return node;
 }
 
