@@ -27,7 +27,7 @@ void AppDelegate::launch() {
     publishSharedAppModel(model_.get());
     actions_ = std::make_unique<ShellActions>(*model_, platform_.terminate);
     menuBar_ = std::make_unique<MenuBarController>(*model_, *platform_.tray, *platform_.engine, *platform_.appearance,
-                                                   *actions_);
+                                                   *actions_, nullptr, platform_.panelMaking);
     // The panel's settings page shows this too; a program started from a terminal says it at once.
     if (PanelShortcut* shortcut = model_->panelShortcut(); shortcut && shortcut->failure()) {
         std::fprintf(stderr, "tonlark: panel shortcut: %s\n", shortcut->failure()->c_str());

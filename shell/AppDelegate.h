@@ -6,13 +6,13 @@
 
 #include "model/AppModel.h"
 #include "model/MixerSection.h"
+#include "shell/MenuBarController.h"
 
 class QQmlEngine;
 
 namespace tonlark {
 
 class Appearance;
-class MenuBarController;
 class ShellActions;
 class StatusTray;
 class UserDefaults;
@@ -33,6 +33,8 @@ public:
         QQmlEngine* engine = nullptr;
         // Ends the program's event loop (the stop runs on the way out).
         std::function<void()> terminate;
+        // What runs around the making of the panel (optional).
+        MenuBarController::PanelMaking panelMaking;
     };
 
     explicit AppDelegate(Platform platform, QObject* parent = nullptr);

@@ -111,7 +111,7 @@ QColor iconColor(const Appearance& appearance) {
 }  // namespace
 
 MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
-                                     ShellActions& actions, QObject* parent)
+                                     ShellActions& actions, QObject* parent, const PanelMaking& making)
     : QObject(parent),
       model_(model),
       item_(tray),
@@ -139,7 +139,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     setClosedWindowLifetime(closedWindowLifetime);
 
     // The panel: a frameless window above the others that follows its content's size.
-    panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
+    panel_ = makeView(panelFile, QStringLiteral("Tonlark"), making);
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -217,16 +217,28 @@ std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& 
                                            QQmlComponent::Asynchronous);
 }
 
-std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {
+std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title,
+                                                        const PanelMaking& making) const {
+    // The content is made before its window: on OpenGL the first window's making sets up the
+    // display's OpenGL, which the start may have prepared beside the content's making.
+    if (making.beforeContent) making.beforeContent();
+    const QUrl source(shellModule + QString::fromLatin1(file));
+    auto component = std::make_unique<QQmlComponent>(&engine_, source);
+    QObject* content = nullptr;
+    if (component->isReady()) {
+        content = component->createWithInitialProperties({
+            {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)},
+            {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(panelNavigation_.get())},
+            {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
+        });
+    }
+    if (making.beforeWindow) making.beforeWindow();
     auto view = std::make_unique<QQuickView>(&engine_, nullptr);
     view->setTitle(title);
     view->setColor(Qt::transparent);
-    view->setInitialProperties({
-        {QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)},
-        {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(panelNavigation_.get())},
-        {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
-    });
-    view->setSource(QUrl(shellModule + QString::fromLatin1(file)));
+    // The window shows the component's errors, if any, and owns both.
+    component->setParent(view.get());
+    view->setContent(source, component.release(), content);
     return view;
 }
 

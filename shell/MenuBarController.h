@@ -47,10 +47,17 @@ public:
     // afresh on every show anyway).
     static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
+    // What the start runs around the making of the panel, each when given: `beforeContent` just
+    // before the panel's content is made, `beforeWindow` once it is made, just before its window.
+    struct PanelMaking final {
+        std::function<void()> beforeContent;
+        std::function<void()> beforeWindow;
+    };
+
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
     // `actions` is what the hosted views call.
     MenuBarController(AppModel& model, StatusTray& tray, QQmlEngine& engine, Appearance& appearance,
-                      ShellActions& actions, QObject* parent = nullptr);
+                      ShellActions& actions, QObject* parent = nullptr, const PanelMaking& making = {});
     ~MenuBarController() override;
 
     // Starts reading the panel's screens on the engine's loader thread, while the caller goes on
@@ -105,7 +112,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
+    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title,
+                                         const PanelMaking& making = {}) const;
     void closePanel();
     void placeWindow(QQuickView& window, QSize wanted, QSize minimum) const;
     void showStatusIcon(int level, bool history);

@@ -183,11 +183,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Shell::install(engine, &icons);
     if (installScreens) installScreens(engine);
     std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
-    // When the scene graph draws with OpenGL on X, the display's driver is loaded beside the rest
-    // of the start too; only now, since loading a library holds up every other thread's loading,
-    // the modules' plugins above.
-    std::optional<GraphicsDriverWarmUp> graphicsDriver;
-    if (drawsWithGlx()) graphicsDriver.emplace();
     QApplication::setWindowIcon(windowIcon(marks.get()));
 
     try {
@@ -214,6 +209,14 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.appearance = &appearance;
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
+    // When the scene graph draws with OpenGL on X, the display's driver is set up while the panel's
+    // content is made, and is ready before its window sets up OpenGL. Not sooner: setting it up
+    // holds the display's connection, which the hot keys' and the status item's setting up need.
+    std::optional<GraphicsDriverWarmUp> graphicsDriver;
+    if (drawsWithGlx()) {
+        given.panelMaking.beforeContent = [&graphicsDriver] { graphicsDriver.emplace(); };
+        given.panelMaking.beforeWindow = [&graphicsDriver] { graphicsDriver.reset(); };
+    }
     AppDelegate appDelegate(std::move(given));
     delegate = &appDelegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.terminate(); });
@@ -225,7 +228,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
                          QCoreApplication::quit();
                      });
 
-    graphicsDriver.reset();  // before the panel's window sets up OpenGL
     appDelegate.launch();
     panelLoading.reset();
     const int status = QApplication::exec();
