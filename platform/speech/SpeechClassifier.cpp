@@ -997,7 +997,8 @@ double SpeechClassifier::plausibility(const Features& f) {
     const double bursts = f.voicedFraction > 0 ? 1 : under(f.excess, 30, 35);
     // Voicing held through the second: a talker alternates voiced and unvoiced sounds several
     // times a second, so the mean periodicity of the active frames stays near 0.5 at most (0.6 in
-    // a few windows of voiced words only); a sung or played line holds its voicing from note to note.
+    // a few windows of strongly voiced words, 0.69 at most); a sung or played line holds its voicing
+    // from note to note.
     const double heldVoicing = under(f.periodicity, 0.6, 0.7);
     return steadyEnvelope * (1 - steadyPartials) * fewPartials * sweeping * bursts * heldVoicing;
 }
