@@ -75,6 +75,8 @@ RowLayout {
             width: Math.max(button.width, list.implicitWidth + leftPadding + rightPadding)
             padding: 4
             implicitHeight: list.implicitHeight + topPadding + bottomPadding
+            // It takes the keyboard focus as it opens, so that Escape closes it.
+            focus: true
             closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
             background: TonlarkSurfaceModifier { elevated: true; cornerRadius: 8 }
             contentItem: Column {

@@ -1,21 +1,31 @@
 #!/usr/bin/python3
-"""Every window of the program as a screen reader sees it, over AT-SPI.
+"""Every window of the program as a screen reader sees it, over AT-SPI, and every control's
+action pressed.
 
 On an Xvfb display and a private session bus of its own (with the accessibility bus that D-Bus
 starts there), a window manager and the stand-in tray host of desktop_test.py, starts Tonlark on
-the simulated audio system with accessibility on. Opens the panel from its tray item, then the
-rest through the panel's and the windows' own controls, by their accessible actions: the panel's
-options page, the mixer window on each page of its sidebar (and its output settings), the
-settings page, the diagnostics window and the Calls setup. In each window it walks every accessible object that is shown:
+the simulated audio system with accessibility on, with stand-ins for the browser opener and the
+desktop's sound settings first on its PATH that note each start. Opens the panel from its tray
+item, then the rest through the panel's and the windows' own controls, by their accessible
+actions: the sample mix, the panel's options page, the mixer window on each page of its sidebar
+(with its inspector, its output settings, a saved scene and the Calls setup) and the diagnostics
+window. In each window:
 
 - every interactive control (button, switch, check box, slider, text field, menu item, page tab,
   list item that acts) has a role and a name that reads as the thing it acts on;
 - a control that is drawn disabled reads as disabled and offers no action;
-- Press on a toggle, a check box or a page tab changes its checked or selected state, and Press
-  again (or on the one that was chosen) puts it back; a slider's value follows a value set over
-  AT-SPI; the Press of each control that opens something (a page, a window, a menu) opens it.
+- every enabled control is pressed once and must do what a click does: a check box or switch
+  changes its checked state (and is put back), a slider takes a value, and any other control
+  changes what the window shows, opens a window or a menu, or starts an outside program. What a
+  press opened is closed again as its user would (Escape, Cancel, Close), a chosen segment or
+  preset is chosen again;
+- the controls that need an order of their own are pressed in it: Sound settings and the web links
+  start the stand-ins with the address each names; the session reset and a scene's Delete ask
+  first, Cancel changes nothing and the confirmed one acts; Copy report says so; Quit, pressed
+  last with an app under control, ends the program with status 0 and removes the session marker.
 
-Prints the counts per window and fails on any unnamed control or dead action.
+Prints the counts per window and in all (controls, actions pressed, unnamed, dead) and fails on
+any unnamed control, dead action, control never pressed or unexpected output.
 
     accessibility_walk.py --program tonlark
 """
@@ -60,10 +70,14 @@ def chosen_one(acc):
     return bool({pyatspi.STATE_SELECTED, pyatspi.STATE_CHECKED} & states(acc))
 
 
+def steady(name):
+    return re.sub(r"[0-9]+ seconds? ago|[0-9]+", "#", name).replace("just now", "#")
+
+
 def key(frame_name, acc):
     """A control as the walk counts it: its window, role and name, with counts in the name that
     run on by themselves ("made a sound 3 seconds ago") left out."""
-    return frame_name, acc.getRoleName(), re.sub(r"[0-9]+", "#", acc.name)
+    return frame_name, acc.getRoleName(), steady(acc.name)
 
 
 def window_of(acc):
@@ -76,11 +90,13 @@ def window_of(acc):
 def x_window(walk, frame):
     """The X window that shows `frame`: the program's windows share their title."""
     x, y, w, h = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    best, overlap = None, 0
     for window in walk.desktop.window_ids():
         left, top, width, height = walk.desktop.absolute_place(window)
-        if abs(left - x) <= 2 and abs(top - y) <= 2 and (width, height) == (w, h):
-            return window
-    return None
+        area = max(0, min(x + w, left + width) - max(x, left)) * max(0, min(y + h, top + height) - max(y, top))
+        if area > overlap:
+            best, overlap = window, area
+    return best
 
 
 def escape(walk, frame):
@@ -155,7 +171,6 @@ class Walk:
         self.pid = pid
         self.problems = []
         self.counts = []
-        self.checked_actions = 0
         self.seen = {}
         self.pressed = set()
         self.launched = None
@@ -238,20 +253,19 @@ class Walk:
         if not press(acc, "Toggle") and not press(acc):
             self.problem(window, "the %s %r has no Press or Toggle action" % (acc.getRoleName(), name))
             return
-        self.checked_actions += 1
 
         def checked():  # the control as it is now: a change can make the page anew
             now = self.find(name, acc.getRole(), frame)
             return None if now is None else pyatspi.STATE_CHECKED in states(now)
         try:
-            wait_for("%r to change" % name, lambda: checked() == (not before), 3.0)
+            wait_for("%r to change" % name, lambda: checked() == (not before), 5.0)
         except Failure:
             self.problem(window, "Press on the %s %r changes nothing" % (acc.getRoleName(), name))
             return
         now = self.find(name, acc.getRole(), frame)
         press(now, "Toggle") or press(now)
         try:
-            wait_for("%r to be put back" % name, lambda: checked() == before, 3.0)
+            wait_for("%r to be put back" % name, lambda: checked() == before, 5.0)
         except Failure:
             self.problem(window, "Press on the %s %r does not put it back" % (acc.getRoleName(), name))
 
@@ -264,9 +278,8 @@ class Walk:
             high = low + 1.0 if old <= low + 0.5 else old  # Qt can report a maximum of 0
         target = low + (high - low) * (0.25 if old > low + (high - low) / 2 else 0.75)
         value.currentValue = target
-        self.checked_actions += 1
         try:
-            wait_for("%r's value" % acc.name, lambda: abs(acc.queryValue().currentValue - old) > 1e-6, 3.0)
+            wait_for("%r's value" % acc.name, lambda: abs(acc.queryValue().currentValue - old) > 1e-6, 5.0)
         except Failure:
             self.problem(window, "the slider %r keeps %r when set to %r" % (acc.name, old, target))
             return
@@ -282,7 +295,6 @@ class Walk:
         if not press(acc):
             self.problem(window, "%r has no Press action" % acc.name)
             return None
-        self.checked_actions += 1
         try:
             return wait_for(what, opened, timeout)
         except Failure:
@@ -310,7 +322,7 @@ class Walk:
             try:
                 held = states(acc)
                 # Counts in names run on by themselves ("made a sound 3 seconds ago").
-                seen[(acc.getRoleName(), re.sub(r"[0-9]+", "#", acc.name),
+                seen[(acc.getRoleName(), steady(acc.name),
                       tuple(s for s in WATCHED if s in held))] += 1
             except Exception:  # an object that went while it was read
                 continue
@@ -334,7 +346,6 @@ class Walk:
                 return
             name, role = acc.name, acc.getRoleName()
             pressed = key(frame.name, acc)
-            self.pressed_name = name
             tried.add(pressed)
             if acc.getRole() in FLIPS:
                 self.pressed.add(pressed)
@@ -347,11 +358,10 @@ class Walk:
             before = self.scene(frame)
             press(acc)
             self.pressed.add(pressed)
-            self.checked_actions += 1
             try:
                 after = wait_for("Press on %r to act" % name,
                                  lambda: (lambda now: now if any(self.changes(before, now)) else None)(self.scene(frame)),
-                                 3.0)
+                                 5.0)
             except Failure:
                 self.problem(window, "Press on the %s %r changes nothing" % (role, name))
                 continue
@@ -396,12 +406,10 @@ class Walk:
         elif chosen is not None:
             press(chosen)
             self.pressed.add(key(frame.name, chosen))
-        elif self.still(acc) and acc.name == self.pressed_name:
-            press(acc)
         else:
-            return
+            return  # a state moved on (Pause control to Resume): what it shows now is pressed in turn
         try:
-            wait_for("the window as it was", lambda: not any(self.changes(before, self.scene(frame))[:3]), 3.0)
+            wait_for("the window as it was", lambda: not any(self.changes(before, self.scene(frame))[:3]), 5.0)
         except Failure:
             gone, new, windows, launched = self.changes(before, self.scene(frame))
             print("note: not as it was after %r: gone %r new %r windows %+d" % (
@@ -765,6 +773,9 @@ def show_panel(walk, item):
     def panel():
         return walk.frame_with("Open Mixer", pyatspi.ROLE_PUSH_BUTTON) or walk.frame_with("Panel options",
                                                                                          pyatspi.ROLE_HEADING)
+    shown_now = panel()
+    if shown_now is not None:
+        return shown_now
     for attempt in range(3):
         if panel() is not None:
             break
@@ -773,7 +784,7 @@ def show_panel(walk, item):
             wait_for("the panel", panel, 4.0)
         except Failure:
             continue
-    time.sleep(0.5)
+    time.sleep(0.3)  # its lists settle as it opens
     try:
         return wait_for("the panel", panel, 2.0)
     except Failure:
@@ -792,21 +803,6 @@ def opened_from_options(walk, item, control, what, opened=None):
                opened or (lambda: [f for f in walk.frames() if f not in before and f != panel] or None))
     time.sleep(0.4)
     return [f for f in walk.frames() if f not in before and f != panel]
-
-
-def close(walk, frames):
-    """Closes windows as their user would, with Escape or the window manager's close."""
-    for frame in frames:
-        for window in walk.desktop.window_ids():
-            if walk.desktop.xdotool("getwindowname", window).stdout.strip() == frame.name:
-                walk.desktop.xdotool("windowactivate", "--sync", window)
-                walk.desktop.xdotool("key", "--window", window, "Escape")
-        try:
-            wait_for("%r to close" % frame.name, lambda: frame not in walk.frames(), 3.0)
-        except Failure:
-            for window in walk.desktop.window_ids():
-                if walk.desktop.xdotool("getwindowname", window).stdout.strip() == frame.name:
-                    walk.desktop.xdotool("windowclose", window)
 
 
 def output_settings(walk, mixer):

@@ -200,6 +200,13 @@ TEST(ShortcutEditor, AStoredTargetNoLongerInTheLibraryStaysSelectedUntilTheUserC
     editor.click(editor.shownItem("pickerEntry-3"));
     EXPECT_DOUBLE_EQ(model.mixer().listening().volumeStep, 0.1);
     EXPECT_EQ(step->property("currentIndex").toInt(), 3);
+
+    // The open menu takes the keys: Escape closes it and chooses nothing.
+    editor.click(editor.child(step, "pickerButton"));
+    ASSERT_NE(editor.shownItem("pickerEntry-3"), nullptr);
+    QTest::keyClick(&editor.window, Qt::Key_Escape);
+    EXPECT_EQ(editor.shownItem("pickerEntry-3"), nullptr);
+    EXPECT_EQ(step->property("currentIndex").toInt(), 3);
 }
 
 }  // namespace
