@@ -1,19 +1,44 @@
 #include "platform/sound/DesktopSoundOutput.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QMetaObject>
 
 #include "platform/sound/PipeWireSoundOutput.h"
-#include "platform/sound/QtSoundOutput.h"
+#include "platform/sound/QtSoundModule.h"
 
 namespace tonlark {
+namespace {
 
-DesktopSoundOutput::DesktopSoundOutput() = default;
+// The program's own module: the installed one for a program started from where it is installed,
+// else the one its build made.
+QString programsQtModule() {
+    const bool installed = QCoreApplication::applicationDirPath() == QStringLiteral(TONLARK_INSTALLED_BINDIR);
+    return installed ? QStringLiteral(TONLARK_QT_SOUND_INSTALLED) : QStringLiteral(TONLARK_QT_SOUND_BUILT);
+}
+
+// A new Qt Multimedia output from the module at `path`; null, with the reason, when it cannot be
+// opened. The module stays loaded for the rest of the process (its outputs' threads and Qt
+// Multimedia's own may outlive an output).
+std::unique_ptr<SoundOutput> openQtOutput(const QString& path, std::string& error) {
+    QLibrary module(path);
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    auto make = reinterpret_cast<decltype(&tonlark_make_qt_sound_output)>(module.resolve("tonlark_make_qt_sound_output"));
+    if (!make) {
+        error = module.errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<SoundOutput>(make());
+}
+
+}  // namespace
+
+DesktopSoundOutput::DesktopSoundOutput(std::string qtModule) : qtModule_(std::move(qtModule)) {}
 
 DesktopSoundOutput::~DesktopSoundOutput() { stop(); }
 
-SoundOutputFactory DesktopSoundOutput::factory() {
-    return [] { return std::make_unique<DesktopSoundOutput>(); };
+SoundOutputFactory DesktopSoundOutput::factory(std::string qtModule) {
+    return [qtModule = std::move(qtModule)] { return std::make_unique<DesktopSoundOutput>(qtModule); };
 }
 
 bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::function<void(std::string)> onFailure,
@@ -33,8 +58,12 @@ bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::funct
     // A PipeWire server that answered but refused the stream is the answer; only where none
     // answers at all may another sound server be there.
     if (!pipeWire->noServer()) return false;
-    auto qt = std::make_unique<QtSoundOutput>();
     std::string qtError;
+    auto qt = openQtOutput(qtModule_.empty() ? programsQtModule() : QString::fromStdString(qtModule_), qtError);
+    if (!qt) {
+        error = "No PipeWire server answers, and the output for other sound servers cannot be loaded (" + qtError + ").";
+        return false;
+    }
     if (qt->start(sampleRate, std::move(render), std::move(onFailure), qtError)) {
         active_ = std::move(qt);
         return true;
