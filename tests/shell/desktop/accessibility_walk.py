@@ -336,38 +336,50 @@ class Walk:
 
     def press_rest(self, window, frame, skip=(), reopen=None):
         """Press on every control of the window not pressed yet must change what is shown; what
-        it opened is then closed again with Escape, and a change is pressed back."""
+        it opened is then closed again with Escape, and a change is pressed back. The window is
+        read again after a press that left it changed."""
         tried = set()
+        queue = []
         while True:
             if reopen is not None and not self.still(frame):
                 frame = reopen()  # the press closed the panel (it opened the mixer window)
-            acc = self.next_control(window, frame, skip, tried)
-            if acc is None:
-                return
-            name, role = acc.name, acc.getRoleName()
-            pressed = key(frame.name, acc)
+                queue = []
+            if not queue:
+                queue = self.controls(frame, skip, tried)
+                if not queue:
+                    return
+            acc = queue.pop(0)
+            try:
+                name, role = acc.name, acc.getRoleName()
+                pressed = key(frame.name, acc)
+                if pressed in tried or pressed in self.pressed or not self.still(acc):
+                    continue
+            except Exception:  # an object that went with a change: read the window again
+                queue = []
+                continue
             tried.add(pressed)
+            self.pressed.add(pressed)
             if acc.getRole() in FLIPS:
-                self.pressed.add(pressed)
                 self.flip(window, frame, acc)
                 continue
             if acc.getRole() == pyatspi.ROLE_SLIDER:
-                self.pressed.add(pressed)
                 self.slide(window, frame, acc)
                 continue
             before = self.scene(frame)
             press(acc)
-            self.pressed.add(pressed)
             try:
-                after = wait_for("Press on %r to act" % name,
-                                 lambda: (lambda now: now if any(self.changes(before, now)) else None)(self.scene(frame)),
-                                 5.0)
+                wait_for("Press on %r to act" % name,
+                         lambda: (lambda now: now if any(self.changes(before, now)) else None)(self.scene(frame)),
+                         5.0)
             except Failure:
                 self.problem(window, "Press on the %s %r changes nothing" % (role, name))
                 continue
-            self.undo(window, frame, acc, before)
+            if not self.undo(window, frame, acc, before):
+                queue = []
 
-    def next_control(self, window, frame, skip, tried):
+    def controls(self, frame, skip, tried):
+        """The window's enabled controls with an action that are still to be pressed."""
+        found = []
         for acc in shown(frame):
             try:
                 if not is_interactive(acc) or acc.name in skip:
@@ -381,10 +393,10 @@ class Walk:
                 if pyatspi.STATE_ENABLED not in states(acc):
                     continue
                 if "Press" in actions(acc) or acc.getRole() == pyatspi.ROLE_SLIDER:
-                    return acc
+                    found.append(acc)
             except Exception:  # an object that went while it was read
                 continue
-        return None
+        return found
 
     def undo(self, window, frame, acc, before):
         """Closes what a press opened, as its user would: Escape for a menu, a popover or a
@@ -396,7 +408,7 @@ class Walk:
         opened = [n for role, n, _ in new if role in ("popup menu", "dialog", "alert", "menu")]
         closer = [n for role, n, _ in new if role == "push button" and n in CLOSERS]
         if launched:
-            return  # an outside program started: nothing of the program's own to put back
+            return True  # an outside program started: nothing of the program's own to put back
         if windows > 0:
             self.desktop.xdotool("key", "Escape")
         elif closer:
@@ -407,13 +419,15 @@ class Walk:
             press(chosen)
             self.pressed.add(key(frame.name, chosen))
         else:
-            return  # a state moved on (Pause control to Resume): what it shows now is pressed in turn
+            return False  # a state moved on (Pause control to Resume): what it shows now is pressed in turn
         try:
             wait_for("the window as it was", lambda: not any(self.changes(before, self.scene(frame))[:3]), 5.0)
+            return True
         except Failure:
             gone, new, windows, launched = self.changes(before, self.scene(frame))
             print("note: not as it was after %r: gone %r new %r windows %+d" % (
                 acc.name, sorted(gone)[:6], sorted(new)[:6], windows))
+            return False
 
     def previously_chosen(self, frame, gone, new):
         """The segment or preset that a press unchose, found by what went and came."""
