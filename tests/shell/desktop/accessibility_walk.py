@@ -532,7 +532,7 @@ def run(desktop, program):
     if "gnome-control-center sound" not in outside:
         walk.problem("panel options", "Sound settings started %r" % outside)
     addresses = sorted(line.split()[1] for line in outside if line.startswith("xdg-open "))
-    if len(addresses) != 3 or not all(a.startswith("https://") for a in addresses):
+    if len(set(addresses)) != 3 or len(addresses) != 3 or not all(a.startswith("https://") for a in addresses):
         walk.problem("panel options", "the three links opened %r" % addresses)
     walk.opens("panel options", walk.find("Back", pyatspi.ROLE_PUSH_BUTTON, panel) or "Back", "the panel's main page",
                lambda: walk.find("Open Mixer", pyatspi.ROLE_PUSH_BUTTON, panel))
