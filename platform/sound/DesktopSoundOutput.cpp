@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QMetaObject>
+#include <cstdio>
 
 #include "platform/sound/PipeWireSoundOutput.h"
 #include "platform/sound/QtSoundModule.h"
@@ -62,6 +63,9 @@ bool DesktopSoundOutput::start(double sampleRate, SoundRender render, std::funct
     auto qt = openQtOutput(qtModule_.empty() ? programsQtModule() : QString::fromStdString(qtModule_), qtError);
     if (!qt) {
         error = "No PipeWire server answers, and the output for other sound servers cannot be loaded (" + qtError + ").";
+        // The screens say only that there is no sound; a missing module is the installation's
+        // fault, so its reason goes where the program's other start-up complaints go.
+        std::fprintf(stderr, "tonlark: %s\n", error.c_str());
         return false;
     }
     if (qt->start(sampleRate, std::move(render), std::move(onFailure), qtError)) {
