@@ -22,8 +22,6 @@ void addShortcuts(ModelWorld& world, AppModel& model) {
     MixerWorkspace& mixer = model.mixer();
     mixer.addPresetScene(ScenePreset::gaming);
     mixer.addPresetScene(ScenePreset::focus);
-    mixer.createGroup("Music");
-    mixer.createGroup("Voice chat");
     AudioScene scene = mixer.library().scenes.front();
     scene.shortcut = ShortcutChord{18, ShortcutChord::control | ShortcutChord::option};
     mixer.updateScene(scene);
