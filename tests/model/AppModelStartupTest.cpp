@@ -132,8 +132,8 @@ TEST(AppModelStartup, TheSupportSnapshotCountsTheModelsStateAndSwallowsReadFailu
     // The update check compares against the same version.
     EXPECT_EQ(model.directUpdates()->runningVersion(), "1.4.0");
     EXPECT_EQ(AppModel::Services().appVersion, std::optional<std::string>(buildVersion()));
-    EXPECT_EQ(report["operatingSystem"], "15.1.0");
-    EXPECT_EQ(report["architecture"], "arm64");
+    EXPECT_EQ(report["operatingSystem"], "6.1.0");
+    EXPECT_EQ(report["architecture"], "x86_64");
     EXPECT_EQ(report["discoveryEnabled"], true);
     EXPECT_EQ(report["audioCallbacksObservedThisSession"], true);
     EXPECT_EQ(report["visibleSourceCount"], 2);

@@ -94,7 +94,8 @@ public:
         s.markerPath = markerPath();
         s.bundleIdentifier = "com.brantel.Tonlark";
         s.appVersion = "1.4.0";
-        s.operatingSystemVersion = "15.1.0";
+        s.operatingSystemVersion = "6.1.0";
+        s.architecture = "x86_64";
         s.demo = demo;
         return s;
     }
