@@ -126,10 +126,6 @@ QtSoundOutput::QtSoundOutput() = default;
 
 QtSoundOutput::~QtSoundOutput() { stop(); }
 
-SoundOutputFactory QtSoundOutput::factory() {
-    return [] { return std::make_unique<QtSoundOutput>(); };
-}
-
 bool QtSoundOutput::start(double sampleRate, SoundRender render, std::function<void(std::string)> onFailure,
                           std::string& error) {
     if (worker_) return true;

@@ -20,8 +20,6 @@ public:
     QtSoundOutput(const QtSoundOutput&) = delete;
     QtSoundOutput& operator=(const QtSoundOutput&) = delete;
 
-    static SoundOutputFactory factory();
-
     bool start(double sampleRate, SoundRender render, std::function<void(std::string)> onFailure,
                std::string& error) override;
     void stop() override;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
-#include <vector>
 #include <QMarginsF>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRect>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 #include "platform/appearance/Appearance.h"
 #include "ui/kit/Rgba.h"
