@@ -208,6 +208,20 @@ Samples mixUnder(const Samples& speech, const std::vector<char>& label, const Sa
     return out;
 }
 
+// `s` played `factor` times as fast (pitch and tempo together), by linear interpolation; up to
+// about 1.5 times faster, what folds back from above 8 kHz lands above the telephone band.
+Samples varispeed(const Samples& s, double factor) {
+    if (s.size() < 2) return s;
+    Samples out(static_cast<std::size_t>(double(s.size() - 1) / factor));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double at = double(i) * factor;
+        const auto k = std::min(static_cast<std::size_t>(at), s.size() - 2);
+        const double t = at - double(k);
+        out[i] = static_cast<float>(s[k] + (s[k + 1] - s[k]) * t);
+    }
+    return out;
+}
+
 // One judged window: what it is, and what the classifier made of it.
 struct Judged {
     std::string row;       // the table row it counts in
@@ -217,6 +231,7 @@ struct Judged {
     double start = 0;      // seconds into the stream
     int clip = -1, piece = -1;  // the speech clip and the other sound (music piece, ...) it was made of, -1 for none
     std::string voice, background;  // the families of the voice and of the other sound, empty for none
+    bool fitOnly = false;  // made only to fit on (the tune part's sounds played faster or slower), reported nowhere
     SpeechClassifier::Features features;
 };
 
@@ -230,6 +245,7 @@ thread_local std::string currentVoice, currentBackground;  // their families, se
 // category (and pieces of music under a voice from its own half).
 std::size_t half(std::size_t indexInCategory) { return indexInCategory % SpeechClassifier::kFrameNetworks; }
 thread_local int currentClip = -1, currentPiece = -1;
+thread_local bool currentFitOnly = false;
 
 void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
            std::vector<Judged>& out) {
@@ -248,6 +264,7 @@ void judge(const Samples& s, const std::vector<char>* label, const std::string& 
             j.piece = currentPiece;
             j.voice = currentVoice;
             j.background = currentBackground;
+            j.fitOnly = currentFitOnly;
             if (label) {
                 const auto first = static_cast<std::size_t>(w.startFrame / 160), count = static_cast<std::size_t>(w.frameCount / 160);
                 std::size_t active = 0;
@@ -476,6 +493,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         currentPiece = -1;
         currentVoice = familyOf("speech", c.name);
         currentBackground.clear();
+        currentFitOnly = false;
         judge(c.samples, &c.label, "clean speech, wideband", "pauses", out);
         judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
         judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
@@ -561,6 +579,16 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         judge(tel, nullptr, "", row, out);
         judge(reverb(c.samples, kRate), nullptr, "", row, out);
         judge(reverb(tel, kRate), nullptr, "", row, out);
+        if (part == "tune") {
+            // Fitted on, reported nowhere: the sound played slower and faster (a lower and a
+            // higher register, another tempo), timbres no source holds as it is. In the same row,
+            // so that the row weighs as much as before.
+            std::mt19937 random(static_cast<unsigned>(pieceOf(&c) * 13 + 5));
+            currentFitOnly = true;
+            judge(varispeed(c.samples, std::uniform_real_distribution<double>(0.7, 0.9)(random)), nullptr, "", row, out);
+            judge(telephone(varispeed(c.samples, std::uniform_real_distribution<double>(1.12, 1.45)(random)), kRate), nullptr, "", row, out);
+        }
+        currentFitOnly = false;
     });
     std::vector<std::vector<Judged>> results(tasks.size());
     std::atomic<std::size_t> next{0}, done{0};
@@ -588,6 +616,7 @@ int report(const fs::path& corpus, const std::string& part) {
     std::map<std::string, std::pair<std::size_t, std::size_t>> table;  // row: (speech called, windows)
     std::vector<std::string> order;
     for (const auto& j : judged) {
+        if (j.fitOnly) continue;
         if (!table.count(j.row)) order.push_back(j.row);
         auto& [called, total] = table[j.row];
         called += (frameOnly ? j.features.frameSpeech : j.confidence) >= 0.5;
@@ -604,6 +633,7 @@ int report(const fs::path& corpus, const std::string& part) {
     if (std::getenv("SPEECH_EVAL_DETAIL")) {
         std::map<std::string, std::pair<std::size_t, std::size_t>> wrong;  // row / source: (wrong, windows)
         for (const auto& j : judged) {
+            if (j.fitOnly) continue;
             auto& [bad, total] = wrong[j.row + " / " + j.source];
             bad += ((frameOnly ? j.features.frameSpeech : j.confidence) >= 0.5) != j.speech;
             ++total;
@@ -841,6 +871,7 @@ int train(const fs::path& corpus, const fs::path& target) {
                 }
                 const auto nets = fit(kept, settingsFrom(fitting));
                 for (const auto& j : heldOut) {
+                    if (j.fitOnly) continue;
                     auto& [called, total] = table[j.row];
                     called += confidenceOf(nets, j.features) >= 0.5;
                     ++total;
@@ -1045,7 +1076,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
             if (equal) return noise ? kNoise0 : kMusic0;
             return -1;  // the tune part's music 3 dB below
         };
-        const int column = j.row == kVariedSpeech || j.row == kVariedPauses ? -1 : columnOf();
+        const int column = j.fitOnly || j.row == kVariedSpeech || j.row == kVariedPauses ? -1 : columnOf();
         if (column < 0) continue;
         if (!j.voice.empty()) table[j.voice][column].add(byVoice[i] >= 0.5);
         if (!j.background.empty()) {
@@ -1188,8 +1219,12 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
             const double below = std::uniform_real_distribution<double>(-3, 10)(random);
             const std::size_t offset = random() % m->samples.size();
             const bool tel = k % 2 == 1, room = k % 4 == 3;
-            jobs.push_back({[clip, m, below, offset, tel, room] {
-                                Samples s = mixUnder(clip->samples, clip->label, m->samples, below, offset);
+            // Two mixes in three have the piece played faster or slower: instruments, registers
+            // and tempi the pieces do not hold.
+            const double speed = k % 3 == 0 ? 1 : std::exp(std::uniform_real_distribution<double>(-0.35, 0.35)(random));
+            jobs.push_back({[clip, m, below, offset, tel, room, speed] {
+                                Samples s = speed == 1 ? mixUnder(clip->samples, clip->label, m->samples, below, offset)
+                                                       : mixUnder(clip->samples, clip->label, varispeed(m->samples, speed), below, offset);
                                 if (tel) s = telephone(s, kRate);
                                 return room ? reverb(s, kRate) : s;
                             },
@@ -1216,6 +1251,12 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
         jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
         jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
         jobs.push_back({[clip] { return reverb(telephone(clip->samples, kRate), kRate); }, nullptr, 1, w, h, "", family});
+        // Played slower and faster (a lower and a higher register, another tempo): timbres that
+        // no source holds as it is.
+        const double slower = std::uniform_real_distribution<double>(0.7, 0.9)(random);
+        const double faster = std::uniform_real_distribution<double>(1.12, 1.45)(random);
+        jobs.push_back({[clip, slower] { return varispeed(clip->samples, slower); }, nullptr, 1, w, h, "", family});
+        jobs.push_back({[clip, faster] { return telephone(varispeed(clip->samples, faster), kRate); }, nullptr, 1, w, h, "", family});
     }
     // Left out after every random choice is made, so that the rest is mixed as in a full fit.
     if (leftOut) {
