@@ -1,6 +1,7 @@
 #include "platform/x11/GraphicsDriverWarmUp.h"
 
 #include <QGuiApplication>
+#include <QPauseAnimation>
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -11,6 +12,15 @@ GraphicsDriverWarmUp::GraphicsDriverWarmUp() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) return;
+    // Loading the driver holds the dynamic loader for most of its time, and the first use of a
+    // thread-local object on a thread waits for the loader (the C runtime registers its clean-up
+    // there). The first window's content starts the main thread's animation timers, which are such
+    // objects: they are made here, before the loading starts, not in the middle of it.
+    {
+        QPauseAnimation touch(1);
+        touch.start();
+        touch.stop();
+    }
     worker_ = std::thread([display] {
         // Listing a screen's frame-buffer configurations sets up GLX on the display: its driver is
         // loaded and its screens made. Xlib and GLX lock the display for each call, as for Qt's

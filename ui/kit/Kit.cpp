@@ -34,6 +34,11 @@ void Kit::prepareProcess() {
     // more than drawing them all from the main thread, and closing them gave none of it back
     // sooner. Windows this light gain nothing from a thread each.
     if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    // Qt's X11 OpenGL integration decides whether OpenGL may draw from other threads by making and
+    // throwing away a context when the first window is made (10–15 ms with a software rasteriser,
+    // on the main thread). The answer only chooses the render loop when none is named, and one
+    // always is by now.
+    if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
 }
 
 }  // namespace tonlark
