@@ -228,9 +228,6 @@ std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& 
 
 std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title,
                                                         const PanelMaking& making) const {
-    // The content is made before its window: on OpenGL the first window's making sets up the
-    // display's OpenGL, which the start may have prepared beside the content's making.
-    if (making.beforeContent) making.beforeContent();
     const QUrl source(shellModule + QString::fromLatin1(file));
     auto component = std::make_unique<QQmlComponent>(&engine_, source);
     QObject* content = nullptr;
@@ -241,13 +238,13 @@ std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const 
             {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
         });
     }
-    if (making.beforeWindow) making.beforeWindow();
     auto view = std::make_unique<QQuickView>(&engine_, nullptr);
     view->setTitle(title);
     view->setColor(Qt::transparent);
     // The window shows the component's errors, if any, and owns both.
     component->setParent(view.get());
     view->setContent(source, component.release(), content);
+    if (making.windowMade) making.windowMade(*view);
     return view;
 }
 

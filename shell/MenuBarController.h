@@ -14,6 +14,7 @@
 class QQmlComponent;
 class QQmlEngine;
 class QQuickView;
+class QQuickWindow;
 class QWindow;
 
 namespace tonlark {
@@ -47,11 +48,10 @@ public:
     // afresh on every show anyway).
     static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
-    // What the start runs around the making of the panel, each when given: `beforeContent` just
-    // before the panel's content is made, `beforeWindow` once it is made, just before its window.
+    // What the start runs at the making of the panel, when given: `windowMade` with the panel's
+    // window once it and its content are made, before it first shows.
     struct PanelMaking final {
-        std::function<void()> beforeContent;
-        std::function<void()> beforeWindow;
+        std::function<void(QQuickWindow&)> windowMade;
     };
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.

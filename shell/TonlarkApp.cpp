@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QOpenGLContext>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickGraphicsDevice>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSGRendererInterface>
 #include <QSessionManager>
 #include <csignal>
@@ -108,6 +111,26 @@ bool drawsWithGlx() {
     return integration.isEmpty() || integration == "xcb_glx";
 }
 
+// The surface format Qt Quick asks for a window drawn with OpenGL whose colour is transparent,
+// as the panel's is: the default format, double-buffered, with a depth and a stencil buffer and an
+// alpha channel.
+QSurfaceFormat transparentWindowFormat() {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    if (format.depthBufferSize() == -1) format.setDepthBufferSize(24);
+    if (format.stencilBufferSize() == -1) format.setStencilBufferSize(8);
+    if (format.swapBehavior() == QSurfaceFormat::DefaultSwapBehavior) format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setAlphaBufferSize(8);
+    return format;
+}
+
+// Whether `window` can draw with `context`, made for transparentWindowFormat() beforehand: it asks
+// for that format (no environment variable of Qt's changed it), on the X screen of the context.
+bool drawsWith(const QOpenGLContext& context, const QQuickWindow& window) {
+    if (window.requestedFormat() != transparentWindowFormat()) return false;
+    const QScreen* screen = context.screen();
+    return screen && screen->virtualSiblings().size() == QGuiApplication::screens().size();
+}
+
 }  // namespace
 
 void TonlarkApp::registerBusObjects(ApplicationBus& bus) {
@@ -197,6 +220,13 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
     });
 
+    // When the scene graph draws with OpenGL on X, the display's driver is set up and the panel's
+    // OpenGL context made on a thread while the status item, the hot keys and the panel's content
+    // are made, and the panel draws with that context. Not sooner: loading the driver holds the
+    // dynamic loader, which the loading of the modules' plugins and the starting of the platform's
+    // threads need.
+    std::optional<GraphicsDriverWarmUp> graphicsDriver;
+    if (drawsWithGlx()) graphicsDriver.emplace(transparentWindowFormat());
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {
         say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");
@@ -209,13 +239,16 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.appearance = &appearance;
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
-    // When the scene graph draws with OpenGL on X, the display's driver is set up while the panel's
-    // content is made, and is ready before its window sets up OpenGL. Not sooner: setting it up
-    // holds the display's connection, which the hot keys' and the status item's setting up need.
-    std::optional<GraphicsDriverWarmUp> graphicsDriver;
-    if (drawsWithGlx()) {
-        given.panelMaking.beforeContent = [&graphicsDriver] { graphicsDriver.emplace(); };
-        given.panelMaking.beforeWindow = [&graphicsDriver] { graphicsDriver.reset(); };
+    if (graphicsDriver) {
+        given.panelMaking.windowMade = [&graphicsDriver](QQuickWindow& window) {
+            std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
+            graphicsDriver.reset();
+            if (!context || !drawsWith(*context, window)) return;
+            window.setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(context.get()));
+            // The window's scene graph lets go of the context in the window's destructor, before
+            // its children go.
+            context.release()->setParent(&window);
+        };
     }
     AppDelegate appDelegate(std::move(given));
     delegate = &appDelegate;

@@ -1,14 +1,16 @@
 #include "platform/x11/GraphicsDriverWarmUp.h"
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPauseAnimation>
+#include <QThread>
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 namespace tonlark {
 
-GraphicsDriverWarmUp::GraphicsDriverWarmUp() {
+GraphicsDriverWarmUp::GraphicsDriverWarmUp(std::optional<QSurfaceFormat> contextFormat) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) return;
@@ -21,17 +23,31 @@ GraphicsDriverWarmUp::GraphicsDriverWarmUp() {
         touch.start();
         touch.stop();
     }
-    worker_ = std::thread([display] {
+    QThread* owner = QThread::currentThread();
+    worker_ = std::thread([this, display, contextFormat, owner] {
         // Listing a screen's frame-buffer configurations sets up GLX on the display: its driver is
         // loaded and its screens made. Xlib and GLX lock the display for each call, as for Qt's
         // own render threads.
         int count = 0;
         if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count)) XFree(configs);
+        if (!contextFormat) return;
+        // A context may be made on any thread and moved to the one that draws with it; it is
+        // current nowhere when this thread ends.
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(*contextFormat);
+        if (!context->create()) return;
+        context->moveToThread(owner);
+        context_ = std::move(context);
     });
 }
 
 GraphicsDriverWarmUp::~GraphicsDriverWarmUp() {
     if (worker_.joinable()) worker_.join();
+}
+
+std::unique_ptr<QOpenGLContext> GraphicsDriverWarmUp::takeContext() {
+    if (worker_.joinable()) worker_.join();
+    return std::move(context_);
 }
 
 }  // namespace tonlark
