@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <cmath>
 #include <malloc.h>
 
@@ -148,7 +149,8 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     setClosedWindowLifetime(closedWindowLifetime);
 
     // The panel: a frameless window above the others that follows its content's size.
-    panel_ = makeView(panelFile, QStringLiteral("Tonlark"), making);
+    panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
+    beforePanelFirstShow_ = making.beforeFirstShow;
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -226,8 +228,7 @@ std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& 
                                            QQmlComponent::Asynchronous);
 }
 
-std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title,
-                                                        const PanelMaking& making) const {
+std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {
     const QUrl source(shellModule + QString::fromLatin1(file));
     auto component = std::make_unique<QQmlComponent>(&engine_, source);
     QObject* content = nullptr;
@@ -244,7 +245,6 @@ std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const 
     // The window shows the component's errors, if any, and owns both.
     component->setParent(view.get());
     view->setContent(source, component.release(), content);
-    if (making.windowMade) making.windowMade(*view);
     return view;
 }
 
@@ -369,6 +369,7 @@ void MenuBarController::showPanel(bool settingsPage) {
         // window is withdrawn: give them again before every show.
         X11Windows::showAsPanel(*panel_);
     }
+    if (auto beforeShow = std::exchange(beforePanelFirstShow_, nullptr)) beforeShow(*panel_);
     panel_->show();
     // A window manager may place a new window by its own rules; the panel goes where it belongs.
     if (panel_->position() != placed.topLeft()) panel_->setPosition(placed.topLeft());

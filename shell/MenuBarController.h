@@ -48,10 +48,10 @@ public:
     // afresh on every show anyway).
     static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
-    // What the start runs at the making of the panel, when given: `windowMade` with the panel's
-    // window once it and its content are made, before it first shows.
+    // What the start runs around the making of the panel, when given: `beforeFirstShow` with the
+    // panel's window, made with its content, just before it first shows.
     struct PanelMaking final {
-        std::function<void(QQuickWindow&)> windowMade;
+        std::function<void(QQuickWindow&)> beforeFirstShow;
     };
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
@@ -112,8 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title,
-                                         const PanelMaking& making = {}) const;
+    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
     void closePanel();
     void placeWindow(QQuickView& window, QSize wanted, QSize minimum) const;
     void showStatusIcon(int level, bool history);
@@ -132,6 +131,7 @@ private:
     // Before the views, which refer to it until they are gone.
     std::unique_ptr<MixerPanelNavigation> panelNavigation_;
     std::unique_ptr<QQuickView> panel_;
+    std::function<void(QQuickWindow&)> beforePanelFirstShow_;
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;

@@ -240,7 +240,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
     if (graphicsDriver) {
-        given.panelMaking.windowMade = [&graphicsDriver](QQuickWindow& window) {
+        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow& window) {
             std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
             graphicsDriver.reset();
             if (!context || !drawsWith(*context, window)) return;
