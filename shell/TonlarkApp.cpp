@@ -13,12 +13,14 @@
 #include <QScreen>
 #include <QSGRendererInterface>
 #include <QSessionManager>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -97,6 +99,29 @@ QIcon windowIcon(const std::vector<QImage>& marks) {
     return drawn;
 }
 
+// Gives the program's windows their icon once the start has shown what it was asked to show
+// first: only a framed window shows the icon (the panel has no frame), and a hot key pressed at
+// launch opens the panel, whose first frame comes first. A window made before then gets the icon
+// too.
+void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) {
+    auto done = std::make_shared<bool>(false);
+    auto apply = [marks = std::move(marks), done] {
+        if (std::exchange(*done, true)) return;
+        QApplication::setWindowIcon(windowIcon(marks.get()));
+    };
+    QTimer::singleShot(0, qApp, [apply] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            auto* shown = qobject_cast<QQuickWindow*>(window);
+            if (!shown || !shown->isVisible()) continue;
+            QObject::connect(shown, &QQuickWindow::frameSwapped, qApp, apply, Qt::SingleShotConnection);
+            // A window that is shown and then hidden before it draws.
+            QTimer::singleShot(1000, qApp, apply);
+            return;
+        }
+        apply();
+    });
+}
+
 // Whether Qt Quick is going to draw with OpenGL through GLX on an X display: its hardware
 // scene graph (not the software one, whichever way it was asked for), on OpenGL.
 bool drawsWithGlx() {
@@ -156,6 +181,12 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     // Closing the mixer window leaves the program running in the status area.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // What the first panel needs and other threads can prepare while this one starts the rest
+    // (from the claim below, which waits for the session bus): the fonts and the drawn mark of the
+    // window icon.
+    std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
+    std::shared_future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks).share();
+
     // One instance per session: a second start reaches the running one and ends.
     AppDelegate* delegate = nullptr;
     ApplicationObject application([&delegate] {
@@ -170,10 +201,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     case SingleInstance::Outcome::unreachable:
         return 1;
     }
-    // What the first panel needs and other threads can prepare while this one starts the rest:
-    // the fonts and the drawn mark of the window icon.
-    std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
-    std::future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks);
     // A connection that stops answering (Qt's bus connection can stop reading for good) is
     // told, since nothing on the bus reaches this instance from then on.
     std::unique_ptr<BusWatchdog> watchdog;
@@ -206,7 +233,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Shell::install(engine, &icons);
     if (installScreens) installScreens(engine);
     std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
-    QApplication::setWindowIcon(windowIcon(marks.get()));
 
     try {
         platform = std::make_unique<DesktopPlatform>();
@@ -262,6 +288,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
                      });
 
     appDelegate.launch();
+    setWindowIconAfterStart(std::move(marks));
     panelLoading.reset();
     const int status = QApplication::exec();
     appDelegate.terminate();
