@@ -364,12 +364,12 @@ void MenuBarController::showPanel(bool settingsPage) {
         !itemPlace && whole.contains(pointer) && pointer != QPoint() ? std::optional(pointer) : std::nullopt;
     const QRect placed = panelPlacement(size, itemPlace, near, area);
     panel_->setGeometry(placed);
+    if (auto beforeShow = std::exchange(beforePanelFirstShow_, nullptr)) beforeShow(*panel_);
     if (!panel_->isVisible()) {
         // Each showing may map a new X window, and the window manager forgets these hints when a
         // window is withdrawn: give them again before every show.
         X11Windows::showAsPanel(*panel_);
     }
-    if (auto beforeShow = std::exchange(beforePanelFirstShow_, nullptr)) beforeShow(*panel_);
     panel_->show();
     // A window manager may place a new window by its own rules; the panel goes where it belongs.
     if (panel_->position() != placed.topLeft()) panel_->setPosition(placed.topLeft());

@@ -49,7 +49,8 @@ public:
     static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
     // What the start runs around the making of the panel, when given: `beforeFirstShow` with the
-    // panel's window, made with its content, just before it first shows.
+    // panel's window, made with its content, when it is first shown, before its platform window
+    // (and so the display's OpenGL for it) is made.
     struct PanelMaking final {
         std::function<void(QQuickWindow&)> beforeFirstShow;
     };
