@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <cmath>
 #include <malloc.h>
 
@@ -148,7 +149,8 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     setClosedWindowLifetime(closedWindowLifetime);
 
     // The panel: a frameless window above the others that follows its content's size.
-    panel_ = makeView(panelFile, QStringLiteral("Tonlark"), making);
+    panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
+    beforePanelFirstShow_ = making.beforeFirstShow;
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -226,11 +228,7 @@ std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& 
                                            QQmlComponent::Asynchronous);
 }
 
-std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title,
-                                                        const PanelMaking& making) const {
-    // The content is made before its window: on OpenGL the first window's making sets up the
-    // display's OpenGL, which the start may have prepared beside the content's making.
-    if (making.beforeContent) making.beforeContent();
+std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const QString& title) const {
     const QUrl source(shellModule + QString::fromLatin1(file));
     auto component = std::make_unique<QQmlComponent>(&engine_, source);
     QObject* content = nullptr;
@@ -241,7 +239,6 @@ std::unique_ptr<QQuickView> MenuBarController::makeView(const char* file, const 
             {QStringLiteral("shell"), QVariant::fromValue<QObject*>(&actions_)},
         });
     }
-    if (making.beforeWindow) making.beforeWindow();
     auto view = std::make_unique<QQuickView>(&engine_, nullptr);
     view->setTitle(title);
     view->setColor(Qt::transparent);
@@ -367,6 +364,7 @@ void MenuBarController::showPanel(bool settingsPage) {
         !itemPlace && whole.contains(pointer) && pointer != QPoint() ? std::optional(pointer) : std::nullopt;
     const QRect placed = panelPlacement(size, itemPlace, near, area);
     panel_->setGeometry(placed);
+    if (auto beforeShow = std::exchange(beforePanelFirstShow_, nullptr)) beforeShow(*panel_);
     if (!panel_->isVisible()) {
         // Each showing may map a new X window, and the window manager forgets these hints when a
         // window is withdrawn: give them again before every show.

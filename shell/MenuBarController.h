@@ -14,6 +14,7 @@
 class QQmlComponent;
 class QQmlEngine;
 class QQuickView;
+class QQuickWindow;
 class QWindow;
 
 namespace tonlark {
@@ -47,11 +48,11 @@ public:
     // afresh on every show anyway).
     static constexpr std::chrono::milliseconds closedWindowLifetime{std::chrono::minutes(2)};
 
-    // What the start runs around the making of the panel, each when given: `beforeContent` just
-    // before the panel's content is made, `beforeWindow` once it is made, just before its window.
+    // What the start runs around the making of the panel, when given: `beforeFirstShow` with the
+    // panel's window, made with its content, when it is first shown, before its platform window
+    // (and so the display's OpenGL for it) is made.
     struct PanelMaking final {
-        std::function<void()> beforeContent;
-        std::function<void()> beforeWindow;
+        std::function<void(QQuickWindow&)> beforeFirstShow;
     };
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
@@ -112,8 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title,
-                                         const PanelMaking& making = {}) const;
+    std::unique_ptr<QQuickView> makeView(const char* file, const QString& title) const;
     void closePanel();
     void placeWindow(QQuickView& window, QSize wanted, QSize minimum) const;
     void showStatusIcon(int level, bool history);
@@ -132,6 +132,7 @@ private:
     // Before the views, which refer to it until they are gone.
     std::unique_ptr<MixerPanelNavigation> panelNavigation_;
     std::unique_ptr<QQuickView> panel_;
+    std::function<void(QQuickWindow&)> beforePanelFirstShow_;
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;

@@ -233,22 +233,27 @@ Item {
                 Layout.fillWidth: true
                 onStart: panelState.startFromIntroduction()
             }
-            Item {
-                objectName: "pinnedList"
-                visible: panelState.pinnedCount > 0
+            // Made while there are pinned applications.
+            KitLoader {
+                active: panelState.pinnedCount > 0
+                visible: active
                 Layout.fillWidth: true
-                implicitHeight: panelState.pinnedListHeight
-                Flickable {
-                    id: pinnedScroll
-                    anchors.fill: parent
-                    clip: true
-                    contentWidth: width
-                    contentHeight: pinnedSection.implicitHeight
-                    boundsBehavior: Flickable.StopAtBounds
-                    PinnedAppsSection {
-                        id: pinnedSection
-                        width: pinnedScroll.width
-                        model: view.model
+                Layout.preferredHeight: panelState.pinnedListHeight
+                sourceComponent: Item {
+                    objectName: "pinnedList"
+                    implicitHeight: panelState.pinnedListHeight
+                    Flickable {
+                        id: pinnedScroll
+                        anchors.fill: parent
+                        clip: true
+                        contentWidth: width
+                        contentHeight: pinnedSection.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
+                        PinnedAppsSection {
+                            id: pinnedSection
+                            width: pinnedScroll.width
+                            model: view.model
+                        }
                     }
                 }
             }

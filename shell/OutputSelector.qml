@@ -148,6 +148,7 @@ Item {
         }
         EmbeddedView {
             objectName: "masterLine"
+            active: outputChoices.masterEnabled
             visible: outputChoices.masterEnabled
             Layout.fillWidth: true
             view: "MasterVolumeSlider"

@@ -2,20 +2,25 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QOpenGLContext>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickGraphicsDevice>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSGRendererInterface>
 #include <QSessionManager>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -94,6 +99,29 @@ QIcon windowIcon(const std::vector<QImage>& marks) {
     return drawn;
 }
 
+// Gives the program's windows their icon once the start has shown what it was asked to show
+// first: only a framed window shows the icon (the panel has no frame), and a hot key pressed at
+// launch opens the panel, whose first frame comes first. A window made before then gets the icon
+// too.
+void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) {
+    auto done = std::make_shared<bool>(false);
+    auto apply = [marks = std::move(marks), done] {
+        if (std::exchange(*done, true)) return;
+        QApplication::setWindowIcon(windowIcon(marks.get()));
+    };
+    QTimer::singleShot(0, qApp, [apply] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            auto* shown = qobject_cast<QQuickWindow*>(window);
+            if (!shown || !shown->isVisible()) continue;
+            QObject::connect(shown, &QQuickWindow::frameSwapped, qApp, apply, Qt::SingleShotConnection);
+            // A window that is shown and then hidden before it draws.
+            QTimer::singleShot(1000, qApp, apply);
+            return;
+        }
+        apply();
+    });
+}
+
 // Whether Qt Quick is going to draw with OpenGL through GLX on an X display: its hardware
 // scene graph (not the software one, whichever way it was asked for), on OpenGL.
 bool drawsWithGlx() {
@@ -106,6 +134,26 @@ bool drawsWithGlx() {
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) return false;
     const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
     return integration.isEmpty() || integration == "xcb_glx";
+}
+
+// The surface format Qt Quick asks for a window drawn with OpenGL whose colour is transparent,
+// as the panel's is: the default format, double-buffered, with a depth and a stencil buffer and an
+// alpha channel.
+QSurfaceFormat transparentWindowFormat() {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    if (format.depthBufferSize() == -1) format.setDepthBufferSize(24);
+    if (format.stencilBufferSize() == -1) format.setStencilBufferSize(8);
+    if (format.swapBehavior() == QSurfaceFormat::DefaultSwapBehavior) format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setAlphaBufferSize(8);
+    return format;
+}
+
+// Whether `window` can draw with `context`, made for transparentWindowFormat() beforehand: it asks
+// for that format (no environment variable of Qt's changed it), on the X screen of the context.
+bool drawsWith(const QOpenGLContext& context, const QQuickWindow& window) {
+    if (window.requestedFormat() != transparentWindowFormat()) return false;
+    const QScreen* screen = context.screen();
+    return screen && screen->virtualSiblings().size() == QGuiApplication::screens().size();
 }
 
 }  // namespace
@@ -133,6 +181,12 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     // Closing the mixer window leaves the program running in the status area.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // What the first panel needs and other threads can prepare while this one starts the rest
+    // (from the claim below, which waits for the session bus): the fonts and the drawn mark of the
+    // window icon.
+    std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
+    std::shared_future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks).share();
+
     // One instance per session: a second start reaches the running one and ends.
     AppDelegate* delegate = nullptr;
     ApplicationObject application([&delegate] {
@@ -147,10 +201,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     case SingleInstance::Outcome::unreachable:
         return 1;
     }
-    // What the first panel needs and other threads can prepare while this one starts the rest:
-    // the fonts and the drawn mark of the window icon.
-    std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
-    std::future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks);
     // A connection that stops answering (Qt's bus connection can stop reading for good) is
     // told, since nothing on the bus reaches this instance from then on.
     std::unique_ptr<BusWatchdog> watchdog;
@@ -183,7 +233,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Shell::install(engine, &icons);
     if (installScreens) installScreens(engine);
     std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
-    QApplication::setWindowIcon(windowIcon(marks.get()));
 
     try {
         platform = std::make_unique<DesktopPlatform>();
@@ -197,6 +246,13 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
     });
 
+    // When the scene graph draws with OpenGL on X, the display's driver is set up and the panel's
+    // OpenGL context made on a thread while the status item, the hot keys and the panel's content
+    // are made, and the panel draws with that context. Not sooner: loading the driver holds the
+    // dynamic loader, which the loading of the modules' plugins and the starting of the platform's
+    // threads need.
+    std::optional<GraphicsDriverWarmUp> graphicsDriver;
+    if (drawsWithGlx()) graphicsDriver.emplace(transparentWindowFormat());
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {
         say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");
@@ -209,13 +265,16 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.appearance = &appearance;
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
-    // When the scene graph draws with OpenGL on X, the display's driver is set up while the panel's
-    // content is made, and is ready before its window sets up OpenGL. Not sooner: setting it up
-    // holds the display's connection, which the hot keys' and the status item's setting up need.
-    std::optional<GraphicsDriverWarmUp> graphicsDriver;
-    if (drawsWithGlx()) {
-        given.panelMaking.beforeContent = [&graphicsDriver] { graphicsDriver.emplace(); };
-        given.panelMaking.beforeWindow = [&graphicsDriver] { graphicsDriver.reset(); };
+    if (graphicsDriver) {
+        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow& window) {
+            std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
+            graphicsDriver.reset();
+            if (!context || !drawsWith(*context, window)) return;
+            window.setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(context.get()));
+            // The window's scene graph lets go of the context in the window's destructor, before
+            // its children go.
+            context.release()->setParent(&window);
+        };
     }
     AppDelegate appDelegate(std::move(given));
     delegate = &appDelegate;
@@ -229,6 +288,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
                      });
 
     appDelegate.launch();
+    setWindowIconAfterStart(std::move(marks));
     panelLoading.reset();
     const int status = QApplication::exec();
     appDelegate.terminate();

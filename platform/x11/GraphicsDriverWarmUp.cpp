@@ -1,27 +1,53 @@
 #include "platform/x11/GraphicsDriverWarmUp.h"
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QPauseAnimation>
+#include <QThread>
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 namespace tonlark {
 
-GraphicsDriverWarmUp::GraphicsDriverWarmUp() {
+GraphicsDriverWarmUp::GraphicsDriverWarmUp(std::optional<QSurfaceFormat> contextFormat) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) return;
-    worker_ = std::thread([display] {
+    // Loading the driver holds the dynamic loader for most of its time, and the first use of a
+    // thread-local object on a thread waits for the loader (the C runtime registers its clean-up
+    // there). The first window's content starts the main thread's animation timers, which are such
+    // objects: they are made here, before the loading starts, not in the middle of it.
+    {
+        QPauseAnimation touch(1);
+        touch.start();
+        touch.stop();
+    }
+    QThread* owner = QThread::currentThread();
+    worker_ = std::thread([this, display, contextFormat, owner] {
         // Listing a screen's frame-buffer configurations sets up GLX on the display: its driver is
         // loaded and its screens made. Xlib and GLX lock the display for each call, as for Qt's
         // own render threads.
         int count = 0;
         if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count)) XFree(configs);
+        if (!contextFormat) return;
+        // A context may be made on any thread and moved to the one that draws with it; it is
+        // current nowhere when this thread ends.
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(*contextFormat);
+        if (!context->create()) return;
+        context->moveToThread(owner);
+        context_ = std::move(context);
     });
 }
 
 GraphicsDriverWarmUp::~GraphicsDriverWarmUp() {
     if (worker_.joinable()) worker_.join();
+}
+
+std::unique_ptr<QOpenGLContext> GraphicsDriverWarmUp::takeContext() {
+    if (worker_.joinable()) worker_.join();
+    return std::move(context_);
 }
 
 }  // namespace tonlark

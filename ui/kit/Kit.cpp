@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include "ui/kit/KitAccessible.h"
 #include "ui/kit/Symbol.h"
@@ -34,6 +35,17 @@ void Kit::prepareProcess() {
     // more than drawing them all from the main thread, and closing them gave none of it back
     // sooner. Windows this light gain nothing from a thread each.
     if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+    // Qt's X11 OpenGL integration decides whether OpenGL may draw from other threads by making and
+    // throwing away a context when the first window is made (10–15 ms with a software rasteriser,
+    // on the main thread). The answer only chooses the render loop when none is named, and one
+    // always is by now.
+    if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
+    // Text is drawn from glyphs the font engine rasterises at the window's pixel size, as the
+    // software renderer draws it, rather than from distance fields (made on the CPU for every glyph
+    // before its first frame, and drawn with a material of their own, which a software rasteriser
+    // compiles for each window before it first draws it). Distance fields are for text that is
+    // scaled or turned as it moves; no text here is.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
 }  // namespace tonlark

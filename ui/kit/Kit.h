@@ -15,7 +15,8 @@ public:
     static void install(QQmlEngine& engine, Appearance& appearance);
     // Chooses how the process draws its windows; call it before the application object exists.
     // Every window is drawn on the main thread (Qt Quick's basic render loop) unless
-    // QSG_RENDER_LOOP names another loop.
+    // QSG_RENDER_LOOP names another loop; Qt's test of whether OpenGL may draw from other threads,
+    // which only chooses that loop, is skipped. Text is drawn with the font engine's own glyphs.
     static void prepareProcess();
 };
 
