@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "platform/clock/Date.h"
 
 namespace tonlark {
@@ -34,27 +36,50 @@ public:
                          double continuous = 1000)
         : now_(now), uptime_(uptime), continuous_(continuous) {}
 
-    Date now() const override { return now_; }
-    double uptime() const override { return uptime_; }
-    double continuous() const override { return continuous_; }
+    // The readings may be taken on other threads (a classifier's callbacks stamp their results)
+    // while the test moves time on the main thread.
+    Date now() const override {
+        std::lock_guard lock(lock_);
+        return now_;
+    }
+    double uptime() const override {
+        std::lock_guard lock(lock_);
+        return uptime_;
+    }
+    double continuous() const override {
+        std::lock_guard lock(lock_);
+        return continuous_;
+    }
 
-    void setNow(Date d) { now_ = d; }
-    void setUptime(double s) { uptime_ = s; }
-    void setContinuous(double s) { continuous_ = s; }
+    void setNow(Date d) {
+        std::lock_guard lock(lock_);
+        now_ = d;
+    }
+    void setUptime(double s) {
+        std::lock_guard lock(lock_);
+        uptime_ = s;
+    }
+    void setContinuous(double s) {
+        std::lock_guard lock(lock_);
+        continuous_ = s;
+    }
 
     // Moves all three readings forward by the same amount, as time passing while awake does.
     void advance(double seconds) {
+        std::lock_guard lock(lock_);
         now_ = now_.addingSeconds(seconds);
         uptime_ += seconds;
         continuous_ += seconds;
     }
     // Moves the wall date and the continuous clock but not uptime, as a sleep does.
     void sleep(double seconds) {
+        std::lock_guard lock(lock_);
         now_ = now_.addingSeconds(seconds);
         continuous_ += seconds;
     }
 
 private:
+    mutable std::mutex lock_;
     Date now_;
     double uptime_;
     double continuous_;
