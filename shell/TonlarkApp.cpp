@@ -221,15 +221,13 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         QCoreApplication::quit();
     });
 
-    // The screens first: the engine's loader thread imports their modules and reads the panel's
-    // while this thread goes on.
+    // The screens first: the engine's loader thread reads the panel's while this thread goes on.
     Appearance appearance;
-    DesktopIconTheme icons;
-    QQmlEngine engine;
-    const MenuBarController::ModuleImports moduleImports(engine);
     DesktopAppearance desktopAppearance(appearance);
     desktopAppearance.start();
     ApplicationPalette::follow(appearance);
+    DesktopIconTheme icons;
+    QQmlEngine engine;
     fonts.wait();
     Kit::install(engine, appearance);
     Shell::install(engine, &icons);
