@@ -1009,6 +1009,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
     // The confidence of each window from the fold that left out its voice, and from the one that left out its background.
     std::vector<double> byVoice(all.size(), -1), byBackground(all.size(), -1);
     std::vector<double> voiceNetworks(all.size(), -1), backgroundNetworks(all.size(), -1);  // the same before the rules
+    std::vector<const Judged*> judgedBy(all.size(), nullptr);  // the window as the fold that left out its voice (or its background) made it
     {
         std::vector<std::thread> workers;
         const std::size_t threads = std::min<std::size_t>(folds, 5);
@@ -1021,6 +1022,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
                     const auto nets = fit(kept, settings, true);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
+                        if (inFold(all[i].voice, fold) || (all[i].voice.empty() && inFold(all[i].background, fold))) judgedBy[i] = &windows[i];
                         if (inFold(all[i].voice, fold)) {
                             voiceNetworks[i] = confidenceOf(nets, features, false);
                             byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(features);
@@ -1038,7 +1040,8 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
     }
     // SPEECH_EVAL_DUMP=<file>: every window's row, source, families, truth, confidences from the
     // folds that left out its voice and its background, the same before `SpeechClassifier::plausibility`,
-    // level and network inputs, one a line
+    // level and network inputs (as the fold that left out its voice, or its background, measured
+    // them), one a line
     // (tab-separated), to study a cue outside the tool.
     if (const char* dump = std::getenv("SPEECH_EVAL_DUMP")) {
         std::ofstream out(dump);
@@ -1047,7 +1050,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
             out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
                 << byVoice[i] << '\t' << byBackground[i] << '\t' << voiceNetworks[i] << '\t' << backgroundNetworks[i]
                 << '\t' << j.features.levelDB;
-            for (double x : j.features.inputs()) out << '\t' << x;
+            for (double x : (judgedBy[i] ? judgedBy[i] : &j)->features.inputs()) out << '\t' << x;
             out << '\n';
         }
     }
@@ -1516,6 +1519,36 @@ int frames(const fs::path& corpus, const fs::path& target) {
     return 0;
 }
 
+// A fold's fitted frame networks kept in a file (SPEECH_EVAL_FRAME_CACHE), so that changes to
+// the window cues alone can be judged again without fitting them anew. The file starts with the
+// networks' shape; one of another shape is not read.
+std::array<std::uint64_t, 5> frameShape() {
+    return {FrameNetwork::F, FrameNetwork::I, FrameNetwork::H, FrameNetwork::H2, SpeechClassifier::kFrameNetworks};
+}
+
+void writeFrameFit(const fs::path& file, const FrameFit& fit) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    const auto shape = frameShape();
+    out.write(reinterpret_cast<const char*>(shape.data()), sizeof shape);
+    out.write(reinterpret_cast<const char*>(fit.mean.data()), sizeof fit.mean);
+    out.write(reinterpret_cast<const char*>(fit.scale.data()), sizeof fit.scale);
+    for (const auto& net : fit.nets) out.write(reinterpret_cast<const char*>(net.params.data()), std::streamsize(net.params.size() * sizeof(float)));
+}
+
+bool readFrameFit(const fs::path& file, FrameFit& fit) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<std::uint64_t, 5> shape{};
+    if (!in.read(reinterpret_cast<char*>(shape.data()), sizeof shape) || shape != frameShape()) return false;
+    in.read(reinterpret_cast<char*>(fit.mean.data()), sizeof fit.mean);
+    in.read(reinterpret_cast<char*>(fit.scale.data()), sizeof fit.scale);
+    fit.nets.assign(SpeechClassifier::kFrameNetworks, FrameNetwork{});
+    for (auto& net : fit.nets) in.read(reinterpret_cast<char*>(net.params.data()), std::streamsize(net.params.size() * sizeof(float)));
+    if (!in) return false;
+    std::fprintf(stderr, "frame networks read from %s\n", file.c_str());
+    return true;
+}
+
 // Both parts' windows, judged by `model` (nullptr: the frame networks built in).
 std::vector<Judged> bothParts(const fs::path& corpus, bool verbose, const SpeechClassifier::FrameModel* model = nullptr) {
     std::vector<Judged> all = build(corpus, "tune", verbose, true, model), eval = build(corpus, "eval", verbose, false, model);
@@ -1536,10 +1569,16 @@ int families(const fs::path& corpus) {
         for (std::size_t t = 0; t < 2; ++t) {
             workers.emplace_back([&, t] {
                 for (std::size_t fold = t; fold < folds; fold += 2) {
-                    auto fitted = fitFrames(corpus, [&](const std::string& family) {
-                        const auto it = foldOf.find(family);
-                        return it != foldOf.end() && it->second == fold;
-                    }, false);
+                    const char* cache = std::getenv("SPEECH_EVAL_FRAME_CACHE");
+                    const fs::path cached = cache ? fs::path(cache) / ("fold" + std::to_string(fold) + "of" + std::to_string(folds)) : fs::path();
+                    FrameFit fitted;
+                    if (!cache || !readFrameFit(cached, fitted)) {
+                        fitted = fitFrames(corpus, [&](const std::string& family) {
+                            const auto it = foldOf.find(family);
+                            return it != foldOf.end() && it->second == fold;
+                        }, false);
+                        if (cache) writeFrameFit(cached, fitted);
+                    }
                     const auto model = modelOf(fitted);
                     perFold[fold] = bothParts(corpus, false, &model);
                     std::fprintf(stderr, "fold %zu: frame networks fitted and %zu windows judged\n", fold, perFold[fold].size());
