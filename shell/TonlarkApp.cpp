@@ -221,13 +221,17 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         QCoreApplication::quit();
     });
 
-    // The screens first: the engine's loader thread reads the panel's while this thread goes on.
+    // The screens first: the engine's loader thread imports their modules and reads the panel's
+    // while this thread goes on. The import paths are set before the first import: the loader
+    // thread reads them unguarded, and every install below finds its path there already.
     Appearance appearance;
+    DesktopIconTheme icons;
+    QQmlEngine engine;
+    Kit::addImportPath(engine);
+    const MenuBarController::ModuleImports moduleImports(engine);
     DesktopAppearance desktopAppearance(appearance);
     desktopAppearance.start();
     ApplicationPalette::follow(appearance);
-    DesktopIconTheme icons;
-    QQmlEngine engine;
     fonts.wait();
     Kit::install(engine, appearance);
     Shell::install(engine, &icons);
