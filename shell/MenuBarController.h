@@ -61,6 +61,23 @@ public:
                       ShellActions& actions, QObject* parent = nullptr, const PanelMaking& making = {});
     ~MenuBarController() override;
 
+    // Qt's modules that the panel's screens use, imported on the engine's loader thread from the
+    // making of this on, while the caller installs the screens (their types and image providers);
+    // the engine's import paths must be complete by then (Kit::addImportPath), since the loader
+    // thread reads them while the caller goes on. Its end waits for what is left of the imports: a
+    // module's plugin is set up on the engine's thread, and an engine that ended while the loader
+    // waits for that would wait for ever. Keep it until the controller is made.
+    class ModuleImports final {
+    public:
+        explicit ModuleImports(QQmlEngine& engine);
+        ~ModuleImports();
+        ModuleImports(const ModuleImports&) = delete;
+        ModuleImports& operator=(const ModuleImports&) = delete;
+
+    private:
+        QQmlEngine& engine_;
+        std::unique_ptr<QQmlComponent> imports_;
+    };
     // Starts reading the panel's screens on the engine's loader thread, while the caller goes on
     // with its own start; making the panel then finds them read (or waits for what is left).
     // Keep the result until the controller is made.

@@ -268,14 +268,18 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
     });
 
-    // The screens: the engine's loader thread reads the panel's while this thread goes on.
+    // The screens: the engine's loader thread imports their modules and reads the panel's while
+    // this thread goes on. The import paths are set before the first import: the loader thread
+    // reads them unguarded, and every install below finds its path there already.
     Appearance appearance;
-    DesktopAppearance desktopAppearance(appearance);
-    desktopAppearance.start();
-    ApplicationPalette::follow(appearance);
     DesktopIconTheme icons;
     QQmlEngine engine;
     if (graphicsDriver) graphicsDriver->loadDriver();
+    Kit::addImportPath(engine);
+    const MenuBarController::ModuleImports moduleImports(engine);
+    DesktopAppearance desktopAppearance(appearance);
+    desktopAppearance.start();
+    ApplicationPalette::follow(appearance);
     fonts.wait();
     Kit::install(engine, appearance);
     Shell::install(engine, &icons);
