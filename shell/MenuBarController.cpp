@@ -160,6 +160,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     // The panel: a frameless window above the others that follows its content's size.
     panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
     beforePanelFirstShow_ = making.beforeFirstShow;
+    afterPanelFirstShow_ = making.afterFirstShow;
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -389,6 +390,7 @@ void MenuBarController::showPanel(bool settingsPage) {
         X11Windows::showAsPanel(*panel_);
     }
     panel_->show();
+    if (auto afterShow = std::exchange(afterPanelFirstShow_, nullptr)) afterShow(*panel_);
     // A window manager may place a new window by its own rules; the panel goes where it belongs.
     if (panel_->position() != placed.topLeft()) panel_->setPosition(placed.topLeft());
     panel_->raise();

@@ -50,9 +50,11 @@ public:
 
     // What the start runs around the making of the panel, when given: `beforeFirstShow` with the
     // panel's window, made with its content, when it is first shown, before its platform window
-    // (and so the display's OpenGL for it) is made.
+    // (and so the display's OpenGL for it) is made; `afterFirstShow` right after that show, before
+    // the window is first drawn (on a later turn of the event loop).
     struct PanelMaking final {
         std::function<void(QQuickWindow&)> beforeFirstShow;
+        std::function<void(QQuickWindow&)> afterFirstShow;
     };
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<MixerPanelNavigation> panelNavigation_;
     std::unique_ptr<QQuickView> panel_;
     std::function<void(QQuickWindow&)> beforePanelFirstShow_;
+    std::function<void(QQuickWindow&)> afterPanelFirstShow_;
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;

@@ -299,7 +299,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
     if (graphicsDriver) {
-        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow& window) {
+        // The panel's platform window is made and shown once the driver is set up, while the
+        // thread still makes the context, which the window gets before it is first drawn.
+        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow&) { graphicsDriver->waitForDisplay(); };
+        given.panelMaking.afterFirstShow = [&graphicsDriver](QQuickWindow& window) {
             std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
             graphicsDriver.reset();
             if (!context || !drawsWith(*context, window)) return;

@@ -30,6 +30,15 @@ GraphicsDriverWarmUp::GraphicsDriverWarmUp(std::optional<QSurfaceFormat> context
     QThread* owner = QThread::currentThread();
     worker_ = std::thread([this, display, contextFormat, owner, before = std::move(before),
                            go = go_.get_future()]() mutable {
+        // Told once, whichever way the work ends.
+        struct DisplayTold final {
+            std::promise<void>& told;
+            bool done = false;
+            void tell() {
+                if (!std::exchange(done, true)) told.set_value();
+            }
+            ~DisplayTold() { tell(); }
+        } displayTold{displaySetUp_};
         if (before) before();
         if (!go.get()) return;
         // Listing a screen's frame-buffer configurations sets up GLX on the display: its driver is
@@ -37,6 +46,10 @@ GraphicsDriverWarmUp::GraphicsDriverWarmUp(std::optional<QSurfaceFormat> context
         // own render threads.
         int count = 0;
         if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count)) XFree(configs);
+        // Qt sets up its own OpenGL integration for the display once, on first use and unguarded:
+        // here, before a window for OpenGL may be made on the main thread.
+        QOpenGLContext::supportsThreadedOpenGL();
+        displayTold.tell();
         if (!contextFormat) return;
         // A context may be made on any thread and moved to the one that draws with it; it is
         // current nowhere when this thread ends.
@@ -58,6 +71,11 @@ void GraphicsDriverWarmUp::release(bool load) {
 }
 
 void GraphicsDriverWarmUp::loadDriver() { release(true); }
+
+void GraphicsDriverWarmUp::waitForDisplay() {
+    release(true);
+    if (worker_.joinable()) displayWait_.wait();
+}
 
 std::unique_ptr<QOpenGLContext> GraphicsDriverWarmUp::takeContext() {
     release(true);

@@ -38,6 +38,10 @@ public:
     // Lets the thread load the driver once `before` has run; only the first call counts.
     void loadDriver();
 
+    // Lets the driver load if it was not yet and waits until it is set up on the display (or the
+    // thread has ended): from then on windows for OpenGL may be made while the context still is.
+    void waitForDisplay();
+
     // Lets the driver load if it was not yet, waits for the work and gives the context made for the
     // format, now belonging to the calling thread; null without a format or when the driver made
     // none. Only the first call gives it.
@@ -48,6 +52,8 @@ private:
 
     std::promise<bool> go_;
     bool released_ = false;
+    std::promise<void> displaySetUp_;
+    std::future<void> displayWait_ = displaySetUp_.get_future();
     std::thread worker_;
     std::unique_ptr<QOpenGLContext> context_;
 };
