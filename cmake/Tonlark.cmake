@@ -57,14 +57,15 @@ function(tonlark_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tonlark_warnings)
 endfunction()
 
-# tonlark_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT s] [QT] [GUI])
+# tonlark_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [TIMEOUT s] [QT] [GUI] [X11])
 # One GoogleTest binary registered as one CTest test. Label "tsan" marks tests that
 # also run in the ThreadSanitizer build; only those are built there.
 # QT switches on moc for the test.
 # GUI (implies QT) runs the tests inside a QGuiApplication and fails the running test on any Qt
 # warning (tests/support/QtTestMain.cpp); view tests also link tonlark_test_quick (QuickScene).
+# X11 runs the test on Qt's X platform, on an Xvfb display of its own (xvfb-run).
 function(tonlark_test name)
-  cmake_parse_arguments(ARG "QT;GUI" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI;X11" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(TONLARK_TSAN_ONLY AND NOT "tsan" IN_LIST ARG_LABELS)
     return()
   endif()
@@ -81,7 +82,13 @@ function(tonlark_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tonlark_warnings)
   target_compile_definitions(${name} PRIVATE TONLARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TONLARK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(ARG_X11)
+    # On an X display of its own, which ends with the test.
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+    list(APPEND ARG_ENV "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tonlark.Kit
@@ -47,7 +48,10 @@ RowLayout {
         implicitHeight: 22
         accessibleName: qsTr("Audio session actions")
         helpText: qsTr("Restore normal audio and clear remembered controls")
-        onActivated: sessionMenu.open()
+        onActivated: {
+            sessionMenuPlace.active = true
+            actions.menuAsked()
+        }
         SymbolImage {
             anchors.centerIn: parent
             symbol: "ellipsis.circle"
@@ -56,18 +60,31 @@ RowLayout {
         }
     }
 
-    // Opens upwards by default: the footer is the panel's last line.
-    KitMenu {
-        id: sessionMenu
-        objectName: "sessionMenu"
-        x: actions.menuBelow ? actions.width - width : 0
-        y: actions.menuBelow ? actions.height + 4 : -height - 4
-        KitMenuItem {
-            id: resetItem
-            objectName: "resetMenuItem"
-            destructive: true
-            text: qsTr("Restore normal audio and clear remembered controls…")
-            onTriggered: actions.confirmingReset = true
+    // The menu is made when it first opens, and kept. Opens upwards by default: the footer is the
+    // panel's last line. Its place takes no room in the row.
+    signal menuAsked()
+    KitLoader {
+        id: sessionMenuPlace
+        visible: false
+        active: false
+        sourceComponent: KitMenu {
+            id: sessionMenu
+            objectName: "sessionMenu"
+            parent: actions
+            x: actions.menuBelow ? actions.width - width : 0
+            y: actions.menuBelow ? actions.height + 4 : -height - 4
+            Component.onCompleted: open()
+            Connections {
+                target: actions
+                function onMenuAsked() { sessionMenu.open() }
+            }
+            KitMenuItem {
+                id: resetItem
+                objectName: "resetMenuItem"
+                destructive: true
+                text: qsTr("Restore normal audio and clear remembered controls…")
+                onTriggered: actions.confirmingReset = true
+            }
         }
     }
 }

@@ -31,6 +31,15 @@ namespace {
 
 const QString shellModule = QStringLiteral("qrc:/qt/qml/Tonlark/Shell/");
 const char* const panelFile = "PanelFrame.qml";
+// Qt's modules that the panel's screens import.
+const char* const qtModuleImports =
+    "import QtQuick\n"
+    "import QtQuick.Layouts\n"
+    "import QtQuick.Templates\n"
+    "import Qt.labs.platform\n";
+
+// A document that imports them and makes nothing.
+QByteArray qtModulesDocument() { return QByteArray(qtModuleImports) + "QtObject {}\n"; }
 
 // Runs `work` with the controller on a later turn of the event loop, when it still exists.
 void later(const std::shared_ptr<MenuBarController*>& alive, std::function<void(MenuBarController&)> work) {
@@ -151,6 +160,7 @@ MenuBarController::MenuBarController(AppModel& model, StatusTray& tray, QQmlEngi
     // The panel: a frameless window above the others that follows its content's size.
     panel_ = makeView(panelFile, QStringLiteral("Tonlark"));
     beforePanelFirstShow_ = making.beforeFirstShow;
+    afterPanelFirstShow_ = making.afterFirstShow;
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setResizeMode(QQuickView::SizeViewToRootObject);
 
@@ -209,19 +219,28 @@ MenuBarController::~MenuBarController() {
     if (keyMonitorInstalled_ && qApp) qApp->removeEventFilter(this);
 }
 
+MenuBarController::ModuleImports::ModuleImports(QQmlEngine& engine) : engine_(engine) {
+    imports_ = std::make_unique<QQmlComponent>(
+        &engine,
+        QUrl(QStringLiteral("data:text/plain,") + QString::fromLatin1(QUrl::toPercentEncoding(qtModulesDocument()))),
+        QQmlComponent::Asynchronous);
+}
+
+MenuBarController::ModuleImports::~ModuleImports() {
+    // Waiting for the same imports here sets up the plugins the loader thread asks this thread for.
+    if (imports_->isLoading()) QQmlComponent(&engine_).setData(qtModulesDocument(), QUrl());
+}
+
 std::unique_ptr<QQmlComponent> MenuBarController::startLoadingPanel(QQmlEngine& engine) {
-    // The modules the panel's screens import are imported here first: a module's plugin is set up
-    // on the engine's thread, and the loader thread would wait for this thread at the first of
-    // them until the panel is made.
+    // The modules the panel's screens import are imported here first (what is left of them after
+    // ModuleImports): a module's plugin is set up on the engine's thread, and the loader
+    // thread would wait for this thread at the first of them until the panel is made.
     {
         QQmlComponent imports(&engine);
-        imports.setData("import QtQuick\n"
-                        "import QtQuick.Layouts\n"
-                        "import QtQuick.Templates\n"
-                        "import Qt.labs.platform\n"
-                        "import Tonlark.Kit\n"
-                        "import Tonlark.Shell\n"
-                        "QtObject {}\n",
+        imports.setData(QByteArray(qtModuleImports) +
+                            "import Tonlark.Kit\n"
+                            "import Tonlark.Shell\n"
+                            "QtObject {}\n",
                         QUrl());
     }
     return std::make_unique<QQmlComponent>(&engine, QUrl(shellModule + QString::fromLatin1(panelFile)),
@@ -371,6 +390,7 @@ void MenuBarController::showPanel(bool settingsPage) {
         X11Windows::showAsPanel(*panel_);
     }
     panel_->show();
+    if (auto afterShow = std::exchange(afterPanelFirstShow_, nullptr)) afterShow(*panel_);
     // A window manager may place a new window by its own rules; the panel goes where it belongs.
     if (panel_->position() != placed.topLeft()) panel_->setPosition(placed.topLeft());
     panel_->raise();

@@ -50,9 +50,11 @@ public:
 
     // What the start runs around the making of the panel, when given: `beforeFirstShow` with the
     // panel's window, made with its content, when it is first shown, before its platform window
-    // (and so the display's OpenGL for it) is made.
+    // (and so the display's OpenGL for it) is made; `afterFirstShow` right after that show, before
+    // the window is first drawn (on a later turn of the event loop).
     struct PanelMaking final {
         std::function<void(QQuickWindow&)> beforeFirstShow;
+        std::function<void(QQuickWindow&)> afterFirstShow;
     };
 
     // `model`, `tray`, `engine` (with the UI kit installed) and `appearance` must outlive it.
@@ -61,6 +63,23 @@ public:
                       ShellActions& actions, QObject* parent = nullptr, const PanelMaking& making = {});
     ~MenuBarController() override;
 
+    // Qt's modules that the panel's screens use, imported on the engine's loader thread from the
+    // making of this on, while the caller installs the screens (their types and image providers);
+    // the engine's import paths must be complete by then (Kit::addImportPath), since the loader
+    // thread reads them while the caller goes on. Its end waits for what is left of the imports: a
+    // module's plugin is set up on the engine's thread, and an engine that ended while the loader
+    // waits for that would wait for ever. Keep it until the controller is made.
+    class ModuleImports final {
+    public:
+        explicit ModuleImports(QQmlEngine& engine);
+        ~ModuleImports();
+        ModuleImports(const ModuleImports&) = delete;
+        ModuleImports& operator=(const ModuleImports&) = delete;
+
+    private:
+        QQmlEngine& engine_;
+        std::unique_ptr<QQmlComponent> imports_;
+    };
     // Starts reading the panel's screens on the engine's loader thread, while the caller goes on
     // with its own start; making the panel then finds them read (or waits for what is left).
     // Keep the result until the controller is made.
@@ -133,6 +152,7 @@ private:
     std::unique_ptr<MixerPanelNavigation> panelNavigation_;
     std::unique_ptr<QQuickView> panel_;
     std::function<void(QQuickWindow&)> beforePanelFirstShow_;
+    std::function<void(QQuickWindow&)> afterPanelFirstShow_;
     std::unique_ptr<QQuickView> diagnosticsWindow_;
     std::unique_ptr<QQuickView> mixerWindow_;
     std::unique_ptr<QQuickView> settingsWindow_;

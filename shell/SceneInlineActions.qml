@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -15,7 +16,8 @@ RowLayout {
 
     readonly property SceneInlineActionsState actionsState: inlineState
     property bool showingChanges: false
-    onShowingChangesChanged: showingChanges ? changesPopover.open() : changesPopover.close()
+    // The list of changes is made the first time it shows, and kept; it follows this from then on.
+    onShowingChangesChanged: if (showingChanges) changesPlace.active = true
 
     spacing: 6
     visible: inlineState.showsEndCall || inlineState.showsUndo || inlineState.showsDiff
@@ -90,76 +92,86 @@ RowLayout {
         onClicked: actions.showingChanges = true
 
         // The changes, below the button (the strip sits near the top of its window).
-        KitPopup {
-            id: changesPopover
-            objectName: "sceneChangesPopover"
-            x: Math.round((diffButton.width - width) / 2)
-            y: diffButton.height + 2
-            width: 310
-            padding: 16
-            topPadding: 16 + frame.arrowHeight
-            closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
-            onClosed: actions.showingChanges = false
-
-            background: KitPopoverBackground {
-                id: frame
-                arrowX: changesPopover.arrowTarget(diffButton, 18)
-            }
-            contentItem: ColumnLayout {
-                spacing: 10
-                Text {
-                    objectName: "changesTitle"
-                    Layout.fillWidth: true
-                    text: inlineState.changesTitle
-                    textFormat: Text.PlainText
-                    font: Theme.font(Theme.Headline)
-                    color: Theme.primary
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
+        KitLoader {
+            id: changesPlace
+            active: false
+            sourceComponent: KitPopup {
+                id: changesPopover
+                objectName: "sceneChangesPopover"
+                parent: diffButton
+                Component.onCompleted: if (actions.showingChanges) open()
+                Connections {
+                    target: actions
+                    function onShowingChangesChanged() { actions.showingChanges ? changesPopover.open() : changesPopover.close() }
                 }
-                Flickable {
-                    id: changesScroll
-                    objectName: "changesList"
-                    Layout.fillWidth: true
-                    // As tall as the lines, up to 215; longer lists scroll.
-                    Layout.preferredHeight: Math.min(lines.implicitHeight, 215)
-                    Layout.maximumHeight: 215
-                    contentHeight: lines.implicitHeight
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    interactive: contentHeight > height
-                    Accessible.role: Accessible.List
-                    Accessible.name: inlineState.changesTitle
-                    ColumnLayout {
-                        id: lines
-                        width: changesScroll.width
-                        spacing: 6
-                        Repeater {
-                            model: inlineState.changes
-                            delegate: Text {
-                                required property string modelData
-                                Layout.fillWidth: true
-                                text: modelData
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                font: Theme.font(Theme.Callout)
-                                color: Theme.primary
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
+                x: Math.round((diffButton.width - width) / 2)
+                y: diffButton.height + 2
+                width: 310
+                padding: 16
+                topPadding: 16 + frame.arrowHeight
+                closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+                onClosed: actions.showingChanges = false
+
+                background: KitPopoverBackground {
+                    id: frame
+                    arrowX: changesPopover.arrowTarget(diffButton, 18)
+                }
+                contentItem: ColumnLayout {
+                    spacing: 10
+                    Text {
+                        objectName: "changesTitle"
+                        Layout.fillWidth: true
+                        text: inlineState.changesTitle
+                        textFormat: Text.PlainText
+                        font: Theme.font(Theme.Headline)
+                        color: Theme.primary
+                        elide: Text.ElideRight
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    Flickable {
+                        id: changesScroll
+                        objectName: "changesList"
+                        Layout.fillWidth: true
+                        // As tall as the lines, up to 215; longer lists scroll.
+                        Layout.preferredHeight: Math.min(lines.implicitHeight, 215)
+                        Layout.maximumHeight: 215
+                        contentHeight: lines.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: contentHeight > height
+                        Accessible.role: Accessible.List
+                        Accessible.name: inlineState.changesTitle
+                        ColumnLayout {
+                            id: lines
+                            width: changesScroll.width
+                            spacing: 6
+                            Repeater {
+                                model: inlineState.changes
+                                delegate: Text {
+                                    required property string modelData
+                                    Layout.fillWidth: true
+                                    text: modelData
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    font: Theme.font(Theme.Callout)
+                                    color: Theme.primary
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
+                                }
                             }
                         }
-                    }
-                    // The indicator, shown while the list scrolls.
-                    Rectangle {
-                        visible: changesScroll.interactive
-                        parent: changesScroll
-                        anchors.right: parent.right
-                        width: 3
-                        radius: 1.5
-                        color: Theme.alpha(Theme.primary, 0.3)
-                        y: changesScroll.visibleArea.yPosition * changesScroll.height
-                        height: changesScroll.visibleArea.heightRatio * changesScroll.height
+                        // The indicator, shown while the list scrolls.
+                        Rectangle {
+                            visible: changesScroll.interactive
+                            parent: changesScroll
+                            anchors.right: parent.right
+                            width: 3
+                            radius: 1.5
+                            color: Theme.alpha(Theme.primary, 0.3)
+                            y: changesScroll.visibleArea.yPosition * changesScroll.height
+                            height: changesScroll.visibleArea.heightRatio * changesScroll.height
+                        }
                     }
                 }
             }

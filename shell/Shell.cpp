@@ -4,6 +4,7 @@
 
 #include "platform/icons/IconTheme.h"
 #include "shell/AppIcons.h"
+#include "ui/kit/Kit.h"
 
 void qml_register_types_Tonlark_Shell();
 
@@ -16,7 +17,7 @@ void Shell::install(QQmlEngine& engine, const IconTheme* icons) {
         return true;
     }();
     (void)registered;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Kit::addImportPath(engine);
     if (!engine.imageProvider(QStringLiteral("appicon"))) {
         static const FixedIconTheme none;
         engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(icons ? *icons : none));

@@ -1,11 +1,15 @@
 #include "shell/TonlarkApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QOpenGLContext>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QPluginLoader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickGraphicsDevice>
@@ -148,6 +152,28 @@ QSurfaceFormat transparentWindowFormat() {
     return format;
 }
 
+// Loads the plugins of the Qt modules the panel imports whose types are not linked into the
+// program (Qt loads them itself when the panel's imports are read, or finds them loaded): the
+// worker script module QtQml imports, the layouts, the templates and the labs' platform module,
+// each named by its module's qmldir in Qt's own module folder. A plugin stays loaded once loaded.
+void loadPanelModulePlugins() {
+    const QDir modules(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    for (const char* module : {"QtQml/WorkerScript", "QtQuick/Layouts", "QtQuick/Templates", "Qt/labs/platform"}) {
+        const QDir folder(modules.filePath(QString::fromLatin1(module)));
+        QFile qmldir(folder.filePath(QStringLiteral("qmldir")));
+        if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        while (!qmldir.atEnd()) {
+            // "[optional] plugin <name> [<folder>]"
+            QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+            if (words.value(0) == "optional") words.removeFirst();
+            if (words.value(0) != "plugin" || words.size() < 2) continue;
+            const QString place = words.size() > 2 ? folder.filePath(QString::fromUtf8(words[2])) : folder.path();
+            const QString file = QDir(place).filePath(QStringLiteral("lib%1.so").arg(QString::fromUtf8(words[1])));
+            if (QFile::exists(file)) QPluginLoader(file).load();
+        }
+    }
+}
+
 // Whether `window` can draw with `context`, made for transparentWindowFormat() beforehand: it asks
 // for that format (no environment variable of Qt's changed it), on the X screen of the context.
 bool drawsWith(const QOpenGLContext& context, const QQuickWindow& window) {
@@ -187,6 +213,15 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     std::future<void> fonts = std::async(std::launch::async, [] { Typography::family(); });
     std::shared_future<std::vector<QImage>> marks = std::async(std::launch::async, drawnMarks).share();
 
+    // When the scene graph draws with OpenGL on X, the display's driver is set up and the panel's
+    // OpenGL context made on a thread of its own, and the panel draws with that context. The
+    // thread first loads the plugins of the panel's Qt modules, which the engine's imports below
+    // would load while the driver loads (each load waits for the other); the driver follows once
+    // this thread has started its own threads (the platform's and the engine's), while the imports,
+    // the status item, the hot keys and the panel's content are made.
+    std::optional<GraphicsDriverWarmUp> graphicsDriver;
+    if (drawsWithGlx()) graphicsDriver.emplace(transparentWindowFormat(), loadPanelModulePlugins);
+
     // One instance per session: a second start reaches the running one and ends.
     AppDelegate* delegate = nullptr;
     ApplicationObject application([&delegate] {
@@ -221,19 +256,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         QCoreApplication::quit();
     });
 
-    // The screens first: the engine's loader thread reads the panel's while this thread goes on.
-    Appearance appearance;
-    DesktopAppearance desktopAppearance(appearance);
-    desktopAppearance.start();
-    ApplicationPalette::follow(appearance);
-    DesktopIconTheme icons;
-    QQmlEngine engine;
-    fonts.wait();
-    Kit::install(engine, appearance);
-    Shell::install(engine, &icons);
-    if (installScreens) installScreens(engine);
-    std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
-
     try {
         platform = std::make_unique<DesktopPlatform>();
     } catch (const AudioScenarioError& error) {
@@ -246,13 +268,24 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         if (AppModel* model = sharedAppModel()) model->mixer().refreshSaveProblem();
     });
 
-    // When the scene graph draws with OpenGL on X, the display's driver is set up and the panel's
-    // OpenGL context made on a thread while the status item, the hot keys and the panel's content
-    // are made, and the panel draws with that context. Not sooner: loading the driver holds the
-    // dynamic loader, which the loading of the modules' plugins and the starting of the platform's
-    // threads need.
-    std::optional<GraphicsDriverWarmUp> graphicsDriver;
-    if (drawsWithGlx()) graphicsDriver.emplace(transparentWindowFormat());
+    // The screens: the engine's loader thread imports their modules and reads the panel's while
+    // this thread goes on. The import paths are set before the first import: the loader thread
+    // reads them unguarded, and every install below finds its path there already.
+    Appearance appearance;
+    DesktopIconTheme icons;
+    QQmlEngine engine;
+    if (graphicsDriver) graphicsDriver->loadDriver();
+    Kit::addImportPath(engine);
+    const MenuBarController::ModuleImports moduleImports(engine);
+    DesktopAppearance desktopAppearance(appearance);
+    desktopAppearance.start();
+    ApplicationPalette::follow(appearance);
+    fonts.wait();
+    Kit::install(engine, appearance);
+    Shell::install(engine, &icons);
+    if (installScreens) installScreens(engine);
+    std::unique_ptr<QQmlComponent> panelLoading = MenuBarController::startLoadingPanel(engine);
+
     SystemStatusTray tray;
     if (!platform->hasDesktopKeys()) {
         say("the desktop offers no global key grabs (no X display); the panel opens from the status item.");
@@ -266,7 +299,10 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     given.engine = &engine;
     given.terminate = [] { QCoreApplication::quit(); };
     if (graphicsDriver) {
-        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow& window) {
+        // The panel's platform window is made and shown once the driver is set up, while the
+        // thread still makes the context, which the window gets before it is first drawn.
+        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow&) { graphicsDriver->waitForDisplay(); };
+        given.panelMaking.afterFirstShow = [&graphicsDriver](QQuickWindow& window) {
             std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
             graphicsDriver.reset();
             if (!context || !drawsWith(*context, window)) return;

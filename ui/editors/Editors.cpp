@@ -4,6 +4,7 @@
 
 #include "shell/EmbeddedViews.h"
 #include "ui/editors/SampleMixPlayer.h"
+#include "ui/kit/Kit.h"
 
 void qml_register_types_Tonlark_Editors();
 
@@ -16,7 +17,7 @@ void Editors::install(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Kit::addImportPath(engine);
     // The views this module lends to the screens below it, by name.
     auto provide = [](const char* name) {
         EmbeddedViews::shared().provide(

@@ -24,8 +24,9 @@ Item {
 
     readonly property ScenePickerState pickerState: sceneState
 
-    onSavingChanged: saving ? saveDialog.open() : saveDialog.close()
-    onReplacingChanged: replacing !== "" ? updateDialog.open() : updateDialog.close()
+    // Each dialog is made the first time it is asked for, and kept; it follows these from then on.
+    onSavingChanged: if (saving) saveDialogPlace.active = true
+    onReplacingChanged: if (replacing !== "") updateDialogPlace.active = true
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -216,70 +217,95 @@ Item {
         compact: true
     }
 
-    PickerDialog {
-        id: saveDialog
-        objectName: "saveSceneDialog"
-        title: qsTr("Save mix as scene")
-        message: qsTr("Saves app and group volumes, mute, and EQ. Output routing and control stay unchanged.")
-        onClosed: picker.saving = false
-        onAboutToShow: nameField.text = picker.name
-        initialFocus: nameField
+    // A dialog's place: an item for it to be shown from, since a dialog finds its window through its parent.
+    KitLoader {
+        id: saveDialogPlace
+        active: false
+        sourceComponent: Item {
+            PickerDialog {
+                id: saveDialog
+                objectName: "saveSceneDialog"
+                title: qsTr("Save mix as scene")
+                message: qsTr("Saves app and group volumes, mute, and EQ. Output routing and control stay unchanged.")
+                onClosed: picker.saving = false
+                onAboutToShow: nameField.text = picker.name
+                initialFocus: nameField
+                Component.onCompleted: if (picker.saving) open()
 
-        KitTextField {
-            id: nameField
-            objectName: "sceneNameField"
-            Layout.fillWidth: true
-            onTextChanged: picker.name = text
-            placeholderText: qsTr("Scene name")
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            DialogButton {
-                objectName: "saveCancelButton"
-                text: qsTr("Cancel")
-                onClicked: picker.saving = false
-            }
-            DialogButton {
-                objectName: "saveButton"
-                text: qsTr("Save")
-                tintColor: Theme.accent
-                enabled: sceneState.canSave(picker.name)
-                onClicked: {
-                    sceneState.saveScene(picker.name)
-                    picker.saving = false
+                Connections {
+                    target: picker
+                    function onSavingChanged() { picker.saving ? saveDialog.open() : saveDialog.close() }
+                }
+
+                KitTextField {
+                    id: nameField
+                    objectName: "sceneNameField"
+                    Layout.fillWidth: true
+                    onTextChanged: picker.name = text
+                    placeholderText: qsTr("Scene name")
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    DialogButton {
+                        objectName: "saveCancelButton"
+                        text: qsTr("Cancel")
+                        onClicked: picker.saving = false
+                    }
+                    DialogButton {
+                        objectName: "saveButton"
+                        text: qsTr("Save")
+                        tintColor: Theme.accent
+                        enabled: sceneState.canSave(picker.name)
+                        onClicked: {
+                            sceneState.saveScene(picker.name)
+                            picker.saving = false
+                        }
+                    }
                 }
             }
         }
     }
 
-    PickerDialog {
-        id: updateDialog
-        objectName: "updateSceneDialog"
-        title: qsTr("Update this scene with the current volume and EQ?")
-        onClosed: picker.replacing = ""
+    KitLoader {
+        id: updateDialogPlace
+        active: false
+        sourceComponent: Item {
+            PickerDialog {
+                id: updateDialog
+                objectName: "updateSceneDialog"
+                title: qsTr("Update this scene with the current volume and EQ?")
+                onClosed: picker.replacing = ""
+                Component.onCompleted: if (picker.replacing !== "") open()
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            DialogButton {
-                objectName: "updateSceneButton"
-                text: qsTr("Update scene")
-                tintColor: Theme.accent
-                onClicked: {
-                    // The scene the dialog was opened for, even if another one was applied since.
-                    sceneState.updateScene(picker.replacing)
-                    picker.replacing = ""
+                Connections {
+                    target: picker
+                    function onReplacingChanged() { picker.replacing !== "" ? updateDialog.open() : updateDialog.close() }
                 }
-            }
-            DialogButton {
-                objectName: "updateCancelButton"
-                text: qsTr("Cancel")
-                onClicked: picker.replacing = ""
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    DialogButton {
+                        objectName: "updateSceneButton"
+                        text: qsTr("Update scene")
+                        tintColor: Theme.accent
+                        onClicked: {
+                            // The scene the dialog was opened for, even if another one was applied since.
+                            sceneState.updateScene(picker.replacing)
+                            picker.replacing = ""
+                        }
+                    }
+                    DialogButton {
+                        objectName: "updateCancelButton"
+                        text: qsTr("Cancel")
+                        onClicked: picker.replacing = ""
+                    }
+                }
             }
         }
     }

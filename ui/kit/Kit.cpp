@@ -21,12 +21,17 @@ void Kit::install(QQmlEngine& engine, Appearance& appearance) {
     }();
     (void)registered;
     kit::installAccessibility();
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    addImportPath(engine);
     if (!engine.imageProvider(QStringLiteral("symbol"))) {
         engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     }
     if (qGuiApp) QGuiApplication::setFont(Typography::font(Typography::TextStyle::body));
     Theme::setAppearance(engine, appearance);
+}
+
+void Kit::addImportPath(QQmlEngine& engine) {
+    const QString modules = QStringLiteral("qrc:/qt/qml");
+    if (!engine.importPathList().contains(modules)) engine.addImportPath(modules);
 }
 
 void Kit::prepareProcess() {

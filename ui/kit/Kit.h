@@ -13,6 +13,10 @@ public:
     // provider ("image://symbol/…") and the type face (also made the application's default font), and
     // draws every view of the engine in `appearance`, which must outlive the engine's views.
     static void install(QQmlEngine& engine, Appearance& appearance);
+    // Adds the import path of the program's QML modules to `engine`, unless it has it. Each
+    // module's install calls it; call it before the engine's first import, since the engine's
+    // loader thread reads the paths while it imports and the list may be changed only before.
+    static void addImportPath(QQmlEngine& engine);
     // Chooses how the process draws its windows; call it before the application object exists.
     // Every window is drawn on the main thread (Qt Quick's basic render loop) unless
     // QSG_RENDER_LOOP names another loop; Qt's test of whether OpenGL may draw from other threads,

@@ -31,7 +31,10 @@ const Resolved& resolved() {
                 }
             }
         }
-        if (found || QFontDatabase::families().contains(QLatin1String(preferredFamily))) {
+        // Reading the families sets up the font database again after the faces were added, here
+        // rather than at the first text laid out on the main thread.
+        const bool listed = QFontDatabase::families().contains(QLatin1String(preferredFamily));
+        if (found || listed) {
             r.family = QString::fromLatin1(preferredFamily);
             r.preferred = true;
         } else {

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "shell/EmbeddedViews.h"
+#include "ui/kit/Kit.h"
 
 void qml_register_types_Tonlark_Settings();
 
@@ -15,7 +16,7 @@ void Settings::install(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Kit::addImportPath(engine);
     // The views this module lends to the screens below it, by name:
     // EmbeddedViews::shared().provide(QStringLiteral("Name"), QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Settings/Name.qml")));
     EmbeddedViews::shared().provide(QStringLiteral("MasterVolumeSlider"),

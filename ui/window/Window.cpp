@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "shell/EmbeddedViews.h"
+#include "ui/kit/Kit.h"
 
 void qml_register_types_Tonlark_Window();
 
@@ -16,7 +17,7 @@ void Window::install(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Kit::addImportPath(engine);
     // The views this module lends to the screens below it, by name.
     EmbeddedViews::shared().provide(QStringLiteral("MixerWorkspaceView"),
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tonlark/Window/MixerWorkspaceView.qml")));
