@@ -162,5 +162,25 @@ TEST_F(PanelKeyboard, ARowReachedByTabIsScrolledIntoViewAndBackTabScrollsBack) {
     EXPECT_LT(scroll->property("contentY").toReal(), 100);
 }
 
+TEST_F(PanelKeyboard, TheSessionMenuOpensFromItsButtonAndItsItemActsByKeyboard) {
+    loadPanel();
+    click(item("panelTitle"));
+    tabTo("sessionMenuButton");
+    press(Qt::Key_Return);
+    QQuickItem* reset = item("resetMenuItem");
+    ASSERT_TRUE(reset && shown(reset));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QQuickItem* confirmation = item("resetConfirmation");
+    ASSERT_TRUE(confirmation && shown(confirmation));
+    EXPECT_FALSE(shown(item("resetMenuItem")));
+
+    // Closed by Escape, the menu opens again from the same button.
+    press(Qt::Key_Escape);
+    tabTo("sessionMenuButton");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(shown(item("resetMenuItem")));
+}
+
 }  // namespace
 }  // namespace tonlark::testing
