@@ -725,8 +725,9 @@ struct FitSettings {
     double dropout = 0;     // the chance that a window's frame posteriors are hidden (held at their mean) in a step
     bool byFamily = false;  // within a row, every family (its voice, or else its background) weighs the same
     // The tune part's windows are judged, for the fit, by frame networks fitted on halves of the
-    // families (each window by the one that has heard neither its voice nor its background).
-    bool familyHalves = false;
+    // families (each window by the one that has heard neither its voice nor its background);
+    // `bothHalves`: the fit has them and those judged by the frame networks of halves of the sources.
+    bool familyHalves = false, bothHalves = false;
 };
 
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
@@ -747,7 +748,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "seed") s.seed = static_cast<unsigned>(std::stoul(value));
         else if (key == "dropout") s.dropout = std::stod(value);
         else if (key == "balance") s.byFamily = value == "families";
-        else if (key == "halves") s.familyHalves = value == "families";
+        else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
         from = to + 1;
     }
@@ -892,9 +893,13 @@ std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function
 int train(const fs::path& corpus, const fs::path& target) {
     // The first fit's settings say how the frames of the windows to fit on are judged.
     const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    const auto judged = settingsFrom(fits.substr(0, fits.find(';'))).familyHalves
-                            ? familyFitWindows(corpus, {}, {}, {}, true)
-                            : build(corpus, "tune", true, true);
+    const FitSettings first = settingsFrom(fits.substr(0, fits.find(';')));
+    std::vector<Judged> judged;
+    if (!first.familyHalves || first.bothHalves) judged = build(corpus, "tune", true, true);
+    if (first.familyHalves) {
+        auto more = familyFitWindows(corpus, {}, {}, {}, true);
+        judged.insert(judged.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
     if (std::getenv("SPEECH_EVAL_QUANTILES")) {
         constexpr std::size_t I = Network::kInputs;
         std::vector<std::array<double, I>> x;
@@ -1084,10 +1089,15 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
             workers.emplace_back([&, t] {
                 for (std::size_t fold = t; fold < folds; fold += threads) {
                     const std::vector<Judged>& windows = perFold.empty() ? all : perFold[fold];
-                    const std::vector<Judged>& fitOn = !settings.familyHalves ? windows
-                                                       : familyFits.size() == 1 ? familyFits[0] : familyFits[fold];
+                    const std::vector<Judged>& byFamilies = familyFits.empty() ? windows : familyFits[familyFits.size() == 1 ? 0 : fold];
                     std::vector<Judged> kept;
-                    for (const auto& j : fitOn) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                    auto keep = [&](const std::vector<Judged>& from, bool tuneOnly) {
+                        for (const auto& j : from) {
+                            if ((!tuneOnly || j.tune) && !inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                        }
+                    };
+                    keep(settings.familyHalves && !settings.bothHalves ? byFamilies : windows, false);
+                    if (settings.bothHalves) keep(byFamilies, true);
                     const auto nets = fit(kept, settings, true);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
