@@ -691,6 +691,7 @@ struct FitSettings {
     double alarm = 12;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
+    unsigned seed = 0;      // another set of starting weights and batch orders (0: the usual)
 };
 
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
@@ -708,6 +709,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "alarm") s.alarm = std::stod(value);
         else if (key == "networks") s.networks = std::stoul(value);
         else if (key == "epochs") s.epochs = std::stoi(value);
+        else if (key == "seed") s.seed = static_cast<unsigned>(std::stoul(value));
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
         from = to + 1;
     }
@@ -759,7 +761,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     // A few networks from different starts, side by side unless `quiet`; the confidence is their mean.
     auto fitOne = [&](std::size_t e) {
     Network& net = nets[e];
-    std::mt19937 random(static_cast<unsigned>(e + 1));
+    std::mt19937 random(static_cast<unsigned>(e + 1) + 7919 * settings.seed);
     std::normal_distribution<double> normal(0, 1);
     for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
     for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
