@@ -436,6 +436,10 @@ std::vector<Clip> madeHere(const std::string& part) {
 int variedMixes() { return std::getenv("SPEECH_EVAL_VARIED") ? std::atoi(std::getenv("SPEECH_EVAL_VARIED")) : 0; }
 constexpr const char* kVariedSpeech = "speech, varied music";
 constexpr const char* kVariedPauses = "varied music between sentences";
+// SPEECH_EVAL_BACKGROUNDS=1: each tune voice is also fitted on under two more pieces of its half
+// (6 dB below and at its level, wideband), under mains hum 6 dB below and under swelling noise at
+// its level; these windows share the rows of their kind and are reported nowhere.
+bool moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") && std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) > 0; }
 
 // A random colouring of a whole stream, as another microphone, room or player gives it: a peak or
 // dip of up to 9 dB somewhere in 200 Hz - 4 kHz, a tilt of up to 6 dB either way (a first-order
@@ -478,6 +482,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
     const Samples whiteNoise = white(kRate, 37, 9), brownNoise = brown(kRate, 37, 10);
+    const Samples humNoise = hum(kRate, 37, 50, 11), swellingNoise = swelling(kRate, 37, 4, 12);
 
     if (pieceFamilies().empty()) pieces();  // before the threads read it
     // Each speech clip and each other sound is one task; the tasks run on four threads, each into a
@@ -558,6 +563,24 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
                 currentPiece = pieceOf(&mk);
                 currentBackground = familyOf(mk.category, mk.name);
                 judge(s, &c.label, kVariedSpeech, kVariedPauses, out);
+            }
+            if (moreBackgrounds()) {
+                currentFitOnly = true;
+                for (const auto& [shift, below] : {std::pair<std::size_t, double>{11, 6.0}, {13, 0.0}}) {
+                    const Clip& mk = piece(shift);
+                    currentPiece = pieceOf(&mk);
+                    currentBackground = familyOf(mk.category, mk.name);
+                    judge(mixUnder(c.samples, c.label, mk.samples, below, n * 389 + shift), &c.label,
+                          below > 0 ? "speech, music 6 dB below" : "speech, music at equal level", "music between sentences", out);
+                }
+                currentPiece = -1;
+                currentBackground = "noise/hum";
+                judge(mixUnder(c.samples, c.label, humNoise, 6, n * 613), &c.label, "speech, white noise 6 dB below",
+                      "noise between sentences", out);
+                currentBackground = "noise/swelling noise";
+                judge(mixUnder(c.samples, c.label, swellingNoise, 0, n * 827), &c.label, "speech, brown noise at equal level",
+                      "noise between sentences", out);
+                currentFitOnly = false;
             }
         }
     });

@@ -65,6 +65,13 @@ speak tune festival-ked festival ked_diphone utf-8 "$texts/en-b.txt"
 speak tune festival-it-lp festival lp_diphone latin1 "$texts/it-b.txt"
 speak tune festival-it-pc festival pc_diphone latin1 "$texts/it-b.txt"
 speak tune festival-ru-nsh festival msu_ru_nsh_clunits utf-8 "$texts/ru.txt"
+speak tune festival-cs-dita festival czech_dita iso-8859-2 "$texts/cs-a.txt"
+speak tune festival-hi-nsk festival hindi_NSK_diphone utf-8 "$texts/hi.txt"
+# A statistical voice fitted on recordings of a Catalan speaker.
+speak tune festival-ca-ona festival upc_ca_ona_hts latin1 "$texts/ca.txt"
+speak tune espeak-ca-m espeak ca 165 "$texts/ca.txt"
+speak tune espeak-hi-f espeak hi+f3 150 "$texts/hi.txt"
+speak tune espeak-es-klatt espeak es+klatt3 150 "$texts/es.txt"
 speak eval espeak-en-us-f2 espeak en-us+f2 145 "$texts/en-b.txt"
 speak eval espeak-en-gb-m espeak en-gb+m4 165 "$texts/en-a.txt"
 speak eval espeak-fr-f espeak fr+f4 180 "$texts/fr.txt"
@@ -76,9 +83,11 @@ speak eval espeak-pt-m espeak pt-br 175 "$texts/pt.txt"
 speak eval flite-awb flite awb 1.0 "$texts/en-a.txt"
 speak eval flite-rms flite rms 0.9 "$texts/en-b.txt"
 speak eval festival-kal festival - - "$texts/en-a.txt"
+speak eval festival-cs-machac festival czech_machac iso-8859-2 "$texts/cs-b.txt"
 
 # Real recordings: telephone prompts (8 kHz; American English and Canadian French held out,
-# Italian and Russian to tune on) and the channel names of alsa-utils (48 kHz).
+# Italian (a man and a woman), Russian, Colombian Spanish and French to tune on) and the channel
+# names of alsa-utils (48 kHz).
 prompts=/usr/share/asterisk/sounds
 mapfile -t allison < <(ls "$prompts"/en_US_f_Allison/*.wav | awk 'NR % 9 == 0' | head -60)
 join "$out/tune/speech/recorded-en-us-prompts-a.wav" "${allison[@]:0:30}"
@@ -89,6 +98,12 @@ mapfile -t carlo < <(ls "$prompts"/it_IT_m_Carlo/*.wav | awk 'NR % 9 == 2' | hea
 join "$out/tune/speech/recorded-it-it-prompts.wav" "${carlo[@]}"
 mapfile -t ivr < <(ls "$prompts"/ru_RU_f_IvrvoiceRU/*.wav | awk 'NR % 9 == 6' | head -30)
 join "$out/tune/speech/recorded-ru-ru-prompts.wav" "${ivr[@]}"
+mapfile -t menardi < <(ls "$prompts"/it_IT_f_Menardi/*.wav | awk 'NR % 9 == 5' | head -30)
+join "$out/tune/speech/recorded-it-it-f-prompts.wav" "${menardi[@]}"
+mapfile -t colombian < <(ls "$prompts"/es/*.gsm | awk 'NR % 6 == 1' | head -30)
+join "$out/tune/speech/recorded-es-co-prompts.wav" "${colombian[@]}"
+mapfile -t armelle < <(ls "$prompts"/fr/*.gsm | awk 'NR % 5 == 3' | head -30)
+join "$out/tune/speech/recorded-fr-fr-prompts.wav" "${armelle[@]}"
 channels=/usr/share/sounds/alsa
 # (Noise.wav beside them is a burst of noise, not a word.)
 join "$out/tune/speech/recorded-channel-names-a.wav" "$channels"/Front_*.wav
