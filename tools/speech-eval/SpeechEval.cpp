@@ -744,7 +744,7 @@ struct FitSettings {
     double alarm = 12;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
-    unsigned seed = 1;      // the first network's start (the others follow on)
+    unsigned seed = 0;      // another set of starting weights and batch orders (0: the usual)
     double dropout = 0;     // the chance that a window's frame posteriors are hidden (held at their mean) in a step
     bool byFamily = false;  // within a row, every family (its voice, or else its background) weighs the same
     // The tune part's windows are judged, for the fit, by frame networks fitted on halves of the
@@ -838,7 +838,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     // A few networks from different starts, side by side unless `quiet`; the confidence is their mean.
     auto fitOne = [&](std::size_t e) {
     Network& net = nets[e];
-    std::mt19937 random(static_cast<unsigned>(e + settings.seed));
+    std::mt19937 random(static_cast<unsigned>(e + 1) + 7919 * settings.seed);
     std::normal_distribution<double> normal(0, 1);
     for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
     for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
