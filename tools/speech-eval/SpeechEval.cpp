@@ -745,6 +745,7 @@ struct FitSettings {
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
     unsigned seed = 0;      // another set of starting weights and batch orders (0: the usual)
+    std::size_t hidden = SpeechClassifier::kHidden;  // hidden units in use (the rest held at zero)
     double dropout = 0;     // the chance that a window's frame posteriors are hidden (held at their mean) in a step
     bool byFamily = false;  // within a row, every family (its voice, or else its background) weighs the same
     // The tune part's windows are judged, for the fit, by frame networks fitted on halves of the
@@ -770,6 +771,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "epochs") s.epochs = std::stoi(value);
         else if (key == "seed") s.seed = static_cast<unsigned>(std::stoul(value));
         else if (key == "dropout") s.dropout = std::stod(value);
+        else if (key == "hidden") s.hidden = std::min<std::size_t>(std::stoul(value), SpeechClassifier::kHidden);
         else if (key == "balance") s.byFamily = value == "families";
         else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
@@ -842,6 +844,11 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     std::normal_distribution<double> normal(0, 1);
     for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
     for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
+    // Units past `hidden` start at zero, and so stay: their gradients are zero.
+    for (std::size_t u = settings.hidden; u < H; ++u) {
+        std::fill(std::begin(net.w1[u]), std::end(net.w1[u]), 0.0);
+        net.w2[u] = 0;
+    }
     // Adam on the weighted cross-entropy, in mini-batches, with a little weight decay.
     const std::size_t P = H * I + H + H + 1;
     std::vector<double> m(P), v(P), g(P);
