@@ -1149,7 +1149,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
         std::ofstream out(dump);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Judged& j = all[i];
-            out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
+            out << j.row << (j.fitOnly ? " (played faster or slower, fitted on only)" : "") << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
                 << byVoice[i] << '\t' << byBackground[i] << '\t' << voiceNetworks[i] << '\t' << backgroundNetworks[i]
                 << '\t' << j.features.levelDB;
             for (double x : (judgedBy[i] ? judgedBy[i] : &j)->features.inputs()) out << '\t' << x;
