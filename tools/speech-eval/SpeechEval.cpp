@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -159,6 +160,34 @@ std::string familyOf(const std::string& category, const std::string& name) {
     return category + "/" + name;
 }
 
+// The two halves of the tune part that the two frame networks are fitted on: the even and the odd
+// sources of each category (and pieces of music under a voice from its own half), or, `byFamily`,
+// the families of each category (voices, families of music, kinds of noise ...) in order, dealt in
+// turn. A frame network fitted on a half of the families has heard no sound of the families of the
+// other, so the windows it judges there show how far its judgement of a kind of sound it never
+// heard can be trusted.
+struct Halves {
+    bool byFamily = false;
+    std::map<std::string, std::size_t> ofFamily;
+    // The half of `c`, the `indexInCategory`th sound of its category.
+    std::size_t operator()(const Clip& c, std::size_t indexInCategory) const {
+        return byFamily ? ofFamily.at(familyOf(c.category, c.name)) : indexInCategory % SpeechClassifier::kFrameNetworks;
+    }
+};
+
+Halves halvesOf(const std::vector<Clip>& speech, const std::vector<Clip>& others, bool byFamily) {
+    std::map<std::string, std::vector<std::string>> byCategory;
+    for (const auto& c : speech) byCategory["speech"].push_back(familyOf("speech", c.name));
+    for (const auto& c : others) byCategory[c.category].push_back(familyOf(c.category, c.name));
+    Halves h{byFamily, {}};
+    for (auto& [category, families] : byCategory) {
+        std::sort(families.begin(), families.end());
+        families.erase(std::unique(families.begin(), families.end()), families.end());
+        for (std::size_t i = 0; i < families.size(); ++i) h.ofFamily[families[i]] = i % SpeechClassifier::kFrameNetworks;
+    }
+    return h;
+}
+
 Samples load(const fs::path& path) {
     auto sound = test::readWav(path.string());
     if (sound.rate != kRate) std::fprintf(stderr, "%s: not at 16 kHz\n", path.c_str());
@@ -232,6 +261,7 @@ struct Judged {
     int clip = -1, piece = -1;  // the speech clip and the other sound (music piece, ...) it was made of, -1 for none
     std::string voice, background;  // the families of the voice and of the other sound, empty for none
     bool fitOnly = false;  // made only to fit on (the tune part's sounds played faster or slower), reported nowhere
+    bool tune = false;     // of the tune part
     SpeechClassifier::Features features;
 };
 
@@ -241,9 +271,6 @@ thread_local int frameNetwork = -1;  // the frame network that judges them (-1: 
 thread_local const SpeechClassifier::FrameModel* frameModel = nullptr;  // their frame networks (nullptr: those built in)
 thread_local std::string currentVoice, currentBackground;  // their families, see `familyOf`
 
-// The frame networks are fitted on two halves of the tune part: the even and the odd sources of each
-// category (and pieces of music under a voice from its own half).
-std::size_t half(std::size_t indexInCategory) { return indexInCategory % SpeechClassifier::kFrameNetworks; }
 thread_local int currentClip = -1, currentPiece = -1;
 thread_local bool currentFitOnly = false;
 
@@ -466,9 +493,10 @@ Samples colour(Samples s, std::mt19937& random) {
 }
 
 // `fitting`: every sound of the tune part is judged by the frame network fitted on the other half.
-// `model`: the frame networks that judge (nullptr: those built in).
+// `model`: the frame networks that judge (nullptr: those built in). `byFamily`: the halves are
+// halves of the families (see `halvesOf`), as the frame networks of `model` were fitted.
 std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false,
-                          const SpeechClassifier::FrameModel* model = nullptr) {
+                          const SpeechClassifier::FrameModel* model = nullptr, bool byFamily = false) {
     const fs::path root = corpus / part;
     std::vector<Judged> out;
     const auto speech = folder(root, "speech");
@@ -480,6 +508,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     std::vector<const Clip*> music;
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
+    const Halves halfOf = halvesOf(speech, others, byFamily);
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
     const Samples whiteNoise = white(kRate, 37, 9), brownNoise = brown(kRate, 37, 10);
     const Samples humNoise = hum(kRate, 37, 50, 11), swellingNoise = swelling(kRate, 37, 4, 12);
@@ -492,7 +521,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const Clip& c = speech[n];
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
-        frameNetwork = fitting ? int((half(n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetwork = fitting ? int((halfOf(c, n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         frameModel = model;
         currentClip = int(n);
         currentPiece = -1;
@@ -507,7 +536,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         auto piece = [&](std::size_t shift) -> const Clip& {
             if (part != "tune") return *music[(n + shift) % music.size()];
             std::vector<const Clip*> own;
-            for (std::size_t i = 0; i < music.size(); ++i) if (half(i) == half(n)) own.push_back(music[i]);
+            for (std::size_t i = 0; i < music.size(); ++i) if (halfOf(*music[i], i) == halfOf(c, n)) own.push_back(music[i]);
             return *own[(n / SpeechClassifier::kFrameNetworks + shift) % own.size()];
         };
         const Clip& m = piece(0);
@@ -591,7 +620,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const Clip& c = *clip;
         const std::string& row = rows.at(c.category);
         current = c.name;
-        frameNetwork = fitting ? int((half(index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetwork = fitting ? int((halfOf(c, index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
         frameModel = model;
         currentClip = -1;
         currentPiece = pieceOf(&c);
@@ -626,6 +655,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     }
     for (auto& w : workers) w.join();
     for (auto& r : results) out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+    for (auto& j : out) j.tune = part == "tune";
     if (verbose) std::fprintf(stderr, "\r%zu windows          \n", out.size());
     return out;
 }
@@ -714,6 +744,13 @@ struct FitSettings {
     double alarm = 12;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
+    unsigned seed = 0;      // another set of starting weights and batch orders (0: the usual)
+    double dropout = 0;     // the chance that a window's frame posteriors are hidden (held at their mean) in a step
+    bool byFamily = false;  // within a row, every family (its voice, or else its background) weighs the same
+    // The tune part's windows are judged, for the fit, by frame networks fitted on halves of the
+    // families (each window by the one that has heard neither its voice nor its background);
+    // `bothHalves`: the fit has them and those judged by the frame networks of halves of the sources.
+    bool familyHalves = false, bothHalves = false;
 };
 
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
@@ -731,10 +768,24 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "alarm") s.alarm = std::stod(value);
         else if (key == "networks") s.networks = std::stoul(value);
         else if (key == "epochs") s.epochs = std::stoi(value);
+        else if (key == "seed") s.seed = static_cast<unsigned>(std::stoul(value));
+        else if (key == "dropout") s.dropout = std::stod(value);
+        else if (key == "balance") s.byFamily = value == "families";
+        else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
         from = to + 1;
     }
     return s;
+}
+
+// The inputs that come from the frame networks' posteriors.
+std::vector<std::size_t> posteriorInputs() {
+    SpeechClassifier::Features f;
+    f.frameSpeech = f.frameSpeechShare = f.frameSpeechHigh = f.frameSpeechLow = std::numeric_limits<double>::max();
+    const auto in = f.inputs();
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < in.size(); ++k) if (in[k] == std::numeric_limits<double>::max()) at.push_back(k);
+    return at;
 }
 
 std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& settings, bool quiet = false) {
@@ -742,14 +793,19 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     std::vector<std::array<double, I>> x;
     std::vector<double> y, weight;
-    std::map<std::string, double> rowCount;
-    for (const auto& j : judged) rowCount[j.row] += 1;
+    // A window's family within its row: its voice, or else its background.
+    auto familyKey = [&](const Judged& j) { return j.row + "\n" + (j.voice.empty() ? j.background : j.voice); };
+    std::map<std::string, double> rowCount, familyCount, rowFamilies;
+    for (const auto& j : judged) {
+        rowCount[j.row] += 1;
+        if (settings.byFamily && !familyCount[familyKey(j)]++) rowFamilies[j.row] += 1;
+    }
     for (const auto& j : judged) {
         if (j.features.levelDB < SpeechClassifier::kSilenceDB) continue;  // silence is decided without the network
         x.push_back(j.features.inputs());
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
-        double w = 1000 / rowCount[j.row];
+        double w = settings.byFamily ? 1000 / (rowFamilies[j.row] * familyCount[familyKey(j)]) : 1000 / rowCount[j.row];
         if (!j.speech) w *= (j.row == "singing" || j.row == "pitched percussion") ? 2 : (j.row.find("music") != std::string::npos || j.row == "tones") ? settings.alarm : 4;
         if (j.row.find("equal") != std::string::npos) w *= settings.equal;
         weight.push_back(w);
@@ -782,7 +838,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     // A few networks from different starts, side by side unless `quiet`; the confidence is their mean.
     auto fitOne = [&](std::size_t e) {
     Network& net = nets[e];
-    std::mt19937 random(static_cast<unsigned>(e + 1));
+    std::mt19937 random(static_cast<unsigned>(e + 1) + 7919 * settings.seed);
     std::normal_distribution<double> normal(0, 1);
     for (auto& row : net.w1) for (double& w : row) w = normal(random) / std::sqrt(double(I));
     for (double& w : net.w2) w = normal(random) / std::sqrt(double(H));
@@ -800,6 +856,8 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     std::vector<std::size_t> index(x.size());
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
     const double rate = 0.003, decay = settings.decay;
+    const std::vector<std::size_t> posteriors = posteriorInputs();
+    std::bernoulli_distribution hidden(settings.dropout);
     std::size_t step = 0;
     for (int epoch = 0; epoch < settings.epochs; ++epoch) {
         std::shuffle(index.begin(), index.end(), random);
@@ -808,7 +866,8 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
             std::fill(g.begin(), g.end(), 0.0);
             double batchWeight = 0;
             for (std::size_t b = first; b < std::min(index.size(), first + 256); ++b) {
-                const auto& in = x[index[b]];
+                std::array<double, I> in = x[index[b]];
+                if (settings.dropout > 0 && hidden(random)) for (std::size_t k : posteriors) in[k] = 0;
                 double h[H], z = net.b2;
                 for (std::size_t u = 0; u < H; ++u) {
                     double a = net.b1[u];
@@ -851,8 +910,19 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     return nets;
 }
 
+std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut,
+                                     const fs::path& cached, const std::vector<Judged>& windows, bool verbose);
+
 int train(const fs::path& corpus, const fs::path& target) {
-    const auto judged = build(corpus, "tune", true, true);
+    // The first fit's settings say how the frames of the windows to fit on are judged.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    const FitSettings first = settingsFrom(fits.substr(0, fits.find(';')));
+    std::vector<Judged> judged;
+    if (!first.familyHalves || first.bothHalves) judged = build(corpus, "tune", true, true);
+    if (first.familyHalves) {
+        auto more = familyFitWindows(corpus, {}, {}, {}, true);
+        judged.insert(judged.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
     if (std::getenv("SPEECH_EVAL_QUANTILES")) {
         constexpr std::size_t I = Network::kInputs;
         std::vector<std::array<double, I>> x;
@@ -880,7 +950,6 @@ int train(const fs::path& corpus, const fs::path& target) {
     // judged by it, in three folds: changes can be compared without the eval part.
     // SPEECH_EVAL_FITS may give several fit settings (see `settingsFrom`), separated by ';'.
     if (std::getenv("SPEECH_EVAL_HOLDOUT")) {
-        std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
         for (std::size_t from = 0;;) {
             const std::size_t to = std::min(fits.find(';', from), fits.size());
             const std::string fitting = fits.substr(from, to - from);
@@ -910,7 +979,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         }
         return 0;
     }
-    const auto nets = fit(judged, settingsFrom(std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : ""));
+    const auto nets = fit(judged, settingsFrom(fits.substr(0, fits.find(';'))));
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -1023,7 +1092,10 @@ std::map<std::string, std::size_t> foldsOf(const std::vector<Judged>& all, std::
     return foldOf;
 }
 
-void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vector<Judged>>& perFold, const std::string& fitting) {
+// `familyFits`: the windows a fit with `halves=families` fits on, for each fold (or one for all
+// folds), in place of the fold's own.
+void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vector<Judged>>& perFold,
+                      const std::vector<std::vector<Judged>>& familyFits, const std::string& fitting) {
     const std::size_t folds = foldCount();
     // Two networks of 100 epochs a fold unless the fit settings say otherwise.
     const FitSettings settings = settingsFrom("networks=2 epochs=100 " + fitting);
@@ -1040,8 +1112,15 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
             workers.emplace_back([&, t] {
                 for (std::size_t fold = t; fold < folds; fold += threads) {
                     const std::vector<Judged>& windows = perFold.empty() ? all : perFold[fold];
+                    const std::vector<Judged>& byFamilies = familyFits.empty() ? windows : familyFits[familyFits.size() == 1 ? 0 : fold];
                     std::vector<Judged> kept;
-                    for (const auto& j : windows) if (!inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                    auto keep = [&](const std::vector<Judged>& from, bool tuneOnly) {
+                        for (const auto& j : from) {
+                            if ((!tuneOnly || j.tune) && !inFold(j.voice, fold) && !inFold(j.background, fold)) kept.push_back(j);
+                        }
+                    };
+                    keep(settings.familyHalves && !settings.bothHalves ? byFamilies : windows, false);
+                    if (settings.bothHalves) keep(byFamilies, true);
                     const auto nets = fit(kept, settings, true);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
@@ -1070,7 +1149,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
         std::ofstream out(dump);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Judged& j = all[i];
-            out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
+            out << j.row << (j.fitOnly ? " (played faster or slower, fitted on only)" : "") << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
                 << byVoice[i] << '\t' << byBackground[i] << '\t' << voiceNetworks[i] << '\t' << backgroundNetworks[i]
                 << '\t' << j.features.levelDB;
             for (double x : (judgedBy[i] ? judgedBy[i] : &j)->features.inputs()) out << '\t' << x;
@@ -1201,8 +1280,10 @@ struct FrameFit {
 };
 
 // Fits the frame networks on the tune part, leaving out every stream that holds a family
-// `leftOut` names (as voice or background; an empty function leaves none out).
-FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut, bool verbose) {
+// `leftOut` names (as voice or background; an empty function leaves none out). `byFamily`: the
+// networks are fitted on halves of the families (see `halvesOf`) instead of halves of the sources.
+FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut, bool verbose,
+                   bool byFamily = false) {
     constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2,
                           P = FrameNetwork::P;
     constexpr std::size_t C = SpeechClassifier::kFrameContext, S = SpeechClassifier::kFrameStride,
@@ -1217,6 +1298,7 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
     std::vector<const Clip*> music;
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     const Samples noise = pink(kRate, 37, 7);
+    const Halves halfOf = halvesOf(speech, others, byFamily);
 
     // What to render: each job makes one stream. The random choices are made here, in order.
     struct Job {
@@ -1232,10 +1314,10 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
     for (std::size_t n = 0; n < speech.size(); ++n) {
         const Clip* clip = &speech[n];
         const auto* label = &clip->label;
-        const std::size_t h = half(n);
+        const std::size_t h = halfOf(*clip, n);
         const std::string voice = familyOf("speech", clip->name);
         std::vector<const Clip*> own;
-        for (std::size_t i = 0; i < music.size(); ++i) if (half(i) == h) own.push_back(music[i]);
+        for (std::size_t i = 0; i < music.size(); ++i) if (halfOf(*music[i], i) == h) own.push_back(music[i]);
         jobs.push_back({[clip] { return clip->samples; }, label, 1, 1, h, voice, ""});
         jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
         jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
@@ -1271,7 +1353,7 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
         const Clip* clip = &c;
         const float w = c.category == "music" ? kMusicWeight
                         : c.category == "singing" || c.category == "percussion" ? kHardWeight : 1;
-        const std::size_t h = half(inCategory[c.category]++);
+        const std::size_t h = halfOf(c, inCategory[c.category]++);
         const std::string family = familyOf(c.category, c.name);
         jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w, h, "", family});
         jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
@@ -1579,8 +1661,38 @@ std::vector<Judged> bothParts(const fs::path& corpus, bool verbose, const Speech
     return all;
 }
 
+// The windows to fit on with `halves=families`: the tune part judged by frame networks fitted on
+// halves of its families (leaving out those `leftOut` names), each window by the one that has
+// heard neither its voice nor its background; and the eval part as in `windows`.
+std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut,
+                                     const fs::path& cached, const std::vector<Judged>& windows, bool verbose) {
+    FrameFit fitted;
+    if (cached.empty() || !readFrameFit(cached, fitted)) {
+        fitted = fitFrames(corpus, leftOut, verbose, true);
+        if (!cached.empty()) writeFrameFit(cached, fitted);
+    }
+    const auto model = modelOf(fitted);
+    std::vector<Judged> out = build(corpus, "tune", verbose, true, &model, true);
+    for (const auto& j : windows) if (!j.tune) out.push_back(j);
+    return out;
+}
+
 int families(const fs::path& corpus) {
     const std::vector<Judged> all = bothParts(corpus, true);
+    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
+    // windows, with its full tables and a line that sums it up.
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    std::vector<std::string> fitList;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(fits.find(';', from), fits.size());
+        fitList.push_back(fits.substr(from, to - from));
+        if (to >= fits.size()) break;
+        from = to + 1;
+    }
+    const bool familyHalves = std::any_of(fitList.begin(), fitList.end(), [](const std::string& f) { return settingsFrom(f).familyHalves; });
+    const char* cache = std::getenv("SPEECH_EVAL_FRAME_CACHE");
+    auto cacheFile = [&](const std::string& name) { return cache ? fs::path(cache) / name : fs::path(); };
+    std::vector<std::vector<Judged>> familyFits;
     // SPEECH_EVAL_FRAME_FOLDS=1: each fold's windows are judged by frame networks fitted without
     // its families too (two folds at a time).
     std::vector<std::vector<Judged>> perFold;
@@ -1588,22 +1700,25 @@ int families(const fs::path& corpus) {
         const std::size_t folds = foldCount();
         const auto foldOf = foldsOf(all, folds);
         perFold.resize(folds);
+        if (familyHalves) familyFits.resize(folds);
         std::vector<std::thread> workers;
         for (std::size_t t = 0; t < 2; ++t) {
             workers.emplace_back([&, t] {
                 for (std::size_t fold = t; fold < folds; fold += 2) {
-                    const char* cache = std::getenv("SPEECH_EVAL_FRAME_CACHE");
-                    const fs::path cached = cache ? fs::path(cache) / ("fold" + std::to_string(fold) + "of" + std::to_string(folds)) : fs::path();
+                    const std::string name = "fold" + std::to_string(fold) + "of" + std::to_string(folds);
+                    const fs::path cached = cacheFile(name);
+                    auto leftOut = [&](const std::string& family) {
+                        const auto it = foldOf.find(family);
+                        return it != foldOf.end() && it->second == fold;
+                    };
                     FrameFit fitted;
                     if (!cache || !readFrameFit(cached, fitted)) {
-                        fitted = fitFrames(corpus, [&](const std::string& family) {
-                            const auto it = foldOf.find(family);
-                            return it != foldOf.end() && it->second == fold;
-                        }, false);
+                        fitted = fitFrames(corpus, leftOut, false);
                         if (cache) writeFrameFit(cached, fitted);
                     }
                     const auto model = modelOf(fitted);
                     perFold[fold] = bothParts(corpus, false, &model);
+                    if (familyHalves) familyFits[fold] = familyFitWindows(corpus, leftOut, cacheFile(name + "-families"), perFold[fold], false);
                     std::fprintf(stderr, "fold %zu: frame networks fitted and %zu windows judged\n", fold, perFold[fold].size());
                 }
             });
@@ -1616,16 +1731,13 @@ int families(const fs::path& corpus) {
             }
         }
     }
-    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
-    // windows, with its full tables and a line that sums it up.
-    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    for (std::size_t from = 0;;) {
-        const std::size_t to = std::min(fits.find(';', from), fits.size());
-        leaveFamiliesOut(all, perFold, fits.substr(from, to - from));
+    // Without frame networks per fold, those fitted on halves of the families have heard every family.
+    if (perFold.empty() && familyHalves) familyFits.push_back(familyFitWindows(corpus, {}, cacheFile("families"), all, true));
+    for (const auto& fitting : fitList) {
+        leaveFamiliesOut(all, perFold, familyFits, fitting);
         std::fflush(stdout);
-        if (to >= fits.size()) return 0;
-        from = to + 1;
     }
+    return 0;
 }
 
 }  // namespace
