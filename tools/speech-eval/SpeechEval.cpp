@@ -463,10 +463,10 @@ std::vector<Clip> madeHere(const std::string& part) {
 int variedMixes() { return std::getenv("SPEECH_EVAL_VARIED") ? std::atoi(std::getenv("SPEECH_EVAL_VARIED")) : 0; }
 constexpr const char* kVariedSpeech = "speech, varied music";
 constexpr const char* kVariedPauses = "varied music between sentences";
-// SPEECH_EVAL_BACKGROUNDS=1: each tune voice is also fitted on under two more pieces of its half
-// (6 dB below and at its level, wideband), under mains hum 6 dB below and under swelling noise at
-// its level; these windows share the rows of their kind and are reported nowhere.
-bool moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") && std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) > 0; }
+// Each tune voice is also fitted on under two more pieces of its half (6 dB below and at its level,
+// wideband), under mains hum 6 dB below and under swelling noise at its level; these windows share
+// the rows of their kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=0 leaves them out.
+bool moreBackgrounds() { return !std::getenv("SPEECH_EVAL_BACKGROUNDS") || std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) > 0; }
 
 // A random colouring of a whole stream, as another microphone, room or player gives it: a peak or
 // dip of up to 9 dB somewhere in 200 Hz - 4 kHz, a tilt of up to 6 dB either way (a first-order
@@ -1156,7 +1156,7 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
         std::ofstream out(dump);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Judged& j = all[i];
-            out << j.row << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
+            out << j.row << (j.fitOnly ? " (played faster or slower, fitted on only)" : "") << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'
                 << byVoice[i] << '\t' << byBackground[i] << '\t' << voiceNetworks[i] << '\t' << backgroundNetworks[i]
                 << '\t' << j.features.levelDB;
             for (double x : (judgedBy[i] ? judgedBy[i] : &j)->features.inputs()) out << '\t' << x;

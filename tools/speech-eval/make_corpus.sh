@@ -92,18 +92,18 @@ prompts=/usr/share/asterisk/sounds
 mapfile -t allison < <(ls "$prompts"/en_US_f_Allison/*.wav | awk 'NR % 9 == 0' | head -60)
 join "$out/tune/speech/recorded-en-us-prompts-a.wav" "${allison[@]:0:30}"
 join "$out/eval/speech/recorded-en-us-prompts-b.wav" "${allison[@]:30:30}"
-mapfile -t june < <(ls "$prompts"/fr_CA_f_June/*.wav | awk 'NR % 9 == 4' | head -30)
-join "$out/eval/speech/recorded-fr-ca-prompts.wav" "${june[@]}"
-mapfile -t carlo < <(ls "$prompts"/it_IT_m_Carlo/*.wav | awk 'NR % 9 == 2' | head -30)
-join "$out/tune/speech/recorded-it-it-prompts.wav" "${carlo[@]}"
-mapfile -t ivr < <(ls "$prompts"/ru_RU_f_IvrvoiceRU/*.wav | awk 'NR % 9 == 6' | head -30)
-join "$out/tune/speech/recorded-ru-ru-prompts.wav" "${ivr[@]}"
-mapfile -t menardi < <(ls "$prompts"/it_IT_f_Menardi/*.wav | awk 'NR % 9 == 5' | head -30)
-join "$out/tune/speech/recorded-it-it-f-prompts.wav" "${menardi[@]}"
-mapfile -t colombian < <(ls "$prompts"/es/*.gsm | awk 'NR % 6 == 1' | head -30)
-join "$out/tune/speech/recorded-es-co-prompts.wav" "${colombian[@]}"
-mapfile -t armelle < <(ls "$prompts"/fr/*.gsm | awk 'NR % 5 == 3' | head -30)
-join "$out/tune/speech/recorded-fr-fr-prompts.wav" "${armelle[@]}"
+# recorded <target> <speaker's folder> <extension> <every how many files> <which of them>: 30 of them.
+recorded() {
+    local files
+    mapfile -t files < <(ls "$prompts/$2"/*."$3" | awk -v n="$4" -v r="$5" 'NR % n == r' | head -30)
+    join "$out/$1.wav" "${files[@]}"
+}
+recorded eval/speech/recorded-fr-ca-prompts fr_CA_f_June wav 9 4
+recorded tune/speech/recorded-it-it-prompts it_IT_m_Carlo wav 9 2
+recorded tune/speech/recorded-ru-ru-prompts ru_RU_f_IvrvoiceRU wav 9 6
+recorded tune/speech/recorded-it-it-f-prompts it_IT_f_Menardi wav 9 5
+recorded tune/speech/recorded-es-co-prompts es gsm 6 1
+recorded tune/speech/recorded-fr-fr-prompts fr gsm 5 3
 channels=/usr/share/sounds/alsa
 # (Noise.wav beside them is a burst of noise, not a word.)
 join "$out/tune/speech/recorded-channel-names-a.wav" "$channels"/Front_*.wav
