@@ -741,13 +741,15 @@ struct FitSettings {
     std::string drop;       // inputs left out, "first-last,..."
     double decay = 1e-3;    // weight decay
     double equal = 3;       // extra weight of the equal-level rows
-    double alarm = 12;      // extra weight of music and tones that are not speech
+    double alarm = 18;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
     unsigned seed = 0;      // another set of starting weights and batch orders (0: the usual)
     std::size_t hidden = SpeechClassifier::kHidden;  // hidden units in use (the rest held at zero)
     double dropout = 0;     // the chance that a window's frame posteriors are hidden (held at their mean) in a step
-    bool byFamily = false;  // within a row, every family (its voice, or else its background) weighs the same
+    // Within a row, every family (its voice, or else its background) weighs the same, so that no
+    // family with many windows decides the fit; `balance=windows`: every window weighs the same.
+    bool byFamily = true;
     // The tune part's windows are judged, for the fit, by frame networks fitted on halves of the
     // families (each window by the one that has heard neither its voice nor its background);
     // `bothHalves`: the fit has them and those judged by the frame networks of halves of the sources.
@@ -772,7 +774,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "seed") s.seed = static_cast<unsigned>(std::stoul(value));
         else if (key == "dropout") s.dropout = std::stod(value);
         else if (key == "hidden") s.hidden = std::min<std::size_t>(std::stoul(value), SpeechClassifier::kHidden);
-        else if (key == "balance") s.byFamily = value == "families";
+        else if (key == "balance") s.byFamily = value != "windows";
         else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
         from = to + 1;
