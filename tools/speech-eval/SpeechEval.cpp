@@ -919,13 +919,26 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     return nets;
 }
 
+// SPEECH_EVAL_FITS: fit settings (see `settingsFrom`) separated by ';', each of them judged in turn;
+// one empty setting (the defaults) when it is not set.
+std::vector<std::string> fitSettingsList() {
+    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
+    std::vector<std::string> list;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(fits.find(';', from), fits.size());
+        list.push_back(fits.substr(from, to - from));
+        if (to >= fits.size()) return list;
+        from = to + 1;
+    }
+}
+
 std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut,
                                      const fs::path& cached, const std::vector<Judged>& windows, bool verbose);
 
 int train(const fs::path& corpus, const fs::path& target) {
     // The first fit's settings say how the frames of the windows to fit on are judged.
-    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    const FitSettings first = settingsFrom(fits.substr(0, fits.find(';')));
+    const std::vector<std::string> fitList = fitSettingsList();
+    const FitSettings first = settingsFrom(fitList.front());
     std::vector<Judged> judged;
     if (!first.familyHalves || first.bothHalves) judged = build(corpus, "tune", true, true);
     if (first.familyHalves) {
@@ -959,9 +972,7 @@ int train(const fs::path& corpus, const fs::path& target) {
     // judged by it, in three folds: changes can be compared without the eval part.
     // SPEECH_EVAL_FITS may give several fit settings (see `settingsFrom`), separated by ';'.
     if (std::getenv("SPEECH_EVAL_HOLDOUT")) {
-        for (std::size_t from = 0;;) {
-            const std::size_t to = std::min(fits.find(';', from), fits.size());
-            const std::string fitting = fits.substr(from, to - from);
+        for (const std::string& fitting : fitList) {
             std::map<std::string, std::pair<std::size_t, std::size_t>> table;
             for (int fold = 0; fold < 3; ++fold) {
                 auto held = [&](int i) { return i >= 0 && i % 3 == fold; };
@@ -983,12 +994,10 @@ int train(const fs::path& corpus, const fs::path& target) {
                 std::printf("| %-38s | %8zu / %-9zu | %6.1f%% |\n", row.c_str(), counts.first, counts.second,
                             100.0 * double(counts.first) / double(counts.second));
             std::fflush(stdout);
-            if (to >= fits.size()) break;
-            from = to + 1;
         }
         return 0;
     }
-    const auto nets = fit(judged, settingsFrom(fits.substr(0, fits.find(';'))));
+    const auto nets = fit(judged, first);
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -1663,6 +1672,18 @@ bool readFrameFit(const fs::path& file, FrameFit& fit) {
     return true;
 }
 
+// The frame networks fitted without the families `leftOut` names: read from `cached` when it holds
+// networks of this shape, otherwise fitted and, given a file, written there.
+FrameFit cachedFrameFit(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut,
+                        const fs::path& cached, bool verbose, bool byFamily = false) {
+    FrameFit fitted;
+    if (cached.empty() || !readFrameFit(cached, fitted)) {
+        fitted = fitFrames(corpus, leftOut, verbose, byFamily);
+        if (!cached.empty()) writeFrameFit(cached, fitted);
+    }
+    return fitted;
+}
+
 // Both parts' windows, judged by `model` (nullptr: the frame networks built in).
 std::vector<Judged> bothParts(const fs::path& corpus, bool verbose, const SpeechClassifier::FrameModel* model = nullptr) {
     std::vector<Judged> all = build(corpus, "tune", verbose, true, model), eval = build(corpus, "eval", verbose, false, model);
@@ -1675,11 +1696,7 @@ std::vector<Judged> bothParts(const fs::path& corpus, bool verbose, const Speech
 // heard neither its voice nor its background; and the eval part as in `windows`.
 std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut,
                                      const fs::path& cached, const std::vector<Judged>& windows, bool verbose) {
-    FrameFit fitted;
-    if (cached.empty() || !readFrameFit(cached, fitted)) {
-        fitted = fitFrames(corpus, leftOut, verbose, true);
-        if (!cached.empty()) writeFrameFit(cached, fitted);
-    }
+    FrameFit fitted = cachedFrameFit(corpus, leftOut, cached, verbose, true);
     const auto model = modelOf(fitted);
     std::vector<Judged> out = build(corpus, "tune", verbose, true, &model, true);
     for (const auto& j : windows) if (!j.tune) out.push_back(j);
@@ -1688,16 +1705,9 @@ std::vector<Judged> familyFitWindows(const fs::path& corpus, const std::function
 
 int families(const fs::path& corpus) {
     const std::vector<Judged> all = bothParts(corpus, true);
-    // SPEECH_EVAL_FITS may give several fit settings separated by ';': each is judged on the same
-    // windows, with its full tables and a line that sums it up.
-    const std::string fits = std::getenv("SPEECH_EVAL_FITS") ? std::getenv("SPEECH_EVAL_FITS") : "";
-    std::vector<std::string> fitList;
-    for (std::size_t from = 0;;) {
-        const std::size_t to = std::min(fits.find(';', from), fits.size());
-        fitList.push_back(fits.substr(from, to - from));
-        if (to >= fits.size()) break;
-        from = to + 1;
-    }
+    // Each fit setting of SPEECH_EVAL_FITS is judged on the same windows, with its full tables and
+    // a line that sums it up.
+    const std::vector<std::string> fitList = fitSettingsList();
     const bool familyHalves = std::any_of(fitList.begin(), fitList.end(), [](const std::string& f) { return settingsFrom(f).familyHalves; });
     const char* cache = std::getenv("SPEECH_EVAL_FRAME_CACHE");
     auto cacheFile = [&](const std::string& name) { return cache ? fs::path(cache) / name : fs::path(); };
@@ -1720,11 +1730,7 @@ int families(const fs::path& corpus) {
                         const auto it = foldOf.find(family);
                         return it != foldOf.end() && it->second == fold;
                     };
-                    FrameFit fitted;
-                    if (!cache || !readFrameFit(cached, fitted)) {
-                        fitted = fitFrames(corpus, leftOut, false);
-                        if (cache) writeFrameFit(cached, fitted);
-                    }
+                    FrameFit fitted = cachedFrameFit(corpus, leftOut, cached, false);
                     const auto model = modelOf(fitted);
                     perFold[fold] = bothParts(corpus, false, &model);
                     if (familyHalves) familyFits[fold] = familyFitWindows(corpus, leftOut, cacheFile(name + "-families"), perFold[fold], false);
