@@ -465,8 +465,12 @@ constexpr const char* kVariedSpeech = "speech, varied music";
 constexpr const char* kVariedPauses = "varied music between sentences";
 // Each tune voice is also fitted on under two more pieces of its half (6 dB below and at its level,
 // wideband), under mains hum 6 dB below and under swelling noise at its level; these windows share
-// the rows of their kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=0 leaves them out.
-bool moreBackgrounds() { return !std::getenv("SPEECH_EVAL_BACKGROUNDS") || std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) > 0; }
+// the rows of their kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=0 leaves them out;
+// SPEECH_EVAL_BACKGROUNDS=2 adds three more pieces at its level (wideband, telephone band, in a room).
+int moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") ? std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) : 1; }
+
+// More mixes of each tune voice with music near its level for the frame networks (none unless set).
+int hardMixes() { return std::getenv("SPEECH_EVAL_HARD_MIXES") ? std::atoi(std::getenv("SPEECH_EVAL_HARD_MIXES")) : 0; }
 
 // A random colouring of a whole stream, as another microphone, room or player gives it: a peak or
 // dip of up to 9 dB somewhere in 200 Hz - 4 kHz, a tilt of up to 6 dB either way (a first-order
@@ -593,7 +597,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
                 currentBackground = familyOf(mk.category, mk.name);
                 judge(s, &c.label, kVariedSpeech, kVariedPauses, out);
             }
-            if (moreBackgrounds()) {
+            if (moreBackgrounds() > 0) {
                 currentFitOnly = true;
                 for (const auto& [shift, below] : {std::pair<std::size_t, double>{11, 6.0}, {13, 0.0}}) {
                     const Clip& mk = piece(shift);
@@ -601,6 +605,17 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
                     currentBackground = familyOf(mk.category, mk.name);
                     judge(mixUnder(c.samples, c.label, mk.samples, below, n * 389 + shift), &c.label,
                           below > 0 ? "speech, music 6 dB below" : "speech, music at equal level", "music between sentences", out);
+                }
+                if (moreBackgrounds() > 1) {
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        const Clip& mk = piece(15 + 2 * k);
+                        currentPiece = pieceOf(&mk);
+                        currentBackground = familyOf(mk.category, mk.name);
+                        Samples mixed = mixUnder(c.samples, c.label, mk.samples, 0, n * 421 + 97 * k);
+                        if (k == 1) mixed = telephone(mixed, kRate);
+                        if (k == 2) mixed = reverb(mixed, kRate);
+                        judge(mixed, &c.label, "speech, music at equal level", "music between sentences", out);
+                    }
                 }
                 currentPiece = -1;
                 currentBackground = "noise/hum";
@@ -1353,6 +1368,20 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
                                                        : mixUnder(clip->samples, clip->label, varispeed(m->samples, speed), below, offset);
                                 if (tel) s = telephone(s, kRate);
                                 return room ? reverb(s, kRate) : s;
+                            },
+                            label, 1, kMusicWeight, h, voice, familyOf(m->category, m->name)});
+        }
+        // SPEECH_EVAL_HARD_MIXES=<n>: n more mixes with a piece from 3 dB below to 3 dB above
+        // the voice, drawn from a generator of their own so that the other mixes stay as they are.
+        std::mt19937 hardRandom(static_cast<unsigned>(n * 31 + 7));
+        for (int k = 0; k < hardMixes(); ++k) {
+            const Clip* m = own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(hardRandom)];
+            const double below = std::uniform_real_distribution<double>(-3, 3)(hardRandom);
+            const std::size_t offset = hardRandom() % m->samples.size();
+            const bool tel = k % 2 == 1;
+            jobs.push_back({[clip, m, below, offset, tel] {
+                                Samples s = mixUnder(clip->samples, clip->label, m->samples, below, offset);
+                                return tel ? telephone(s, kRate) : s;
                             },
                             label, 1, kMusicWeight, h, voice, familyOf(m->category, m->name)});
         }
