@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QOpenGLContext>
@@ -105,26 +106,41 @@ QIcon windowIcon(const std::vector<QImage>& marks) {
 
 // Gives the program's windows their icon once the start has shown what it was asked to show
 // first: only a framed window shows the icon (the panel has no frame), and a hot key pressed at
-// launch opens the panel, whose first frame comes first. A window made before then gets the icon
-// too.
-void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) {
-    auto done = std::make_shared<bool>(false);
-    auto apply = [marks = std::move(marks), done] {
-        if (std::exchange(*done, true)) return;
-        QApplication::setWindowIcon(windowIcon(marks.get()));
-    };
-    QTimer::singleShot(0, qApp, [apply] {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            auto* shown = qobject_cast<QQuickWindow*>(window);
-            if (!shown || !shown->isVisible()) continue;
-            QObject::connect(shown, &QQuickWindow::frameSwapped, qApp, apply, Qt::SingleShotConnection);
-            // A window that is shown and then hidden before it draws.
-            QTimer::singleShot(1000, qApp, apply);
-            return;
-        }
-        apply();
-    });
-}
+// launch opens the panel, whose first frame comes first. The first window of the start is shown
+// from the event loop (the hot key's press arrives there), so the icon waits for the first window
+// that is exposed to draw, or a second when none is (a window shown and hidden before it draws, or
+// a start into the status area alone). A window made before then gets the icon too.
+class WindowIconAfterStart final : public QObject {
+public:
+    explicit WindowIconAfterStart(std::shared_future<std::vector<QImage>> marks)
+        : QObject(QCoreApplication::instance()), marks_(std::move(marks)) {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { apply(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || watching_) return false;
+        auto* window = qobject_cast<QQuickWindow*>(watched);
+        if (!window || !window->isExposed()) return false;
+        watching_ = true;
+        connect(window, &QQuickWindow::frameSwapped, this, [this] { apply(); }, Qt::SingleShotConnection);
+        return false;
+    }
+
+private:
+    void apply() {
+        if (std::exchange(applied_, true)) return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        QApplication::setWindowIcon(windowIcon(marks_.get()));
+        deleteLater();
+    }
+
+    std::shared_future<std::vector<QImage>> marks_;
+    bool watching_ = false;
+    bool applied_ = false;
+};
+
+void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) { new WindowIconAfterStart(std::move(marks)); }
 
 // Whether Qt Quick is going to draw with OpenGL through GLX on an X display: its hardware
 // scene graph (not the software one, whichever way it was asked for), on OpenGL.
@@ -217,8 +233,8 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     // OpenGL context made on a thread of its own, and the panel draws with that context. The
     // thread first loads the plugins of the panel's Qt modules, which the engine's imports below
     // would load while the driver loads (each load waits for the other); the driver follows once
-    // this thread has started its own threads (the platform's and the engine's), while the imports,
-    // the status item, the hot keys and the panel's content are made.
+    // the platform is made (its sound server's modules are loaded as it starts), while the engine,
+    // the imports, the status item, the hot keys and the panel's content are made.
     std::optional<GraphicsDriverWarmUp> graphicsDriver;
     if (drawsWithGlx()) graphicsDriver.emplace(transparentWindowFormat(), loadPanelModulePlugins);
 
@@ -262,6 +278,7 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
         say(error.what());
         return 1;
     }
+    if (graphicsDriver) graphicsDriver->loadDriver();
     TonlarkReviewPrompt::install(arguments, platform->defaults(), SystemClock::shared(), std::string(TONLARK_VERSION));
     // The panel and the mixer tell while the preferences cannot be saved.
     platform->setSaveProblemChanged([] {
@@ -274,7 +291,6 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     Appearance appearance;
     DesktopIconTheme icons;
     QQmlEngine engine;
-    if (graphicsDriver) graphicsDriver->loadDriver();
     Kit::addImportPath(engine);
     const MenuBarController::ModuleImports moduleImports(engine);
     DesktopAppearance desktopAppearance(appearance);
@@ -301,7 +317,11 @@ int TonlarkApp::main(int argc, char** argv, const std::function<void(QQmlEngine&
     if (graphicsDriver) {
         // The panel's platform window is made and shown once the driver is set up, while the
         // thread still makes the context, which the window gets before it is first drawn.
-        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow&) { graphicsDriver->waitForDisplay(); };
+        // The panel's pictures are painted while this thread would wait for the driver.
+        given.panelMaking.beforeFirstShow = [&graphicsDriver](QQuickWindow& window) {
+            Kit::paintAhead(window);
+            graphicsDriver->waitForDisplay();
+        };
         given.panelMaking.afterFirstShow = [&graphicsDriver](QQuickWindow& window) {
             std::unique_ptr<QOpenGLContext> context = graphicsDriver->takeContext();
             graphicsDriver.reset();

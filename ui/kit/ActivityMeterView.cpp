@@ -161,6 +161,12 @@ QImage ActivityMeterView::picture(const AppearanceFlags& a, bool compact, bool d
     return image;
 }
 
+void ActivityMeterView::paintAhead() {
+    const QQuickWindow* w = window();
+    if (!w) return;
+    for (bool lit : {false, true}) picture(flags(), compact_, dimmed_, lit, w->effectiveDevicePixelRatio());
+}
+
 qreal ActivityMeterView::litWidth(const Geometry& g, int lit) {
     // Halfway across the gap after the last lit segment (before the first one for none).
     return g.paddingH + std::clamp(lit, 0, g.segments) * g.pitch - (g.pitch - g.segmentWidth) / 2;

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "ui/kit/KitAccessible.h"
+#include "ui/kit/KitPaintedItem.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
@@ -52,5 +53,20 @@ void Kit::prepareProcess() {
     // scaled or turned as it moves; no text here is.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
+
+namespace {
+
+// Hidden items too: a window's first frame makes the nodes of every item, shown or not.
+void paintAheadFrom(QQuickItem& item) {
+    // Layouts and positioners place their items when they are polished, which a window does
+    // before it draws; the items' pictures need their places first.
+    if (item.inherits("QQuickLayout") || item.inherits("QQuickBasePositioner")) item.ensurePolished();
+    if (auto* painted = qobject_cast<KitPaintedItem*>(&item)) painted->paintAhead();
+    for (QQuickItem* child : item.childItems()) paintAheadFrom(*child);
+}
+
+}  // namespace
+
+void Kit::paintAhead(QQuickWindow& window) { paintAheadFrom(*window.contentItem()); }
 
 }  // namespace tonlark

@@ -1,6 +1,7 @@
 #pragma once
 
 class QQmlEngine;
+class QQuickWindow;
 
 namespace tonlark {
 
@@ -22,6 +23,10 @@ public:
     // QSG_RENDER_LOOP names another loop; Qt's test of whether OpenGL may draw from other threads,
     // which only chooses that loop, is skipped. Text is drawn with the font engine's own glyphs.
     static void prepareProcess();
+    // Paints the pictures of `window`'s painted items now, for its next frame to take as
+    // they are (an item whose input changes before then paints again there). For a thread that
+    // would otherwise wait before a window's first frame.
+    static void paintAhead(QQuickWindow& window);
 };
 
 }  // namespace tonlark

@@ -87,7 +87,17 @@ void KitPaintedItem::itemChange(ItemChange change, const ItemChangeData& value) 
     if (change == ItemDevicePixelRatioHasChanged) repaint();
 }
 
-void KitPaintedItem::repaint() { update(); }
+void KitPaintedItem::repaint() {
+    paintedAhead_.reset();
+    update();
+}
+
+void KitPaintedItem::paintAhead() {
+    const QQuickWindow* w = window();
+    if (!w || width() <= 0 || height() <= 0) return;
+    const qreal scale = w->effectiveDevicePixelRatio();
+    paintedAhead_.emplace(scale, picture(scale));
+}
 
 KitPaintedItem::Picture KitPaintedItem::picture(qreal scale) const {
     const QMarginsF m = overflow();
@@ -108,7 +118,12 @@ KitPaintedItem::Picture KitPaintedItem::picture(qreal scale) const {
 
 QSGNode* KitPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QQuickWindow* w = window();
-    const Picture pic = w && width() > 0 && height() > 0 ? picture(w->effectiveDevicePixelRatio()) : Picture{};
+    std::optional<std::pair<qreal, Picture>> ahead = std::exchange(paintedAhead_, std::nullopt);
+    Picture pic;
+    if (w && width() > 0 && height() > 0) {
+        const qreal scale = w->effectiveDevicePixelRatio();
+        pic = ahead && ahead->first == scale ? std::move(ahead->second) : picture(scale);
+    }
     if (pic.image.isNull() || isClear(pic.image)) {
         delete old;
         return nullptr;

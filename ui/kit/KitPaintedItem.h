@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QRect>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/appearance/Appearance.h"
@@ -64,6 +66,10 @@ public:
         std::vector<Piece> pieces;
     };
     Picture picture(qreal scale) const;
+    // Paints the picture for the window's next frame now, when the item has a window and a size;
+    // the frame takes it unless an input changed since. An item that builds its own nodes paints
+    // what they draw from, if anything.
+    virtual void paintAhead();
 
 signals:
     void appearanceChanged();
@@ -94,6 +100,8 @@ private:
 
     QPointer<Appearance> appearance_;
     QMetaObject::Connection connection_;
+    // The picture painted ahead, at its scale.
+    std::optional<std::pair<qreal, Picture>> paintedAhead_;
 };
 
 }  // namespace tonlark

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tests/ui/kit/KitTesting.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitBox.h"
 #include "ui/kit/KitTextures.h"
 #include "ui/kit/StudioPrimaryButtonStyle.h"
@@ -139,6 +140,62 @@ TEST(KitPaintedItem, ItemsThatLookAlikeDrawFromOneTextureWhileTheyAreShown) {
         EXPECT_EQ(KitTextures::count(), 2);
     }
     EXPECT_EQ(KitTextures::count(), 0);
+}
+
+// A box that counts its paintings.
+class CountedBox final : public KitBox {
+public:
+    void paintContent(QPainter& p, const QRectF& box) const override {
+        ++paintings;
+        KitBox::paintContent(p, box);
+    }
+    mutable int paintings = 0;
+};
+
+TEST(KitPaintedItem, APicturePaintedAheadIsDrawnUnlessTheItemChangedSince) {
+    QuickScene scene;
+    ASSERT_TRUE(scene.load("Item { width: 120; height: 60 }"));
+    auto* box = new CountedBox;
+    box->setParentItem(scene.root());
+    box->setSize(QSizeF(100, 40));
+    box->setColor(QColor("#208f86"));
+    const QPointF inside = QuickScene::centre(box);
+    EXPECT_TRUE(colorNear(scene.pixel(inside), QColor("#208f86")));
+    EXPECT_EQ(box->paintings, 1);
+
+    // Painted ahead of the frame, and drawn from that painting.
+    box->setColor(QColor("#c0392b"));
+    Kit::paintAhead(scene.window());
+    EXPECT_EQ(box->paintings, 2);
+    EXPECT_TRUE(colorNear(scene.pixel(inside), QColor("#c0392b")));
+    EXPECT_EQ(box->paintings, 2);
+
+    // Changed after it was painted ahead: the frame shows the change.
+    Kit::paintAhead(scene.window());
+    box->setColor(QColor("#2c3e50"));
+    EXPECT_TRUE(colorNear(scene.pixel(inside), QColor("#2c3e50")));
+    box->setSize(QSizeF(110, 50));
+    Kit::paintAhead(scene.window());
+    box->setSize(QSizeF(120, 60));
+    EXPECT_TRUE(colorNear(scene.pixel(QPointF(115, 55)), QColor("#2c3e50")));
+}
+
+TEST(KitPaintedItem, PaintingAheadPlacesTheItemsOfLayoutsFirst) {
+    QuickScene scene;
+    auto* root = scene.load(R"(
+        Item {
+            width: 240; height: 40
+            ColumnLayout {
+                objectName: "column"
+                width: 100
+                KitBox { objectName: "box"; Layout.fillWidth: true; Layout.preferredHeight: 30; color: "#208f86" }
+            }
+        })");
+    ASSERT_TRUE(root);
+    scene.find("column")->setProperty("width", 200);
+    Kit::paintAhead(scene.window());
+    EXPECT_EQ(scene.find("box")->width(), 200);
+    EXPECT_TRUE(colorNear(scene.pixel(QPointF(150, 15)), QColor("#208f86")));
 }
 
 }  // namespace
