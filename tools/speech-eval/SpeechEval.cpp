@@ -1177,9 +1177,12 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
     // folds that left out its voice and its background, the same before `SpeechClassifier::plausibility`,
     // level and network inputs (as the fold that left out its voice, or its background, measured
     // them), one a line
-    // (tab-separated), to study a cue outside the tool.
+    // (tab-separated), to study a cue outside the tool. With several fits the first writes
+    // <file>, the second <file>.2 and so on.
     if (const char* dump = std::getenv("SPEECH_EVAL_DUMP")) {
-        std::ofstream out(dump);
+        static int dumped = 0;
+        ++dumped;
+        std::ofstream out(std::string(dump) + (dumped > 1 ? "." + std::to_string(dumped) : ""));
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Judged& j = all[i];
             out << j.row << (j.fitOnly ? " (played faster or slower, fitted on only)" : "") << '\t' << j.source << '\t' << j.voice << '\t' << j.background << '\t' << j.speech << '\t'

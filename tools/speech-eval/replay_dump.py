@@ -9,8 +9,9 @@ run of the tool:
 
 INPUT is the position of a network input in `Features::inputs`; the factor is 1 at FROM and 0 at
 TO, a straight line between (FROM < TO rules out high values, FROM > TO low ones). Several rules
-multiply. Without rules the figures are the tool's own for the dump's fit (the last fit of the
-run); the families listed are every family over 2 %, singing and percussion ones too.
+multiply. Without rules the figures are the tool's own for the dump's fit (a run of several fits
+writes one dump a fit: <file>, <file>.2, ...); the families listed are every family over 2 %,
+singing and percussion ones too.
 """
 import argparse
 import collections

@@ -161,10 +161,8 @@ QImage ActivityMeterView::picture(const AppearanceFlags& a, bool compact, bool d
     return image;
 }
 
-void ActivityMeterView::paintAhead() {
-    const QQuickWindow* w = window();
-    if (!w) return;
-    for (bool lit : {false, true}) picture(flags(), compact_, dimmed_, lit, w->effectiveDevicePixelRatio());
+void ActivityMeterView::paintAhead(qreal scale) {
+    for (bool lit : {false, true}) picture(flags(), compact_, dimmed_, lit, scale);
 }
 
 qreal ActivityMeterView::litWidth(const Geometry& g, int lit) {

@@ -68,7 +68,7 @@ public:
 
     void paintContent(QPainter& p, const QRectF& box) const override;
     // The unlit and lit pictures of the meter's look.
-    void paintAhead() override;
+    void paintAhead(qreal scale) override;
     // The meter drawn with every segment lit, or with none, at `scale` (a fixed-size image shared by
     // every meter of that look).
     static QImage picture(const AppearanceFlags& a, bool compact, bool dimmed, bool lit, qreal scale);

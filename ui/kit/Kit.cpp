@@ -3,6 +3,11 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "ui/kit/KitAccessible.h"
 #include "ui/kit/KitPaintedItem.h"
@@ -57,16 +62,30 @@ void Kit::prepareProcess() {
 namespace {
 
 // Hidden items too: a window's first frame makes the nodes of every item, shown or not.
-void paintAheadFrom(QQuickItem& item) {
+void collectPainted(QQuickItem& item, std::vector<KitPaintedItem*>& painted) {
     // Layouts and positioners place their items when they are polished, which a window does
     // before it draws; the items' pictures need their places first.
     if (item.inherits("QQuickLayout") || item.inherits("QQuickBasePositioner")) item.ensurePolished();
-    if (auto* painted = qobject_cast<KitPaintedItem*>(&item)) painted->paintAhead();
-    for (QQuickItem* child : item.childItems()) paintAheadFrom(*child);
+    if (auto* p = qobject_cast<KitPaintedItem*>(&item)) painted.push_back(p);
+    for (QQuickItem* child : item.childItems()) collectPainted(*child, painted);
 }
 
 }  // namespace
 
-void Kit::paintAhead(QQuickWindow& window) { paintAheadFrom(*window.contentItem()); }
+void Kit::paintAhead(QQuickWindow& window) {
+    std::vector<KitPaintedItem*> painted;
+    collectPainted(*window.contentItem(), painted);
+    const qreal scale = window.effectiveDevicePixelRatio();
+    // The pictures are painted on a few threads, this one among them; nothing changes the items
+    // until every one is done.
+    std::atomic<std::size_t> next = 0;
+    const auto paint = [&] {
+        for (std::size_t i = next++; i < painted.size(); i = next++) painted[i]->paintAhead(scale);
+    };
+    const std::size_t helpers = std::min<std::size_t>({3, painted.size() / 8, std::max(1u, std::thread::hardware_concurrency()) - 1});
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(paint);
+    paint();
+}
 
 }  // namespace tonlark

@@ -23,9 +23,9 @@ public:
     // QSG_RENDER_LOOP names another loop; Qt's test of whether OpenGL may draw from other threads,
     // which only chooses that loop, is skipped. Text is drawn with the font engine's own glyphs.
     static void prepareProcess();
-    // Paints the pictures of `window`'s painted items now, for its next frame to take as
-    // they are (an item whose input changes before then paints again there). For a thread that
-    // would otherwise wait before a window's first frame.
+    // Paints the pictures of `window`'s painted items now, on this thread and a few others, for
+    // its next frame to take as they are (an item whose input changes before then paints again
+    // there). For the start, which would otherwise paint them all in the window's first frame.
     static void paintAhead(QQuickWindow& window);
 };
 

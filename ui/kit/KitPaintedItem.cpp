@@ -92,10 +92,8 @@ void KitPaintedItem::repaint() {
     update();
 }
 
-void KitPaintedItem::paintAhead() {
-    const QQuickWindow* w = window();
-    if (!w || width() <= 0 || height() <= 0) return;
-    const qreal scale = w->effectiveDevicePixelRatio();
+void KitPaintedItem::paintAhead(qreal scale) {
+    if (width() <= 0 || height() <= 0) return;
     paintedAhead_.emplace(scale, picture(scale));
 }
 

@@ -66,10 +66,11 @@ public:
         std::vector<Piece> pieces;
     };
     Picture picture(qreal scale) const;
-    // Paints the picture for the window's next frame now, when the item has a window and a size;
-    // the frame takes it unless an input changed since. An item that builds its own nodes paints
-    // what they draw from, if anything.
-    virtual void paintAhead();
+    // Paints the picture for the window's next frame now, at the window's `scale`, when the item
+    // has a size; the frame takes it unless an input changed since. An item that builds its own
+    // nodes paints what they draw from, if anything. It may run on another thread while the
+    // item's own thread waits for it.
+    virtual void paintAhead(qreal scale);
 
 signals:
     void appearanceChanged();

@@ -24,7 +24,7 @@ public:
     explicit StudioCanvasBackground(QQuickItem* parent = nullptr) : KitPaintedItem(parent) {}
     void paintContent(QPainter& p, const QRectF& box) const override;
     // The glow's picture is a fraction of the canvas and made with its nodes.
-    void paintAhead() override {}
+    void paintAhead(qreal) override {}
 
 protected:
     // The base colour as one rectangle and the glow from a picture of its own extent, shared by

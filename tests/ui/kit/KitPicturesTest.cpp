@@ -180,6 +180,32 @@ TEST(KitPaintedItem, APicturePaintedAheadIsDrawnUnlessTheItemChangedSince) {
     EXPECT_TRUE(colorNear(scene.pixel(QPointF(115, 55)), QColor("#2c3e50")));
 }
 
+TEST(KitPaintedItem, ManyPicturesPaintedAheadTogetherEachShowTheirOwnItem) {
+    QuickScene scene;
+    auto* root = scene.load(R"(
+        Grid {
+            columns: 8
+            Repeater {
+                model: 32
+                KitBox { width: 20; height: 20; cornerRadius: 4; color: "#208f86" }
+            }
+        })");
+    ASSERT_TRUE(root);
+    std::vector<KitBox*> boxes;
+    for (QQuickItem* child : root->childItems()) {
+        if (auto* box = qobject_cast<KitBox*>(child)) boxes.push_back(box);
+    }
+    ASSERT_EQ(boxes.size(), 32u);
+    const auto colour = [](int i) { return QColor(8 * i, 200, 255 - 8 * i); };
+    for (int i = 0; i < 32; ++i) boxes[i]->setColor(colour(i));
+    Kit::paintAhead(scene.window());
+    const QImage frame = scene.grab();
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(colorNear(frame.pixelColor(QuickScene::centre(boxes[i]).toPoint()), colour(i)));
+    }
+}
+
 TEST(KitPaintedItem, PaintingAheadPlacesTheItemsOfLayoutsFirst) {
     QuickScene scene;
     auto* root = scene.load(R"(
