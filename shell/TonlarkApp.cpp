@@ -140,7 +140,9 @@ private:
     bool applied_ = false;
 };
 
-void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) { new WindowIconAfterStart(std::move(marks)); }
+void setWindowIconAfterStart(std::shared_future<std::vector<QImage>> marks) {
+    new WindowIconAfterStart(std::move(marks));
+}
 
 // Whether Qt Quick is going to draw with OpenGL through GLX on an X display: its hardware
 // scene graph (not the software one, whichever way it was asked for), on OpenGL.

@@ -82,7 +82,8 @@ void Kit::paintAhead(QQuickWindow& window) {
     const auto paint = [&] {
         for (std::size_t i = next++; i < painted.size(); i = next++) painted[i]->paintAhead(scale);
     };
-    const std::size_t helpers = std::min<std::size_t>({3, painted.size() / 8, std::max(1u, std::thread::hardware_concurrency()) - 1});
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min<std::size_t>({3, painted.size() / 8, cores - 1});
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(paint);
     paint();

@@ -214,7 +214,12 @@ TEST(KitPaintedItem, PaintingAheadPlacesTheItemsOfLayoutsFirst) {
             ColumnLayout {
                 objectName: "column"
                 width: 100
-                KitBox { objectName: "box"; Layout.fillWidth: true; Layout.preferredHeight: 30; color: "#208f86" }
+                KitBox {
+                    objectName: "box"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 30
+                    color: "#208f86"
+                }
             }
         })");
     ASSERT_TRUE(root);
