@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -133,12 +134,16 @@ QSGNode* KitPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = new KitTextureNode;
     const QMarginsF m = overflow();
     const QPointF origin(-m.left(), -m.top());
+    // With OpenGL every piece is smoothed alike: at a position between device pixels a stretched
+    // piece drawn without smoothing lands on other pixels than its smoothed neighbours, and their
+    // edges show a step (its pixel has equal ones on both sides, so smoothing mixes nothing in).
+    // The software renderer smooths a stretched piece on its own and shows the step instead.
+    const bool software = w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     for (const Piece& piece : pic.pieces) {
         const QRectF target = piece.target.toRectF();
-        // A stretched piece repeats its pixels as they are; smoothing would mix in its neighbours.
         const bool stretched = piece.source.size() != piece.target.size();
         node->addImage(*w, texture, piece.source.toRectF(), QRectF(origin + target.topLeft() / scale, target.size() / scale),
-                       stretched ? QSGTexture::Nearest : QSGTexture::Linear);
+                       stretched && software ? QSGTexture::Nearest : QSGTexture::Linear);
     }
     return node;
 }
