@@ -22,6 +22,8 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -471,6 +473,93 @@ int moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") ? std::ato
 
 // More mixes of each tune voice with music near its level for the frame networks (none unless set).
 int hardMixes() { return std::getenv("SPEECH_EVAL_HARD_MIXES") ? std::atoi(std::getenv("SPEECH_EVAL_HARD_MIXES")) : 0; }
+
+// Perturbations of the frame networks' inputs in their fit (SPEECH_EVAL_FRAME_AUGMENT, none unless
+// set), each drawn afresh for every frame of every step, so that a network cannot lean on one band,
+// one moment of its context or an exact spectral shape:
+//   bands=p    with chance p a run of 1..width adjacent mel bands is hidden (held at its mean) in
+//              every context frame, in the band levels and in their over-background twins;
+//   width=n    the longest such run (4);
+//   time=p     with chance p one or two context frames other than the centre are hidden whole;
+//   tilt=b     a tilt of up to b bels either way across the bands and an offset of up to b/2,
+//              alike in every context frame (a colouring the running means have not yet taken in);
+//   noise=s    noise of s standard deviations (uniform) on every input.
+struct FrameAugment {
+    double bands = 0, time = 0, tilt = 0, noise = 0;
+    int width = 4;
+    bool any() const { return bands > 0 || time > 0 || tilt > 0 || noise > 0; }
+};
+
+FrameAugment frameAugment() {
+    FrameAugment a;
+    const char* text = std::getenv("SPEECH_EVAL_FRAME_AUGMENT");
+    if (!text) return a;
+    std::istringstream in(text);
+    std::string item;
+    while (in >> item) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: " + item + " is not name=value");
+        const std::string key = item.substr(0, eq);
+        const double value = std::stod(item.substr(eq + 1));
+        if (key == "bands") a.bands = value;
+        else if (key == "width") a.width = std::clamp(int(value), 1, int(SpeechClassifier::kFrameBands));
+        else if (key == "time") a.time = value;
+        else if (key == "tilt") a.tilt = value;
+        else if (key == "noise") a.noise = value;
+        else throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: no setting " + key);
+    }
+    return a;
+}
+
+// A small generator for the perturbations, seeded per frame and step (splitmix64).
+struct FrameRandom {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+    std::size_t below(std::size_t n) { return std::size_t(unit() * double(n)) % n; }
+    // Uniform, of unit variance: cheap enough for every input of every step.
+    float spread() { return float(std::numbers::sqrt3 * (2 * unit() - 1)); }
+};
+
+// Perturbs one sample's standardised inputs `x` (`2 * kFrameContext + 1` frames of `kFrameFeatures`)
+// as `a` says; `scale` turns bels into standardised units.
+void perturbFrameInputs(const FrameAugment& a, const std::array<double, SpeechClassifier::kFrameFeatures>& scale,
+                        FrameRandom& r, float* x) {
+    constexpr std::size_t F = SpeechClassifier::kFrameFeatures, B = SpeechClassifier::kFrameBands,
+                          N = 2 * SpeechClassifier::kFrameContext + 1;
+    if (a.bands > 0 && r.unit() < a.bands) {
+        const std::size_t width = 1 + r.below(std::size_t(a.width)), first = r.below(B - width + 1);
+        for (std::size_t p = 0; p < N; ++p) {
+            for (std::size_t b = first; b < first + width; ++b) x[p * F + b] = x[p * F + B + b] = 0;
+        }
+    }
+    if (a.time > 0 && r.unit() < a.time) {
+        const std::size_t count = 1 + r.below(2);
+        for (std::size_t n = 0; n < count; ++n) {
+            std::size_t p = r.below(N - 1);
+            if (p >= SpeechClassifier::kFrameContext) ++p;  // never the centre
+            std::fill(x + p * F, x + p * F + F, 0.0f);
+        }
+    }
+    if (a.tilt > 0) {
+        const double tilt = a.tilt * (2 * r.unit() - 1), offset = 0.5 * a.tilt * (2 * r.unit() - 1);
+        for (std::size_t b = 0; b < B; ++b) {
+            const double bels = offset + tilt * (double(b) - 0.5 * double(B - 1)) / (0.5 * double(B - 1));
+            for (std::size_t p = 0; p < N; ++p) {
+                x[p * F + b] += float(bels * scale[b]);
+                x[p * F + B + b] += float(bels * scale[B + b]);
+            }
+        }
+    }
+    if (a.noise > 0) {
+        for (std::size_t i = 0; i < N * F; ++i) x[i] += float(a.noise) * r.spread();
+    }
+}
 
 // A random colouring of a whole stream, as another microphone, room or player gives it: a peak or
 // dip of up to 9 dB somewhere in 200 Hz - 4 kHz, a tilt of up to 6 dB either way (a first-order
@@ -1500,6 +1589,11 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
         }
     };
 
+    const FrameAugment augment = frameAugment();
+    if (verbose && augment.any()) {
+        std::fprintf(stderr, "frame inputs perturbed: bands %.2f (up to %d), time %.2f, tilt %.2f, noise %.2f\n", augment.bands,
+                     augment.width, augment.time, augment.tilt, augment.noise);
+    }
     std::vector<FrameNetwork> nets(E);
     for (std::size_t e = 0; e < E; ++e) {
     FrameNetwork& net = nets[e];
@@ -1541,6 +1635,10 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
                 for (std::size_t b = first + t; b < last; b += kThreads) {
                     const Sample& s = samples[order[b]];
                     gather(s, x);
+                    if (augment.any()) {
+                        FrameRandom r{(std::uint64_t(e) << 56) ^ (std::uint64_t(epoch) << 48) ^ std::uint64_t(order[b])};
+                        perturbFrameInputs(augment, scale, r, x);
+                    }
                     for (std::size_t u = 0; u < H; ++u) {
                         const float* w = n.w1() + u * I;
                         float a = n.b1()[u];
