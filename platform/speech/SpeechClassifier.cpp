@@ -446,7 +446,7 @@ void SpeechClassifier::judgeFrame() {
     }
     float posterior = 0, networks = 0;
     for (std::size_t e = 0; e < kFrameNetworks; ++e) {
-        if (frameNetwork_ >= 0 && std::size_t(frameNetwork_) != e) continue;
+        if (frameNetworks_ != 0 && (frameNetworks_ >> e & 1) == 0) continue;
         // Input by input over all units at once (the weights are held transposed), which keeps
         // each unit's sum in the same order while the units run side by side.
         float hidden[kFrameHidden] = {};

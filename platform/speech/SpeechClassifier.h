@@ -61,8 +61,10 @@ public:
     // The frame network: per frame `kFrameFeatures` values (the mel bands, the same bands of what
     // stands over the background, then the periodicity and the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
     // on the judged frame, two tanh layers and a logistic output. A frame is judged once the
-    // frames `kFrameDelay` after it are in. `kFrameNetworks` of them, each fitted on its own
-    // half of the sounds, are averaged.
+    // frames `kFrameDelay` after it are in. `kFrameNetworks` of them are averaged: the sounds
+    // were dealt into two halves once for every two networks, each deal another way, and each
+    // network was fitted on one half of one deal, so that on a sound none of them has heard the
+    // mean is less one network's guess.
     static constexpr std::size_t kFrameNetworks = 2;
     static constexpr std::size_t kFrameBands = 20;
     static constexpr std::size_t kFrameFeatures = 2 * kFrameBands + 2;
@@ -187,9 +189,10 @@ public:
     // Appends every frame's `kFrameFeatures` values to `sink` as they are made (nullptr: none);
     // what the frame network is fitted on.
     void recordFrames(std::vector<float>* sink) { frameSink_ = sink; }
-    // Only frame network `which` judges the frames (-1, the default: all of them, averaged); a
-    // window network is fitted on the judgement of the frame network that has not heard the sound.
-    void useFrameNetwork(int which) { frameNetwork_ = which; }
+    // Only the frame networks of `mask` (bit e: network e) judge the frames, averaged (0, the
+    // default: all of them); a window network is fitted on the judgement of the frame networks
+    // that have not heard the sound.
+    void useFrameNetworks(std::uint32_t mask) { frameNetworks_ = mask; }
     // Frames are judged by `model` (which must outlive the classifier) instead of the built-in
     // networks: the evaluation judges a family by frame networks fitted without it.
     void useFrameModel(const FrameModel& model) { frameModel_ = &model; }
@@ -260,7 +263,7 @@ private:
     std::vector<float> posteriors_;                          // ring, by frame, as `frames_`
     std::array<float, kFrameInputs> frameInput_{};
     std::vector<float>* frameSink_ = nullptr;
-    int frameNetwork_ = -1;
+    std::uint32_t frameNetworks_ = 0;
     const FrameModel* frameModel_;
     std::vector<double> excessMean_;  // window scratch: each frame's excess, mean over the bands
     std::vector<double> envelope_;    // window scratch: an envelope whose regularity is measured

@@ -162,30 +162,48 @@ std::string familyOf(const std::string& category, const std::string& name) {
     return category + "/" + name;
 }
 
-// The two halves of the tune part that the two frame networks are fitted on: the even and the odd
-// sources of each category (and pieces of music under a voice from its own half), or, `byFamily`,
-// the families of each category (voices, families of music, kinds of noise ...) in order, dealt in
-// turn. A frame network fitted on a half of the families has heard no sound of the families of the
-// other, so the windows it judges there show how far its judgement of a kind of sound it never
-// heard can be trusted.
-struct Halves {
+// The tune part is dealt into halves several times over, one deal for each pair of frame networks:
+// the sources of each category (or, `byFamily`, the families of each category: voices, families of
+// music, kinds of noise ...) in order go in turn into `kGroups` groups, and deal d puts a group into
+// the half of bit d of its number. Frame network 2d + s is fitted on half s of deal d. Pieces of
+// music under a voice are from its own group, so a network that has not heard a voice has not
+// heard its music either. A frame network fitted on a half of the families has heard no sound of
+// the families of the other, so the windows it judges there show how far its judgement of a kind
+// of sound it never heard can be trusted.
+constexpr std::size_t kDeals = SpeechClassifier::kFrameNetworks / 2;
+constexpr std::size_t kGroups = std::size_t(1) << kDeals;
+
+// Whether frame network `network` is fitted on the sounds of `group`.
+constexpr bool hears(std::size_t network, std::size_t group) { return (group >> (network / 2) & 1) == network % 2; }
+
+// The frame networks that have heard nothing of `group`, one of each deal, as a mask for
+// `SpeechClassifier::useFrameNetworks`.
+constexpr std::uint32_t unheardBy(std::size_t group) {
+    std::uint32_t mask = 0;
+    for (std::size_t e = 0; e < SpeechClassifier::kFrameNetworks; ++e) {
+        if (!hears(e, group)) mask |= std::uint32_t(1) << e;
+    }
+    return mask;
+}
+
+struct Groups {
     bool byFamily = false;
     std::map<std::string, std::size_t> ofFamily;
-    // The half of `c`, the `indexInCategory`th sound of its category.
+    // The group of `c`, the `indexInCategory`th sound of its category.
     std::size_t operator()(const Clip& c, std::size_t indexInCategory) const {
-        return byFamily ? ofFamily.at(familyOf(c.category, c.name)) : indexInCategory % SpeechClassifier::kFrameNetworks;
+        return byFamily ? ofFamily.at(familyOf(c.category, c.name)) : indexInCategory % kGroups;
     }
 };
 
-Halves halvesOf(const std::vector<Clip>& speech, const std::vector<Clip>& others, bool byFamily) {
+Groups groupsOf(const std::vector<Clip>& speech, const std::vector<Clip>& others, bool byFamily) {
     std::map<std::string, std::vector<std::string>> byCategory;
     for (const auto& c : speech) byCategory["speech"].push_back(familyOf("speech", c.name));
     for (const auto& c : others) byCategory[c.category].push_back(familyOf(c.category, c.name));
-    Halves h{byFamily, {}};
+    Groups h{byFamily, {}};
     for (auto& [category, families] : byCategory) {
         std::sort(families.begin(), families.end());
         families.erase(std::unique(families.begin(), families.end()), families.end());
-        for (std::size_t i = 0; i < families.size(); ++i) h.ofFamily[families[i]] = i % SpeechClassifier::kFrameNetworks;
+        for (std::size_t i = 0; i < families.size(); ++i) h.ofFamily[families[i]] = i % kGroups;
     }
     return h;
 }
@@ -269,7 +287,7 @@ struct Judged {
 
 // What the windows being judged are made of; each thread judges streams of its own.
 thread_local std::string current;  // the source, and how it was changed
-thread_local int frameNetwork = -1;  // the frame network that judges them (-1: all, as in use)
+thread_local std::uint32_t frameNetworks = 0;  // the frame networks that judge them, a mask (0: all, as in use)
 thread_local const SpeechClassifier::FrameModel* frameModel = nullptr;  // their frame networks (nullptr: those built in)
 thread_local std::string currentVoice, currentBackground;  // their families, see `familyOf`
 
@@ -279,7 +297,7 @@ thread_local bool currentFitOnly = false;
 void judge(const Samples& s, const std::vector<char>* label, const std::string& speechRow, const std::string& otherRow,
            std::vector<Judged>& out) {
     SpeechClassifier classifier(kRate);
-    classifier.useFrameNetwork(frameNetwork);
+    classifier.useFrameNetworks(frameNetworks);
     if (frameModel) classifier.useFrameModel(*frameModel);
     const std::size_t block = 1600;
     for (std::size_t at = 0; at < s.size(); at += block) {
@@ -465,7 +483,7 @@ std::vector<Clip> madeHere(const std::string& part) {
 int variedMixes() { return std::getenv("SPEECH_EVAL_VARIED") ? std::atoi(std::getenv("SPEECH_EVAL_VARIED")) : 0; }
 constexpr const char* kVariedSpeech = "speech, varied music";
 constexpr const char* kVariedPauses = "varied music between sentences";
-// Each tune voice is also fitted on under two more pieces of its half (6 dB below and at its level,
+// Each tune voice is also fitted on under two more pieces of its group (6 dB below and at its level,
 // wideband), under mains hum 6 dB below and under swelling noise at its level; these windows share
 // the rows of their kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=0 leaves them out;
 // SPEECH_EVAL_BACKGROUNDS=2 adds three more pieces at its level (wideband, telephone band, in a room).
@@ -585,9 +603,9 @@ Samples colour(Samples s, std::mt19937& random) {
     return s;
 }
 
-// `fitting`: every sound of the tune part is judged by the frame network fitted on the other half.
-// `model`: the frame networks that judge (nullptr: those built in). `byFamily`: the halves are
-// halves of the families (see `halvesOf`), as the frame networks of `model` were fitted.
+// `fitting`: every sound of the tune part is judged by the frame networks fitted on the halves
+// that do not hold it. `model`: the frame networks that judge (nullptr: those built in).
+// `byFamily`: the halves are halves of the families (see `groupsOf`), as the frame networks of `model` were fitted.
 std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool verbose, bool fitting = false,
                           const SpeechClassifier::FrameModel* model = nullptr, bool byFamily = false) {
     const fs::path root = corpus / part;
@@ -601,7 +619,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
     std::vector<const Clip*> music;
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     auto pieceOf = [&](const Clip* c) { return int(c - others.data()); };
-    const Halves halfOf = halvesOf(speech, others, byFamily);
+    const Groups groupOf = groupsOf(speech, others, byFamily);
     const Samples noise = pink(kRate, 37, part == "tune" ? 7 : 8);
     const Samples whiteNoise = white(kRate, 37, 9), brownNoise = brown(kRate, 37, 10);
     const Samples humNoise = hum(kRate, 37, 50, 11), swellingNoise = swelling(kRate, 37, 4, 12);
@@ -614,7 +632,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const Clip& c = speech[n];
         const auto tel = telephone(c.samples, kRate);
         current = c.name;
-        frameNetwork = fitting ? int((halfOf(c, n) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetworks = fitting ? unheardBy(groupOf(c, n)) : 0;
         frameModel = model;
         currentClip = int(n);
         currentPiece = -1;
@@ -625,12 +643,12 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         judge(tel, &c.label, "clean speech, telephone band", "pauses", out);
         judge(reverb(c.samples, kRate), &c.label, "clean speech, reverberant", "pauses", out);
         judge(reverb(tel, kRate), &c.label, "clean speech, telephone, reverberant", "pauses", out);
-        // In the tune part the pieces under a voice are from its own half, for the frame networks' sake.
+        // In the tune part the pieces under a voice are from its own group, for the frame networks' sake.
         auto piece = [&](std::size_t shift) -> const Clip& {
             if (part != "tune") return *music[(n + shift) % music.size()];
             std::vector<const Clip*> own;
-            for (std::size_t i = 0; i < music.size(); ++i) if (halfOf(*music[i], i) == halfOf(c, n)) own.push_back(music[i]);
-            return *own[(n / SpeechClassifier::kFrameNetworks + shift) % own.size()];
+            for (std::size_t i = 0; i < music.size(); ++i) if (groupOf(*music[i], i) == groupOf(c, n)) own.push_back(music[i]);
+            return *own[(n / kGroups + shift) % own.size()];
         };
         const Clip& m = piece(0);
         const Clip& m2 = piece(3);
@@ -671,7 +689,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
             judge(mixUnder(c.samples, c.label, brownNoise, 0, n * 1931), &c.label, "speech, brown noise at equal level",
                   "noise between sentences", out);
             // And varied mixes, so that each kind of music is heard under several voices: a piece
-            // of the voice's half at a random level (3 dB louder to 10 dB quieter), through a
+            // of the voice's group at a random level (3 dB louder to 10 dB quieter), through a
             // random colouring, at a random overall level, now and then in the telephone band or
             // over pink noise too.
             std::mt19937 random(static_cast<unsigned>(n * 7 + 1));
@@ -724,7 +742,7 @@ std::vector<Judged> build(const fs::path& corpus, const std::string& part, bool 
         const Clip& c = *clip;
         const std::string& row = rows.at(c.category);
         current = c.name;
-        frameNetwork = fitting ? int((halfOf(c, index) + 1) % SpeechClassifier::kFrameNetworks) : -1;
+        frameNetworks = fitting ? unheardBy(groupOf(c, index)) : 0;
         frameModel = model;
         currentClip = -1;
         currentPiece = pieceOf(&c);
@@ -1382,7 +1400,7 @@ struct FrameStream {
     std::vector<float> features;  // kFrameFeatures per frame
     const std::vector<char>* label = nullptr;
     float speechWeight = 1, otherWeight = 1;
-    std::size_t half = 0;  // the frame network it is fitted into
+    std::size_t group = 0;  // its group: the frame networks that are fitted on it (see `hears`)
 };
 
 struct FrameNetwork {
@@ -1406,7 +1424,7 @@ struct FrameFit {
 
 // Fits the frame networks on the tune part, leaving out every stream that holds a family
 // `leftOut` names (as voice or background; an empty function leaves none out). `byFamily`: the
-// networks are fitted on halves of the families (see `halvesOf`) instead of halves of the sources.
+// networks are fitted on halves of the families (see `groupsOf`) instead of halves of the sources.
 FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::string&)>& leftOut, bool verbose,
                    bool byFamily = false) {
     constexpr std::size_t F = FrameNetwork::F, I = FrameNetwork::I, H = FrameNetwork::H, H2 = FrameNetwork::H2,
@@ -1423,14 +1441,14 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
     std::vector<const Clip*> music;
     for (const auto& c : others) if (c.category == "music") music.push_back(&c);
     const Samples noise = pink(kRate, 37, 7);
-    const Halves halfOf = halvesOf(speech, others, byFamily);
+    const Groups groupOf = groupsOf(speech, others, byFamily);
 
     // What to render: each job makes one stream. The random choices are made here, in order.
     struct Job {
         std::function<Samples()> make;
         const std::vector<char>* label;
         float speechWeight, otherWeight;
-        std::size_t half;
+        std::size_t group;
         std::string voice, background;  // families, see `familyOf`
     };
     std::vector<Job> jobs;
@@ -1439,10 +1457,10 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
     for (std::size_t n = 0; n < speech.size(); ++n) {
         const Clip* clip = &speech[n];
         const auto* label = &clip->label;
-        const std::size_t h = halfOf(*clip, n);
+        const std::size_t h = groupOf(*clip, n);
         const std::string voice = familyOf("speech", clip->name);
         std::vector<const Clip*> own;
-        for (std::size_t i = 0; i < music.size(); ++i) if (halfOf(*music[i], i) == h) own.push_back(music[i]);
+        for (std::size_t i = 0; i < music.size(); ++i) if (groupOf(*music[i], i) == h) own.push_back(music[i]);
         jobs.push_back({[clip] { return clip->samples; }, label, 1, 1, h, voice, ""});
         jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
         jobs.push_back({[clip] { return reverb(clip->samples, kRate); }, label, 1, 1, h, voice, ""});
@@ -1492,7 +1510,7 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
         const Clip* clip = &c;
         const float w = c.category == "music" ? kMusicWeight
                         : c.category == "singing" || c.category == "percussion" ? kHardWeight : 1;
-        const std::size_t h = halfOf(c, inCategory[c.category]++);
+        const std::size_t h = groupOf(c, inCategory[c.category]++);
         const std::string family = familyOf(c.category, c.name);
         jobs.push_back({[clip] { return clip->samples; }, nullptr, 1, w, h, "", family});
         jobs.push_back({[clip] { return telephone(clip->samples, kRate); }, nullptr, 1, w, h, "", family});
@@ -1527,7 +1545,7 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
                     streams[j].label = jobs[j].label;
                     streams[j].speechWeight = jobs[j].speechWeight;
                     streams[j].otherWeight = jobs[j].otherWeight;
-                    streams[j].half = jobs[j].half;
+                    streams[j].group = jobs[j].group;
                 }
             });
         }
@@ -1539,14 +1557,14 @@ FrameFit fitFrames(const fs::path& corpus, const std::function<bool(const std::s
         std::uint32_t stream, frame;
         float target, weight;
     };
-    // Each half's frames; speech and the rest weigh the same in each.
+    // Each frame network's frames; speech and the rest weigh the same in each.
     constexpr std::size_t E = SpeechClassifier::kFrameNetworks;
     std::vector<std::vector<Sample>> halves(E);
     for (std::size_t e = 0; e < E; ++e) {
         std::vector<Sample>& samples = halves[e];
         double speechTotal = 0, otherTotal = 0;
         for (std::size_t j = 0; j < streams.size(); ++j) {
-            if (streams[j].half != e) continue;
+            if (!hears(e, streams[j].group)) continue;
             const std::size_t count = streams[j].features.size() / F;
             for (std::size_t t = 0; t + D < count; ++t) {
                 const bool isSpeech = streams[j].label && t < streams[j].label->size() && (*streams[j].label)[t];
