@@ -492,6 +492,17 @@ int moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") ? std::ato
 // More mixes of each tune voice with music near its level for the frame networks (none unless set).
 int hardMixes() { return std::getenv("SPEECH_EVAL_HARD_MIXES") ? std::atoi(std::getenv("SPEECH_EVAL_HARD_MIXES")) : 0; }
 
+// Calls `apply(key, value)` for every item of a list of settings separated by spaces, each
+// "key=value" (a bare key has an empty value).
+void eachSetting(const std::string& text, const std::function<void(const std::string&, const std::string&)>& apply) {
+    std::istringstream in(text);
+    std::string item;
+    while (in >> item) {
+        const auto eq = item.find('=');
+        apply(item.substr(0, eq), eq == std::string::npos ? "" : item.substr(eq + 1));
+    }
+}
+
 // Perturbations of the frame networks' inputs in their fit (SPEECH_EVAL_FRAME_AUGMENT, none unless
 // set), each drawn afresh for every frame of every step, so that a network cannot lean on one band,
 // one moment of its context or an exact spectral shape:
@@ -512,20 +523,16 @@ FrameAugment frameAugment() {
     FrameAugment a;
     const char* text = std::getenv("SPEECH_EVAL_FRAME_AUGMENT");
     if (!text) return a;
-    std::istringstream in(text);
-    std::string item;
-    while (in >> item) {
-        const auto eq = item.find('=');
-        if (eq == std::string::npos) throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: " + item + " is not name=value");
-        const std::string key = item.substr(0, eq);
-        const double value = std::stod(item.substr(eq + 1));
+    eachSetting(text, [&](const std::string& key, const std::string& setting) {
+        if (setting.empty()) throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: " + key + " is not name=value");
+        const double value = std::stod(setting);
         if (key == "bands") a.bands = value;
         else if (key == "width") a.width = std::clamp(int(value), 1, int(SpeechClassifier::kFrameBands));
         else if (key == "time") a.time = value;
         else if (key == "tilt") a.tilt = value;
         else if (key == "noise") a.noise = value;
         else throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: no setting " + key);
-    }
+    });
     return a;
 }
 
@@ -881,12 +888,7 @@ struct FitSettings {
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
 FitSettings settingsFrom(const std::string& text) {
     FitSettings s;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t to = std::min(text.find(' ', from), text.size());
-        const std::string item = text.substr(from, to - from);
-        const auto eq = item.find('=');
-        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    eachSetting(text, [&](const std::string& key, const std::string& value) {
         if (key == "drop") s.drop = value;
         else if (key == "decay") s.decay = std::stod(value);
         else if (key == "equal") s.equal = std::stod(value);
@@ -899,8 +901,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "balance") s.byFamily = value != "windows";
         else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
-        from = to + 1;
-    }
+    });
     return s;
 }
 
