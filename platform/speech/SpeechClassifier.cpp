@@ -974,7 +974,45 @@ double SpeechClassifier::confidence(const Features& f) {
         }
         sum += logistic(z);
     }
-    return std::clamp(sum / kNetworks * plausibility(f), 0.0, 1.0);
+    return std::clamp(sum / kNetworks * plausibility(f) * likeness(f, builtInRegion()), 0.0, 1.0);
+}
+
+const SpeechClassifier::SpeechRegion& SpeechClassifier::builtInRegion() { return kRegion; }
+
+std::array<double, SpeechClassifier::kInputs> SpeechClassifier::regionScores(const std::array<double, kInputs>& x,
+                                                                          const SpeechRegion& r) {
+    constexpr std::size_t K = kRegionKnots;
+    std::array<double, kInputs> z;
+    for (std::size_t k = 0; k < kInputs; ++k) {
+        const auto& q = r.knots[k];
+        // The normal score of x's place among speech's quantiles, a straight line between knots;
+        // where knots tie at x, the middle of the tie.
+        const std::size_t low = std::size_t(std::lower_bound(q.begin(), q.end(), x[k]) - q.begin());
+        const std::size_t high = std::size_t(std::upper_bound(q.begin(), q.end(), x[k]) - q.begin());
+        double score;
+        if (low == K) score = r.scores[K - 1];
+        else if (high == 0) score = r.scores[0];
+        else if (low < high) score = (r.scores[low] + r.scores[high - 1]) / 2;
+        else score = r.scores[low - 1] + (r.scores[low] - r.scores[low - 1]) * (x[k] - q[low - 1]) / (q[low] - q[low - 1]);
+        z[k] = score - r.mean[k];
+    }
+    return z;
+}
+
+double SpeechClassifier::distanceFromSpeech(const std::array<double, kInputs>& x, const SpeechRegion& r) {
+    const auto z = regionScores(x, r);
+    double d = 0;
+    for (std::size_t i = 0; i < kInputs; ++i) {
+        double row = 0;
+        for (std::size_t k = 0; k < kInputs; ++k) row += r.precision[i * kInputs + k] * z[k];
+        d += z[i] * row;
+    }
+    return d;
+}
+
+double SpeechClassifier::likeness(const Features& f, const SpeechRegion& r) {
+    if (r.far <= r.near) return 1;
+    return std::clamp((r.far - distanceFromSpeech(f.inputs(), r)) / (r.far - r.near), 0.0, 1.0);
 }
 
 double SpeechClassifier::plausibility(const Features& f) {

@@ -45,7 +45,10 @@ namespace tonlark {
 // like syllables but are one or two steady partials: the share of the band's power they hold is a
 // cue too. A tremolo, a swelling or a cadence of notes repeats its envelope at a steady period,
 // where syllables come at none: how steadily the envelope repeats is a cue as well. What no voice
-// does rules a window out whatever the networks make of it (`plausibility`).
+// does rules a window out whatever the networks make of it (`plausibility`), and so does a window
+// whose cues, taken together, lie further from those of speech than nearly any speech window's
+// (`likeness`): a sound unlike every voice the networks were fitted on is not called speech,
+// however its cues look one by one.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
@@ -175,6 +178,28 @@ public:
     void append(const float* samples, std::size_t count, const std::function<void(const Window&)>& onWindow);
     // Forgets the stream: the next sample starts at frame 0.
     void reset();
+
+    // Where the network's inputs lie for speech: each input is turned into a normal score through
+    // speech's own quantiles of it (so that every cue weighs alike whatever its scale and shape),
+    // and a window stands as far from speech as the Mahalanobis distance of those scores from
+    // speech's mean, under their covariance. Fitted by tools/speech-eval on the speech windows
+    // the networks were fitted on.
+    static constexpr std::size_t kRegionKnots = 33;
+    struct SpeechRegion {
+        std::array<std::array<double, kRegionKnots>, kInputs> knots{};  // speech's quantiles of each input, rising
+        std::array<double, kRegionKnots> scores{};  // the normal score of each knot's probability
+        std::array<double, kInputs> mean{};         // of the scores
+        std::array<double, kInputs * kInputs> precision{};  // the inverse of their covariance, row by row
+        double near = 0, far = 0;  // the likeness is 1 up to the distance `near` and 0 from `far`; none when far <= near
+    };
+    static const SpeechRegion& builtInRegion();
+    // Each input's normal score in `region`, less speech's mean score.
+    static std::array<double, kInputs> regionScores(const std::array<double, kInputs>& inputs, const SpeechRegion& region);
+    // The squared distance of a window's inputs from speech, in `region`.
+    static double distanceFromSpeech(const std::array<double, kInputs>& inputs, const SpeechRegion& region);
+    // 1 for a window that lies where speech does, falling to 0 for one that lies further out than
+    // nearly any speech window: a factor of the confidence, as `plausibility` is.
+    static double likeness(const Features& features, const SpeechRegion& region);
 
     static double confidence(const Features& features);
     // What no voice does, whatever the networks make of it, as a factor of the confidence (1:

@@ -484,13 +484,14 @@ int variedMixes() { return std::getenv("SPEECH_EVAL_VARIED") ? std::atoi(std::ge
 constexpr const char* kVariedSpeech = "speech, varied music";
 constexpr const char* kVariedPauses = "varied music between sentences";
 // Each tune voice is also fitted on under two more pieces of its group (6 dB below and at its level,
-// wideband), under mains hum 6 dB below and under swelling noise at its level; these windows share
-// the rows of their kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=0 leaves them out;
-// SPEECH_EVAL_BACKGROUNDS=2 adds three more pieces at its level (wideband, telephone band, in a room).
-int moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") ? std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) : 1; }
+// wideband), under mains hum 6 dB below and under swelling noise at its level, and under three more
+// pieces at its level (wideband, telephone band, in a room); these windows share the rows of their
+// kind and are reported nowhere. SPEECH_EVAL_BACKGROUNDS=1 leaves out the last three, 0 all of them.
+int moreBackgrounds() { return std::getenv("SPEECH_EVAL_BACKGROUNDS") ? std::atoi(std::getenv("SPEECH_EVAL_BACKGROUNDS")) : 2; }
 
-// More mixes of each tune voice with music near its level for the frame networks (none unless set).
-int hardMixes() { return std::getenv("SPEECH_EVAL_HARD_MIXES") ? std::atoi(std::getenv("SPEECH_EVAL_HARD_MIXES")) : 0; }
+// More mixes of each tune voice with music near its level for the frame networks
+// (SPEECH_EVAL_HARD_MIXES, 4 unless set).
+int hardMixes() { return std::getenv("SPEECH_EVAL_HARD_MIXES") ? std::atoi(std::getenv("SPEECH_EVAL_HARD_MIXES")) : 4; }
 
 // Calls `apply(key, value)` for every item of a list of settings separated by spaces, each
 // "key=value" (a bare key has an empty value).
@@ -503,8 +504,8 @@ void eachSetting(const std::string& text, const std::function<void(const std::st
     }
 }
 
-// Perturbations of the frame networks' inputs in their fit (SPEECH_EVAL_FRAME_AUGMENT, none unless
-// set), each drawn afresh for every frame of every step, so that a network cannot lean on one band,
+// Perturbations of the frame networks' inputs in their fit (SPEECH_EVAL_FRAME_AUGMENT, `kFrameAugment`
+// unless set; set empty, none), each drawn afresh for every frame of every step, so that a network cannot lean on one band,
 // one moment of its context or an exact spectral shape:
 //   bands=p    with chance p a run of 1..width adjacent mel bands is hidden (held at its mean) in
 //              every context frame, in the band levels and in their over-background twins;
@@ -519,10 +520,12 @@ struct FrameAugment {
     bool any() const { return bands > 0 || time > 0 || tilt > 0 || noise > 0; }
 };
 
+constexpr const char* kFrameAugment = "bands=0.5 width=4 time=0.25 tilt=0.2 noise=0.1";
+
 FrameAugment frameAugment() {
     FrameAugment a;
     const char* text = std::getenv("SPEECH_EVAL_FRAME_AUGMENT");
-    if (!text) return a;
+    if (!text) text = kFrameAugment;
     eachSetting(text, [&](const std::string& key, const std::string& setting) {
         if (setting.empty()) throw std::runtime_error("SPEECH_EVAL_FRAME_AUGMENT: " + key + " is not name=value");
         const double value = std::stod(setting);
@@ -846,8 +849,10 @@ struct Network {
     double w1[kHidden][kInputs] = {}, b1[kHidden] = {}, w2[kHidden] = {}, b2 = 0;
 };
 
-// The confidence as the classifier makes it (`ruled`: after `SpeechClassifier::plausibility`).
-double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f, bool ruled = true) {
+// The confidence as the classifier makes it (`ruled`: after `SpeechClassifier::plausibility`, and
+// after `SpeechClassifier::likeness` in `region` when there is one).
+double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f, bool ruled = true,
+                    const SpeechClassifier::SpeechRegion* region = nullptr) {
     if (f.levelDB < SpeechClassifier::kSilenceDB) return 0;
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     const auto in = f.inputs();
@@ -861,7 +866,8 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
         }
         c += 1 / (1 + std::exp(-z)) / double(nets.size());
     }
-    return ruled ? c * SpeechClassifier::plausibility(f) : c;
+    if (!ruled) return c;
+    return c * SpeechClassifier::plausibility(f) * (region ? SpeechClassifier::likeness(f, *region) : 1.0);
 }
 
 // Fits the networks on `judged`; the first network's mean and scale standardise the inputs of all.
@@ -883,6 +889,10 @@ struct FitSettings {
     // families (each window by the one that has heard neither its voice nor its background);
     // `bothHalves`: the fit has them and those judged by the frame networks of halves of the sources.
     bool familyHalves = false, bothHalves = false;
+    // The region of speech (see `fitRegion`): the likeness falls from 1 at the `region` percentile
+    // of the speech windows' own distances to 0 at `span` times it (region=0: none); `ridge` is
+    // added to the covariance of the normal scores.
+    double region = 99.5, span = 1.5, ridge = 0.05;
 };
 
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
@@ -899,6 +909,9 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "dropout") s.dropout = std::stod(value);
         else if (key == "hidden") s.hidden = std::min<std::size_t>(std::stoul(value), SpeechClassifier::kHidden);
         else if (key == "balance") s.byFamily = value != "windows";
+        else if (key == "region") s.region = std::stod(value);
+        else if (key == "span") s.span = std::stod(value);
+        else if (key == "ridge") s.ridge = std::stod(value);
         else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
     });
@@ -1042,6 +1055,84 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
     return nets;
 }
 
+// The inverse normal distribution, by bisection (only the tool needs it).
+double normalScore(double p) {
+    double low = -10, high = 10;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (low + high) / 2;
+        (0.5 * std::erfc(-mid / std::numbers::sqrt2) < p ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+// The region of speech of the speech windows of `judged` (none with settings.region = 0): each
+// input's quantiles at the probabilities (i + 0.5) / knots, the mean and the inverse covariance of
+// the normal scores (with `ridge` on the diagonal; an input that speech holds at one value counts
+// nowhere), and the likeness ramp read off the windows' own distances.
+SpeechClassifier::SpeechRegion fitRegion(const std::vector<Judged>& judged, const FitSettings& settings) {
+    constexpr std::size_t I = SpeechClassifier::kInputs, K = SpeechClassifier::kRegionKnots;
+    SpeechClassifier::SpeechRegion r;
+    if (settings.region <= 0) return r;
+    std::vector<std::array<double, I>> x;
+    for (const auto& j : judged) {
+        if (j.speech && !j.fitOnly && j.features.levelDB >= SpeechClassifier::kSilenceDB) x.push_back(j.features.inputs());
+    }
+    if (x.size() < 2 * I) return r;
+    const double n = double(x.size());
+    for (std::size_t i = 0; i < K; ++i) r.scores[i] = normalScore((double(i) + 0.5) / double(K));
+    std::vector<char> flat(I, 0);
+    std::vector<double> v(x.size());
+    for (std::size_t k = 0; k < I; ++k) {
+        for (std::size_t i = 0; i < x.size(); ++i) v[i] = x[i][k];
+        std::sort(v.begin(), v.end());
+        for (std::size_t q = 0; q < K; ++q) {
+            const double at = (double(q) + 0.5) / double(K) * (n - 1);
+            const std::size_t below = std::size_t(at);
+            const double t = at - double(below);
+            r.knots[k][q] = below + 1 < v.size() ? v[below] + t * (v[below + 1] - v[below]) : v[below];
+        }
+        flat[k] = r.knots[k].front() == r.knots[k].back();
+    }
+    // The scores (the mean still 0), their mean and covariance.
+    std::vector<std::array<double, I>> z(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) z[i] = SpeechClassifier::regionScores(x[i], r);
+    std::array<double, I> mean{};
+    for (const auto& row : z) for (std::size_t k = 0; k < I; ++k) mean[k] += row[k] / n;
+    std::vector<double> a(I * 2 * I, 0.0);  // [covariance | identity], inverted in place by Gauss-Jordan
+    for (const auto& row : z) {
+        for (std::size_t i = 0; i < I; ++i) {
+            for (std::size_t k = 0; k < I; ++k) a[i * 2 * I + k] += (row[i] - mean[i]) * (row[k] - mean[k]) / n;
+        }
+    }
+    for (std::size_t i = 0; i < I; ++i) {
+        if (flat[i]) for (std::size_t k = 0; k < I; ++k) a[i * 2 * I + k] = a[k * 2 * I + i] = 0;
+        a[i * 2 * I + i] += flat[i] ? 1 : settings.ridge;
+        a[i * 2 * I + I + i] = 1;
+    }
+    for (std::size_t c = 0; c < I; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t i = c + 1; i < I; ++i) if (std::abs(a[i * 2 * I + c]) > std::abs(a[pivot * 2 * I + c])) pivot = i;
+        for (std::size_t k = 0; k < 2 * I; ++k) std::swap(a[c * 2 * I + k], a[pivot * 2 * I + k]);
+        const double d = a[c * 2 * I + c];
+        for (std::size_t k = 0; k < 2 * I; ++k) a[c * 2 * I + k] /= d;
+        for (std::size_t i = 0; i < I; ++i) {
+            if (i == c) continue;
+            const double f = a[i * 2 * I + c];
+            if (f != 0) for (std::size_t k = 0; k < 2 * I; ++k) a[i * 2 * I + k] -= f * a[c * 2 * I + k];
+        }
+    }
+    for (std::size_t i = 0; i < I; ++i) {
+        for (std::size_t k = 0; k < I; ++k) r.precision[i * I + k] = flat[i] || flat[k] ? 0 : a[i * 2 * I + I + k];
+    }
+    for (std::size_t k = 0; k < I; ++k) r.mean[k] = flat[k] ? 0 : mean[k];
+    std::vector<double> d(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) d[i] = SpeechClassifier::distanceFromSpeech(x[i], r);
+    std::sort(d.begin(), d.end());
+    r.near = d[std::min(d.size() - 1, std::size_t(settings.region / 100 * (n - 1)))];
+    r.far = r.near * settings.span;
+    return r;
+}
+
 // SPEECH_EVAL_FITS: fit settings (see `settingsFrom`) separated by ';', each of them judged in turn;
 // one empty setting (the defaults) when it is not set.
 std::vector<std::string> fitSettingsList() {
@@ -1105,10 +1196,11 @@ int train(const fs::path& corpus, const fs::path& target) {
                     else if ((j.clip < 0 || held(j.clip)) && (j.piece < 0 || held(j.piece))) heldOut.push_back(j);
                 }
                 const auto nets = fit(kept, settingsFrom(fitting));
+                const auto region = fitRegion(kept, settingsFrom(fitting));
                 for (const auto& j : heldOut) {
                     if (j.fitOnly) continue;
                     auto& [called, total] = table[j.row];
-                    called += confidenceOf(nets, j.features) >= 0.5;
+                    called += confidenceOf(nets, j.features, true, &region) >= 0.5;
                     ++total;
                 }
             }
@@ -1121,6 +1213,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         return 0;
     }
     const auto nets = fit(judged, first);
+    const auto region = fitRegion(judged, first);
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -1157,6 +1250,20 @@ int train(const fs::path& corpus, const fs::path& target) {
     out << "};\nconstexpr double kOutputBias[" << E << "] = {";
     for (std::size_t e = 0; e < E; ++e) out << (e ? ", " : "") << nets[e].b2;
     out << "};\n";
+    out << "// Where speech lies (SpeechClassifier::SpeechRegion), fitted on the same speech windows.\n";
+    out << "constexpr SpeechClassifier::SpeechRegion kRegion{\n  {{\n";
+    for (const auto& knots : region.knots) {
+        out << "    {";
+        list(knots.data(), knots.size());
+        out << "},\n";
+    }
+    out << "  }},\n  {";
+    list(region.scores.data(), region.scores.size());
+    out << "},\n  {";
+    list(region.mean.data(), region.mean.size());
+    out << "},\n  {";
+    list(region.precision.data(), region.precision.size());
+    out << "},\n  " << region.near << ", " << region.far << "};\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
     return 0;
 }
@@ -1263,16 +1370,17 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
                     keep(settings.familyHalves && !settings.bothHalves ? byFamilies : windows, false);
                     if (settings.bothHalves) keep(byFamilies, true);
                     const auto nets = fit(kept, settings, true);
+                    const auto region = fitRegion(kept, settings);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
                         if (inFold(all[i].voice, fold) || (all[i].voice.empty() && inFold(all[i].background, fold))) judgedBy[i] = &windows[i];
                         if (inFold(all[i].voice, fold)) {
                             voiceNetworks[i] = confidenceOf(nets, features, false);
-                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(features);
+                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
                         }
                         if (inFold(all[i].background, fold)) {
                             backgroundNetworks[i] = confidenceOf(nets, features, false);
-                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(features);
+                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
                         }
                     }
                     std::fprintf(stderr, "fold %zu fitted on %zu windows\n", fold, kept.size());

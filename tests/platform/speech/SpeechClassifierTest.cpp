@@ -314,6 +314,61 @@ TEST(SpeechClassifier, RulesOutWhatNoVoiceDoes) {
     }
 }
 
+// A window whose cues lie further from speech's than nearly any speech window's is not speech,
+// however each cue looks alone: each cue is placed among speech's own quantiles of it, and the
+// distance is taken over all of them together.
+TEST(SpeechClassifier, RulesOutWindowsUnlikeAnySpeech) {
+    constexpr std::size_t I = SpeechClassifier::kInputs, K = SpeechClassifier::kRegionKnots;
+    SpeechClassifier::SpeechRegion region;  // every input's knots at 0, 1, ... K - 1, scores -1 ... 1
+    for (auto& knots : region.knots) for (std::size_t q = 0; q < K; ++q) knots[q] = double(q);
+    for (std::size_t q = 0; q < K; ++q) region.scores[q] = -1 + 2 * double(q) / double(K - 1);
+    for (std::size_t k = 0; k < I; ++k) region.precision[k * I + k] = 1;
+    region.knots[1].fill(0);  // speech holds this cue at 0 ...
+    region.knots[1].back() = 1;  // ... but for its last quantile
+    std::array<double, I> median;
+    median.fill(double(K / 2));
+    median[1] = 0;  // inside the tie
+    const double tie = (region.scores[0] + region.scores[K - 2]) / 2;
+    const struct {
+        const char* name;
+        std::size_t input;
+        double value, score;
+    } cases[] = {
+        {"on a knot", 0, 8, region.scores[8]},
+        {"between knots", 0, 8.25, region.scores[8] + 0.25 * (region.scores[9] - region.scores[8])},
+        {"below every speech window", 0, -100, -1},
+        {"above every speech window", 0, 1e6, 1},
+        {"where speech ties", 1, 0, tie},
+        {"between a tie and the last knot", 1, 0.5, region.scores[K - 2] + 0.5 * (1 - region.scores[K - 2])},
+    };
+    for (const auto& c : cases) {
+        auto x = median;
+        x[c.input] = c.value;
+        const auto z = SpeechClassifier::regionScores(x, region);
+        EXPECT_NEAR(z[c.input], c.score, 1e-12) << c.name;
+        const double others = tie * tie * (c.input != 1);
+        EXPECT_NEAR(SpeechClassifier::distanceFromSpeech(x, region), c.score * c.score + others, 1e-12) << c.name;
+    }
+
+    // The likeness ramps from 1 at `near` to 0 at `far`; a region with none leaves the confidence alone.
+    SpeechClassifier::Features f;
+    EXPECT_EQ(SpeechClassifier::likeness(f, SpeechClassifier::SpeechRegion{}), 1.0);
+    const double d = SpeechClassifier::distanceFromSpeech(f.inputs(), region);
+    region.near = d - 1, region.far = d + 1;
+    EXPECT_NEAR(SpeechClassifier::likeness(f, region), 0.5, 1e-12);
+    region.near = d + 1, region.far = d + 2;
+    EXPECT_EQ(SpeechClassifier::likeness(f, region), 1.0);
+    region.near = d - 2, region.far = d - 1;
+    EXPECT_EQ(SpeechClassifier::likeness(f, region), 0.0);
+
+    // The classifier's own region holds its speech: a window of cues at speech's medians is speech-like.
+    const auto& own = SpeechClassifier::builtInRegion();
+    ASSERT_GT(own.far, own.near);
+    std::array<double, I> middle;
+    for (std::size_t k = 0; k < I; ++k) middle[k] = own.knots[k][K / 2];
+    EXPECT_LT(SpeechClassifier::distanceFromSpeech(middle, own), own.near);
+}
+
 // The background each window is set against must not learn a talker who goes on and on, nor
 // keep calling the music speech once the talker stops.
 TEST(SpeechClassifier, KeepsFindingALongTalkOverMusicAndLetsGoWhenItStops) {
