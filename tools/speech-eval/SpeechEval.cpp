@@ -1195,8 +1195,9 @@ int train(const fs::path& corpus, const fs::path& target) {
                     if (!held(j.clip) && !held(j.piece)) kept.push_back(j);
                     else if ((j.clip < 0 || held(j.clip)) && (j.piece < 0 || held(j.piece))) heldOut.push_back(j);
                 }
-                const auto nets = fit(kept, settingsFrom(fitting));
-                const auto region = fitRegion(kept, settingsFrom(fitting));
+                const FitSettings settings = settingsFrom(fitting);
+                const auto nets = fit(kept, settings);
+                const auto region = fitRegion(kept, settings);
                 for (const auto& j : heldOut) {
                     if (j.fitOnly) continue;
                     auto& [called, total] = table[j.row];
@@ -1373,15 +1374,13 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
                     const auto region = fitRegion(kept, settings);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
-                        if (inFold(all[i].voice, fold) || (all[i].voice.empty() && inFold(all[i].background, fold))) judgedBy[i] = &windows[i];
-                        if (inFold(all[i].voice, fold)) {
-                            voiceNetworks[i] = confidenceOf(nets, features, false);
-                            byVoice[i] = voiceNetworks[i] * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
-                        }
-                        if (inFold(all[i].background, fold)) {
-                            backgroundNetworks[i] = confidenceOf(nets, features, false);
-                            byBackground[i] = backgroundNetworks[i] * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
-                        }
+                        const bool voiceHeldOut = inFold(all[i].voice, fold), backgroundHeldOut = inFold(all[i].background, fold);
+                        if (voiceHeldOut || (all[i].voice.empty() && backgroundHeldOut)) judgedBy[i] = &windows[i];
+                        if (!voiceHeldOut && !backgroundHeldOut) continue;
+                        const double networks = confidenceOf(nets, features, false);
+                        const double ruled = networks * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
+                        if (voiceHeldOut) voiceNetworks[i] = networks, byVoice[i] = ruled;
+                        if (backgroundHeldOut) backgroundNetworks[i] = networks, byBackground[i] = ruled;
                     }
                     std::fprintf(stderr, "fold %zu fitted on %zu windows\n", fold, kept.size());
                 }
