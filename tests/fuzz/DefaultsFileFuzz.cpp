@@ -2,13 +2,13 @@
 // they are not a clean database, and the file it writes reads back with the written value.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "platform/defaults/FileUserDefaults.h"
 
@@ -16,16 +16,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path path = [] {
+// A private folder for the run, removed with everything in it when the run ends. The folder's
+// path is owned by the object that removes it, so the removal never reads a path already gone.
+class Scratch final {
+public:
+    Scratch() {
         // Memory-backed where the machine has it: the writes flush to the disk otherwise.
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "tonlark-defaults-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] { fs::remove_all(folder()); });
-        return fs::path(pattern);
-    }();
-    return path;
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& folder() {
+    static const Scratch scratch;
+    return scratch.path();
 }
 
 }  // namespace
