@@ -8,12 +8,12 @@
 
 namespace tonlark::testing {
 
-// A new empty folder under the system's temporary folder, removed with everything in it
-// when the object goes away.
+// A new empty folder under the system's temporary folder (or under `base`), removed with
+// everything in it when the object goes away.
 class TemporaryFolder final {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tonlark-test-XXXXXX").string();
+    explicit TemporaryFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "tonlark-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot create a temporary folder");
         }
