@@ -48,7 +48,7 @@ packages=(
 if [ "${1:-}" = "--speech-eval" ]; then
   packages+=(flite festival festvox-kallpc16k festvox-kdlpc16k festvox-italp16k festvox-itapc16k festvox-ru alsa-utils asterisk-core-sounds-en-wav asterisk-core-sounds-fr-wav
     asterisk-core-sounds-it-wav asterisk-core-sounds-ru-wav asterisk-prompt-it-menardi-wav asterisk-prompt-es-co asterisk-prompt-fr-armelle
-    festvox-czech-dita festvox-czech-machac festvox-hi-nsk festvox-ca-ona-hts
+    festvox-czech-dita festvox-czech-machac festival-hi festvox-hi-nsk festvox-ca-ona-hts
     fluidsynth fluid-soundfont-gm)
 fi
 
