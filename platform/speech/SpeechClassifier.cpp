@@ -20,7 +20,7 @@ constexpr double kBandLow = 300, kBandHigh = 3'400;  // everything is measured i
 // Level: every frame is measured as if the stream's recent loudest frame stood at kReferenceDB (a
 // gain of at most kMaxGainDB); that reference follows a louder frame at once and falls by
 // kReferenceFall dB a frame.
-constexpr double kSilenceDB = SpeechClassifier::kSilenceDB;
+constexpr double kSilenceDB = SpeechClassifier::kSilenceDB, kNoiseFloorDB = SpeechClassifier::kNoiseFloorDB;
 constexpr double kReferenceDB = -15, kMaxGainDB = 60, kMinGainDB = -20, kReferenceFall = 0.005;
 
 #include "platform/speech/SpeechModel.inc"
@@ -477,7 +477,8 @@ SpeechClassifier::Features SpeechClassifier::judge() {
         return frames_[(frameCount_ - n + i) % framesPerWindow_];
     };
     for (std::size_t i = 0; i < n; ++i) out.levelDB = std::max(out.levelDB, dB(frame(i).energy));
-    if (out.levelDB < kSilenceDB) return out;
+    out.silent = out.levelDB < kSilenceDB || out.levelDB < reference_ - kNoiseFloorDB;
+    if (out.silent) return out;
 
     levels_.clear();
     active_.assign(n, 0);
@@ -912,7 +913,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
 }
 
 void SpeechClassifier::setAgainstPast(Features& f) {
-    if (f.levelDB < kSilenceDB) return;  // silence neither tells nor changes the background
+    if (f.silent) return;  // silence neither tells nor changes the background
     const std::array<double, kTracked> tracked = {f.levelModulation, f.bandModulation, f.modulation, f.eitherGliding,
         f.gliding, f.secondGliding, f.voicingChanges, f.syllables, f.flux, f.tiltSpread, f.levelRange,
         f.excessModulation, f.comodulation, -f.pitchSteady, -f.secondSteady, -f.longRuns};
@@ -960,7 +961,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
 }
 
 double SpeechClassifier::confidence(const Features& f) {
-    if (f.levelDB < kSilenceDB) return 0;
+    if (f.silent) return 0;
     const auto x = f.inputs();
     std::array<double, kInputs> standard;
     for (std::size_t k = 0; k < kInputs; ++k) standard[k] = (x[k] - kInputMean[k]) * kInputScale[k];

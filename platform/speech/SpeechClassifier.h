@@ -54,7 +54,11 @@ namespace tonlark {
 // is the natural threshold.
 class SpeechClassifier final {
 public:
-    static constexpr double kSilenceDB = -80;  // a window whose loudest frame is quieter (dBFS) is silence: confidence 0
+    // A window is silence, with confidence 0, when its loudest frame is quieter than `kSilenceDB`
+    // (dBFS, 16-bit audio's own noise) or lies more than `kNoiseFloorDB` under the stream's recent
+    // loudest frame: what a stream plays that far under itself is its noise floor, however loud it
+    // is set, so a quiet talker in a quiet stream is heard as a loud one in a loud stream.
+    static constexpr double kSilenceDB = -100, kNoiseFloorDB = 70;
     static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
     static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
     static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2 + 2;  // the network's inputs, see `Features::inputs`
@@ -90,6 +94,7 @@ public:
 
     struct Features {
         double levelDB = -200;          // loudest frame of the window, dBFS
+        bool silent = true;             // silence (see `kSilenceDB`): neither judged nor set against the past
         double activeFraction = 0;      // frames within 30 dB of the loudest
         double voicedFraction = 0;      // frames that are active and periodic
         double periodicity = 0;         // mean periodicity of the active frames

@@ -853,7 +853,7 @@ struct Network {
 // after `SpeechClassifier::likeness` in `region` when there is one).
 double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f, bool ruled = true,
                     const SpeechClassifier::SpeechRegion* region = nullptr) {
-    if (f.levelDB < SpeechClassifier::kSilenceDB) return 0;
+    if (f.silent) return 0;
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     const auto in = f.inputs();
     double c = 0;
@@ -941,7 +941,7 @@ std::vector<Network> fit(const std::vector<Judged>& judged, const FitSettings& s
         if (settings.byFamily && !familyCount[familyKey(j)]++) rowFamilies[j.row] += 1;
     }
     for (const auto& j : judged) {
-        if (j.features.levelDB < SpeechClassifier::kSilenceDB) continue;  // silence is decided without the network
+        if (j.features.silent) continue;  // silence is decided without the network
         x.push_back(j.features.inputs());
         y.push_back(j.speech ? 1 : 0);
         // Every row weighs about the same, false alarms of sounds that must never trigger more.
@@ -1075,7 +1075,7 @@ SpeechClassifier::SpeechRegion fitRegion(const std::vector<Judged>& judged, cons
     if (settings.region <= 0) return r;
     std::vector<std::array<double, I>> x;
     for (const auto& j : judged) {
-        if (j.speech && !j.fitOnly && j.features.levelDB >= SpeechClassifier::kSilenceDB) x.push_back(j.features.inputs());
+        if (j.speech && !j.fitOnly && !j.features.silent) x.push_back(j.features.inputs());
     }
     if (x.size() < 2 * I) return r;
     const double n = double(x.size());
@@ -1164,7 +1164,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         std::vector<std::array<double, I>> x;
         std::vector<double> y;
         for (const auto& j : judged) {
-            if (j.features.levelDB < SpeechClassifier::kSilenceDB) continue;
+            if (j.features.silent) continue;
             x.push_back(j.features.inputs());
             y.push_back(j.speech ? 1 : 0);
         }

@@ -193,6 +193,32 @@ TEST(SpeechClassifier, JudgesQuietAndLoudStreamsAlike) {
         print("music at " + level, other);
         EXPECT_EQ(other.speech, 0u) << level;
     }
+    // A talker who drops 20 dB halfway, in a stream whose peak is -60 dBFS: the quiet half lies
+    // near -80 dBFS and is still found.
+    auto dropping = voice.samples;
+    for (std::size_t i = dropping.size() / 2; i < dropping.size(); ++i) dropping[i] *= 0.1f;
+    for (double peak : {0.0, -60.0}) {
+        const std::string level = "dropping 20 dB from " + std::to_string(std::lround(peak)) + " dBFS peak";
+        const Figures speech = measure(atPeak(dropping, peak), voice.rate);
+        print("speech " + level, speech);
+        EXPECT_GE(double(speech.speech), 0.9 * double(speech.windows)) << level;
+    }
+    // The stream's own noise floor, nearly 80 dB under its talk, is silence however loud the
+    // stream is set.
+    auto hissing = atPeak(voice.samples, 0);
+    const auto talk = static_cast<std::int64_t>(hissing.size());
+    const auto hiss = test::whiteNoise(voice.rate, 3, 4.5e-5, 7);  // -87 dBFS
+    hissing.insert(hissing.end(), hiss.begin(), hiss.end());
+    for (double peak : {0.0, -20.0}) {
+        std::size_t after = 0;
+        for (const auto& w : classify(atPeak(hissing, peak), voice.rate)) {
+            if (w.startFrame < talk) continue;
+            ++after;
+            EXPECT_TRUE(w.features.silent) << peak << " dBFS peak, window at " << w.startFrame;
+            EXPECT_EQ(w.confidence, 0.0);
+        }
+        EXPECT_GE(after, 3u);
+    }
 }
 
 // What a call puts around a voice: the telephone band, a room, music and noise; and the sounds
