@@ -192,6 +192,9 @@ void SpeechClassifier::reset() {
     sourceFrames_ = 0;
     nextWindowEnd_ = windowFrames_;
     heard_ = 0;
+    heldLength_ = swungLength_ = 0;
+    lastVoiced_ = false;
+    noteCount_ = 0;
 }
 
 void SpeechClassifier::append(const float* samples, std::size_t count,
@@ -424,10 +427,103 @@ void SpeechClassifier::analyseFrame() {
     }
     features[2 * kFrameBands] = static_cast<float>(f.periodicity);
     features[2 * kFrameBands + 1] = static_cast<float>(f.periodicity2);
+    // How far the pitch moved from the frame before, semitones, up to 2 (0 when either frame is
+    // unvoiced): a voice glides, an instrument holds its note and leaps to the next.
+    const bool voiced = f.pitch > 0 && f.periodicity > 0.3;
+    const double pitch = voiced ? 12 * std::log2(f.pitch / 100) : 0;
+    features[2 * kFrameBands + 2] =
+        static_cast<float>(voiced && lastVoiced_ ? std::min(std::fabs(pitch - lastPitch_), 2.0) : 0.0);
     if (frameSink_) frameSink_->insert(frameSink_->end(), features.begin(), features.end());
     frames_[frameCount_ % framesPerWindow_] = f;
+    trackNotes(voiced, pitch);
     judgeFrame();
     ++frameCount_;
+}
+
+void SpeechClassifier::trackNotes(bool voiced, double pitch) {
+    const double step = voiced && lastVoiced_ ? std::fabs(pitch - lastPitch_) : 1e9;
+    // A held note: at least 5 voiced frames whose pitch moves less than 10 cents a frame, taken at
+    // their median. A note held longer than the run's room counts again, at the same pitch, which
+    // forms no step.
+    if (heldLength_ && (step >= 0.1 || heldLength_ == kHeldRun)) {
+        if (heldLength_ >= 5) {
+            const auto middle = heldRun_.begin() + long(heldLength_ / 2);
+            std::nth_element(heldRun_.begin(), middle, heldRun_.begin() + long(heldLength_));
+            addNote(*middle, heldLength_);
+        }
+        heldLength_ = 0;
+    }
+    // A note with a vibrato: at least 200 ms of voiced frames whose pitch moves less than 40 cents
+    // a frame and swings over 30 to 150 cents, crossing its middle at least twice; taken at that
+    // middle. A talker's pitch rarely swings so narrowly about one place for so long.
+    if (swungLength_ && (step >= 0.4 || swungLength_ == kSwungRun)) {
+        if (swungLength_ >= 20) {
+            const auto [low, high] = std::minmax_element(swungRun_.begin(), swungRun_.begin() + long(swungLength_));
+            const double swing = *high - *low, middle = (*high + *low) / 2;
+            int crossings = 0, side = 0;
+            for (std::size_t i = 0; i < swungLength_; ++i) {
+                const int now = swungRun_[i] > middle ? 1 : swungRun_[i] < middle ? -1 : 0;
+                if (now != 0 && side != 0 && now != side) ++crossings;
+                if (now != 0) side = now;
+            }
+            if (swing >= 0.3 && swing <= 1.5 && crossings >= 2) addNote(middle, swungLength_);
+        }
+        swungLength_ = 0;
+    }
+    if (voiced) {
+        heldRun_[heldLength_++] = pitch;
+        swungRun_[swungLength_++] = pitch;
+    }
+    lastVoiced_ = voiced;
+    lastPitch_ = pitch;
+}
+
+void SpeechClassifier::addNote(double semitones, std::size_t frames) {
+    notes_[noteCount_ % kNotes] = {frameCount_, semitones, double(frames)};
+    ++noteCount_;
+}
+
+void SpeechClassifier::measureTuning(Features& out) {
+    // The notes of the last 15 s, each weighing as many frames as it was held, less with a time
+    // constant of 5 s.
+    constexpr double kNoteLife = 1'500, kNoteFade = 500;  // frames
+    constexpr double kPrior = 20;  // weight at 0 (frames times frames), so that a few short notes cannot decide it
+    std::array<double, kNotes> weight, pitch;
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < std::min(noteCount_, kNotes); ++k) {
+        const double age = double(frameCount_ - notes_[k].frame);
+        if (age > kNoteLife) continue;
+        weight[m] = notes_[k].frames * std::exp(-age / kNoteFade);
+        pitch[m] = notes_[k].semitones;
+        ++m;
+    }
+    if (m == 0) return;
+    // The mean cosine of the steps between notes more than 70 cents apart (a note and its own
+    // vibrato or bend say nothing), counted in semitones: near 1 when they share a tuning.
+    double sum = 0, pairs = 0, re = 0, im = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        re += weight[i] * std::cos(2 * std::numbers::pi * pitch[i]);
+        im += weight[i] * std::sin(2 * std::numbers::pi * pitch[i]);
+        for (std::size_t j = i + 1; j < m; ++j) {
+            const double step = pitch[i] - pitch[j];
+            if (std::fabs(step) <= 0.7) continue;
+            const double w = weight[i] * weight[j];
+            sum += w * std::cos(2 * std::numbers::pi * step);
+            pairs += w;
+        }
+    }
+    out.onTuning = sum / (pairs + kPrior);
+    // Where the tuning lies within the semitone: the notes' circular mean.
+    const double place = std::atan2(im, re) / (2 * std::numbers::pi);
+    std::size_t voiced = 0, on = 0;
+    const std::size_t n = voiced_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!voiced_[i]) continue;
+        const double p = 12 * std::log2(frames_[(frameCount_ - n + i) % framesPerWindow_].pitch / 100) - place;
+        ++voiced;
+        on += std::fabs(p - std::round(p)) < 0.15;
+    }
+    out.voicedOnTuning = voiced ? double(on) / double(voiced) * std::max(0.0, out.onTuning) : 0;
 }
 
 void SpeechClassifier::judgeFrame() {
@@ -909,6 +1005,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     out.struck = runs ? double(struck) / double(runs) : 0;
     out.voicingChanges = double(changes) / seconds;
     out.flux = fluxPairs ? flux / double(fluxPairs) : 0;
+    measureTuning(out);
     return out;
 }
 
@@ -957,7 +1054,7 @@ std::array<double, SpeechClassifier::kInputs> SpeechClassifier::Features::inputs
             overFloor[14], overFloor[15],
             before[0], before[1], before[2], before[3], before[4], before[5], before[6], before[7],
             excessBandModulation, frameSpeech, frameSpeechShare, frameSpeechHigh, frameSpeechLow, tonal, tonalFrames,
-            envelopeRegularity, excessRegularity};
+            envelopeRegularity, excessRegularity, onTuning, voicedOnTuning};
 }
 
 double SpeechClassifier::confidence(const Features& f) {
@@ -975,10 +1072,10 @@ double SpeechClassifier::confidence(const Features& f) {
         }
         sum += logistic(z);
     }
-    return std::clamp(sum / kNetworks * plausibility(f) * likeness(f, builtInRegion()), 0.0, 1.0);
+    return std::clamp(sum / kNetworks * plausibility(f) * likeness(f, builtInRegions()), 0.0, 1.0);
 }
 
-const SpeechClassifier::SpeechRegion& SpeechClassifier::builtInRegion() { return kRegion; }
+const SpeechClassifier::SpeechRegions& SpeechClassifier::builtInRegions() { return kRegions; }
 
 std::array<double, SpeechClassifier::kInputs> SpeechClassifier::regionScores(const std::array<double, kInputs>& x,
                                                                           const SpeechRegion& r) {
@@ -1014,6 +1111,18 @@ double SpeechClassifier::distanceFromSpeech(const std::array<double, kInputs>& x
 double SpeechClassifier::likeness(const Features& f, const SpeechRegion& r) {
     if (r.far <= r.near) return 1;
     return std::clamp((r.far - distanceFromSpeech(f.inputs(), r)) / (r.far - r.near), 0.0, 1.0);
+}
+
+double SpeechClassifier::likeness(const Features& f, const SpeechRegions& regions) {
+    const auto x = f.inputs();
+    double best = 0;
+    bool any = false;
+    for (const auto& r : regions) {
+        if (r.far <= r.near) continue;
+        any = true;
+        best = std::max(best, std::clamp((r.far - distanceFromSpeech(x, r)) / (r.far - r.near), 0.0, 1.0));
+    }
+    return any ? best : 1;
 }
 
 double SpeechClassifier::plausibility(const Features& f) {

@@ -49,6 +49,10 @@ namespace tonlark {
 // whose cues, taken together, lie further from those of speech than nearly any speech window's
 // (`likeness`): a sound unlike every voice the networks were fitted on is not called speech,
 // however its cues look one by one.
+// Instruments play on a tuning: the notes they hold stand whole semitones apart, where a talker's
+// held pitches fall anywhere between. The notes held over the stream's last seconds (a pitch held
+// for 50 ms, or swung about its middle as a vibrato holds it) are kept, and how nearly their steps
+// are whole semitones is a cue, with the share of the window's voiced frames on that tuning.
 // A few small networks fitted on labelled speech, music, singing, percussion, tones and noise turn
 // these into the confidence: 0 for silence, otherwise a probability-like figure for which 0.5
 // is the natural threshold.
@@ -61,12 +65,13 @@ public:
     static constexpr double kSilenceDB = -100, kNoiseFloorDB = 70;
     static constexpr std::size_t kTracked = 16;  // cues set against their slow floor, see `Features::overFloor`
     static constexpr std::size_t kRecalled = 8;  // cues of the window before, see `Features::before`
-    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2 + 2;  // the network's inputs, see `Features::inputs`
+    static constexpr std::size_t kInputs = 34 + 3 + 5 + kTracked + kRecalled + 4 + 2 + 2 + 2;  // the network's inputs, see `Features::inputs`
     static constexpr std::size_t kHidden = 24;  // its hidden units
     static constexpr std::size_t kNetworks = 5;  // networks fitted from different starts, averaged
 
     // The frame network: per frame `kFrameFeatures` values (the mel bands, the same bands of what
-    // stands over the background, then the periodicity and the second periodicity), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
+    // stands over the background, then the periodicity, the second periodicity and how far the
+    // pitch moved from the frame before), read at `2 * kFrameContext + 1` frames `kFrameStride` apart centred
     // on the judged frame, two tanh layers and a logistic output. A frame is judged once the
     // frames `kFrameDelay` after it are in. `kFrameNetworks` of them are averaged: the sounds
     // were dealt into two halves once for every two networks, each deal another way, and each
@@ -74,7 +79,7 @@ public:
     // mean is less one network's guess.
     static constexpr std::size_t kFrameNetworks = 2;
     static constexpr std::size_t kFrameBands = 20;
-    static constexpr std::size_t kFrameFeatures = 2 * kFrameBands + 2;
+    static constexpr std::size_t kFrameFeatures = 2 * kFrameBands + 3;
     static constexpr std::size_t kFrameContext = 5, kFrameStride = 3;
     static constexpr std::size_t kFrameDelay = kFrameContext * kFrameStride;
     static constexpr std::size_t kFrameInputs = (2 * kFrameContext + 1) * kFrameFeatures;
@@ -143,6 +148,9 @@ public:
         // a talker's syllables come at none.
         double envelopeRegularity = 0;  // highest correlation of the level's slope with itself 60-400 ms later
         double excessRegularity = 0;    // the same for the excess over the background
+        // The notes held over the stream's last seconds, as an instrument plays them on a tuning.
+        double onTuning = 0;            // how nearly their steps are whole semitones: mean cosine of the steps over 70 cents, 1 on a tuning
+        double voicedOnTuning = 0;      // the window's voiced frames within 15 cents of that tuning, as a share, times `onTuning` (0 when under 0)
         // Each band's level against a slow background level of that band (a low percentile of the
         // stream's last seconds): what a voice adds over music that keeps playing.
         double excess = 0;              // mean excess of the active frames over the background, dB (mean over the bands, positive part)
@@ -188,8 +196,10 @@ public:
     // speech's own quantiles of it (so that every cue weighs alike whatever its scale and shape),
     // and a window stands as far from speech as the Mahalanobis distance of those scores from
     // speech's mean, under their covariance. Fitted by tools/speech-eval on the speech windows
-    // the networks were fitted on.
+    // the networks were fitted on. Speech lies in two regions, one fitted on clean speech and one on
+    // speech over a background: a window is as like speech as it is like the nearer of them.
     static constexpr std::size_t kRegionKnots = 33;
+    static constexpr std::size_t kRegionCount = 2;
     struct SpeechRegion {
         std::array<std::array<double, kRegionKnots>, kInputs> knots{};  // speech's quantiles of each input, rising
         std::array<double, kRegionKnots> scores{};  // the normal score of each knot's probability
@@ -197,14 +207,18 @@ public:
         std::array<double, kInputs * kInputs> precision{};  // the inverse of their covariance, row by row
         double near = 0, far = 0;  // the likeness is 1 up to the distance `near` and 0 from `far`; none when far <= near
     };
-    static const SpeechRegion& builtInRegion();
+    using SpeechRegions = std::array<SpeechRegion, kRegionCount>;
+    static const SpeechRegions& builtInRegions();
     // Each input's normal score in `region`, less speech's mean score.
     static std::array<double, kInputs> regionScores(const std::array<double, kInputs>& inputs, const SpeechRegion& region);
     // The squared distance of a window's inputs from speech, in `region`.
     static double distanceFromSpeech(const std::array<double, kInputs>& inputs, const SpeechRegion& region);
     // 1 for a window that lies where speech does, falling to 0 for one that lies further out than
-    // nearly any speech window: a factor of the confidence, as `plausibility` is.
+    // nearly any speech window: a factor of the confidence, as `plausibility` is. Of several
+    // regions the highest likeness counts; a region without a ramp (far <= near) counts nowhere,
+    // and where none has one the likeness is 1.
     static double likeness(const Features& features, const SpeechRegion& region);
+    static double likeness(const Features& features, const SpeechRegions& regions);
 
     static double confidence(const Features& features);
     // What no voice does, whatever the networks make of it, as a factor of the confidence (1:
@@ -248,6 +262,9 @@ private:
     };
 
     void pushResampled(float sample);
+    void trackNotes(bool voiced, double semitones);  // the frame's pitch, semitones over 100 Hz
+    void addNote(double semitones, std::size_t frames);
+    void measureTuning(Features& features);
     void setAgainstPast(Features& features);
     void analyseFrame();
     void transform();
@@ -306,6 +323,22 @@ private:
     std::array<double, kBands> meanProfile_{};
     std::array<double, kTracked> floors_{};
     std::array<double, kRecalled> recalled_{};
+    // Held notes, for `onTuning`: the pitches (semitones over 100 Hz) of the voiced run in
+    // progress whose steps stay under 10 cents, of the one whose steps stay under 40 cents (a
+    // vibrato), and the last notes with the frame they ended at.
+    static constexpr std::size_t kHeldRun = 100, kSwungRun = 300, kNotes = 64;
+    std::array<double, kHeldRun> heldRun_{};
+    std::array<double, kSwungRun> swungRun_{};
+    std::size_t heldLength_ = 0, swungLength_ = 0;
+    double lastPitch_ = 0;  // semitones, of the frame before when it was voiced
+    bool lastVoiced_ = false;
+    struct Note {
+        std::size_t frame = 0;  // where it ended
+        double semitones = 0;
+        double frames = 0;      // how long it was held
+    };
+    std::array<Note, kNotes> notes_{};  // a ring
+    std::size_t noteCount_ = 0;  // notes so far
 };
 
 }  // namespace tonlark

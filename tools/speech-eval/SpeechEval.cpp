@@ -850,9 +850,9 @@ struct Network {
 };
 
 // The confidence as the classifier makes it (`ruled`: after `SpeechClassifier::plausibility`, and
-// after `SpeechClassifier::likeness` in `region` when there is one).
+// after `SpeechClassifier::likeness` in `regions` when there are some).
 double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Features& f, bool ruled = true,
-                    const SpeechClassifier::SpeechRegion* region = nullptr) {
+                    const SpeechClassifier::SpeechRegions* regions = nullptr) {
     if (f.silent) return 0;
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden;
     const auto in = f.inputs();
@@ -867,7 +867,7 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
         c += 1 / (1 + std::exp(-z)) / double(nets.size());
     }
     if (!ruled) return c;
-    return c * SpeechClassifier::plausibility(f) * (region ? SpeechClassifier::likeness(f, *region) : 1.0);
+    return c * SpeechClassifier::plausibility(f) * (regions ? SpeechClassifier::likeness(f, *regions) : 1.0);
 }
 
 // Fits the networks on `judged`; the first network's mean and scale standardise the inputs of all.
@@ -875,7 +875,7 @@ double confidenceOf(const std::vector<Network>& nets, const SpeechClassifier::Fe
 struct FitSettings {
     std::string drop;       // inputs left out, "first-last,..."
     double decay = 1e-3;    // weight decay
-    double equal = 3;       // extra weight of the equal-level rows
+    double equal = 3.5;     // extra weight of the equal-level rows
     double alarm = 18;      // extra weight of music and tones that are not speech
     std::size_t networks = SpeechClassifier::kNetworks;  // fitted from different starts, averaged
     int epochs = 200;
@@ -891,8 +891,10 @@ struct FitSettings {
     bool familyHalves = false, bothHalves = false;
     // The region of speech (see `fitRegion`): the likeness falls from 1 at the `region` percentile
     // of the speech windows' own distances to 0 at `span` times it (region=0: none); `ridge` is
-    // added to the covariance of the normal scores.
+    // added to the covariance of the normal scores. `regions=2`: one region fitted on clean speech
+    // and one on speech over a background; `regions=1`: one on all of it.
     double region = 99.5, span = 1.5, ridge = 0.05;
+    std::size_t regions = SpeechClassifier::kRegionCount;
 };
 
 // "drop=34-40,45 decay=0.003 equal=2 alarm=8" (any of them, in any order).
@@ -912,6 +914,7 @@ FitSettings settingsFrom(const std::string& text) {
         else if (key == "region") s.region = std::stod(value);
         else if (key == "span") s.span = std::stod(value);
         else if (key == "ridge") s.ridge = std::stod(value);
+        else if (key == "regions") s.regions = std::clamp<std::size_t>(std::stoul(value), 1, SpeechClassifier::kRegionCount);
         else if (key == "halves") s.familyHalves = value == "families" || value == "both", s.bothHalves = value == "both";
         else if (!key.empty()) std::fprintf(stderr, "unknown fit setting %s\n", key.c_str());
     });
@@ -1065,17 +1068,18 @@ double normalScore(double p) {
     return (low + high) / 2;
 }
 
-// The region of speech of the speech windows of `judged` (none with settings.region = 0): each
-// input's quantiles at the probabilities (i + 0.5) / knots, the mean and the inverse covariance of
-// the normal scores (with `ridge` on the diagonal; an input that speech holds at one value counts
-// nowhere), and the likeness ramp read off the windows' own distances.
-SpeechClassifier::SpeechRegion fitRegion(const std::vector<Judged>& judged, const FitSettings& settings) {
+// The region of speech of the speech windows of `judged` that `counts` takes (none with
+// settings.region = 0): each input's quantiles at the probabilities (i + 0.5) / knots, the mean and
+// the inverse covariance of the normal scores (with `ridge` on the diagonal; an input that speech
+// holds at one value counts nowhere), and the likeness ramp read off the windows' own distances.
+SpeechClassifier::SpeechRegion fitRegion(const std::vector<Judged>& judged, const FitSettings& settings,
+                                         const std::function<bool(const Judged&)>& counts) {
     constexpr std::size_t I = SpeechClassifier::kInputs, K = SpeechClassifier::kRegionKnots;
     SpeechClassifier::SpeechRegion r;
     if (settings.region <= 0) return r;
     std::vector<std::array<double, I>> x;
     for (const auto& j : judged) {
-        if (j.speech && !j.fitOnly && !j.features.silent) x.push_back(j.features.inputs());
+        if (j.speech && !j.fitOnly && !j.features.silent && counts(j)) x.push_back(j.features.inputs());
     }
     if (x.size() < 2 * I) return r;
     const double n = double(x.size());
@@ -1131,6 +1135,20 @@ SpeechClassifier::SpeechRegion fitRegion(const std::vector<Judged>& judged, cons
     r.near = d[std::min(d.size() - 1, std::size_t(settings.region / 100 * (n - 1)))];
     r.far = r.near * settings.span;
     return r;
+}
+
+// The regions of speech: with settings.regions = 2 one of clean speech (wideband, telephone band,
+// in a room) and one of speech over a background, otherwise one of all of it.
+SpeechClassifier::SpeechRegions fitRegions(const std::vector<Judged>& judged, const FitSettings& settings) {
+    SpeechClassifier::SpeechRegions regions{};
+    if (settings.regions < 2) {
+        regions[0] = fitRegion(judged, settings, [](const Judged&) { return true; });
+        return regions;
+    }
+    auto clean = [](const Judged& j) { return j.row.rfind("clean speech", 0) == 0; };
+    regions[0] = fitRegion(judged, settings, clean);
+    regions[1] = fitRegion(judged, settings, [&](const Judged& j) { return !clean(j); });
+    return regions;
 }
 
 // SPEECH_EVAL_FITS: fit settings (see `settingsFrom`) separated by ';', each of them judged in turn;
@@ -1197,11 +1215,11 @@ int train(const fs::path& corpus, const fs::path& target) {
                 }
                 const FitSettings settings = settingsFrom(fitting);
                 const auto nets = fit(kept, settings);
-                const auto region = fitRegion(kept, settings);
+                const auto regions = fitRegions(kept, settings);
                 for (const auto& j : heldOut) {
                     if (j.fitOnly) continue;
                     auto& [called, total] = table[j.row];
-                    called += confidenceOf(nets, j.features, true, &region) >= 0.5;
+                    called += confidenceOf(nets, j.features, true, &regions) >= 0.5;
                     ++total;
                 }
             }
@@ -1214,7 +1232,7 @@ int train(const fs::path& corpus, const fs::path& target) {
         return 0;
     }
     const auto nets = fit(judged, first);
-    const auto region = fitRegion(judged, first);
+    const auto regions = fitRegions(judged, first);
     constexpr std::size_t I = Network::kInputs, H = Network::kHidden, E = SpeechClassifier::kNetworks;
     const Network& net0 = nets[0];
     std::ofstream out(target);
@@ -1251,20 +1269,27 @@ int train(const fs::path& corpus, const fs::path& target) {
     out << "};\nconstexpr double kOutputBias[" << E << "] = {";
     for (std::size_t e = 0; e < E; ++e) out << (e ? ", " : "") << nets[e].b2;
     out << "};\n";
-    out << "// Where speech lies (SpeechClassifier::SpeechRegion), fitted on the same speech windows.\n";
-    out << "constexpr SpeechClassifier::SpeechRegion kRegion{\n  {{\n";
-    for (const auto& knots : region.knots) {
-        out << "    {";
-        list(knots.data(), knots.size());
-        out << "},\n";
+    out << "// Where speech lies (SpeechClassifier::SpeechRegion), fitted on the same speech windows: clean,\n";
+    out << "// and over a background.\n";
+    for (std::size_t k = 0; k < regions.size(); ++k) {
+        const auto& region = regions[k];
+        out << "constexpr SpeechClassifier::SpeechRegion kRegion" << k << "{\n  {{\n";
+        for (const auto& knots : region.knots) {
+            out << "    {";
+            list(knots.data(), knots.size());
+            out << "},\n";
+        }
+        out << "  }},\n  {";
+        list(region.scores.data(), region.scores.size());
+        out << "},\n  {";
+        list(region.mean.data(), region.mean.size());
+        out << "},\n  {";
+        list(region.precision.data(), region.precision.size());
+        out << "},\n  " << region.near << ", " << region.far << "};\n";
     }
-    out << "  }},\n  {";
-    list(region.scores.data(), region.scores.size());
-    out << "},\n  {";
-    list(region.mean.data(), region.mean.size());
-    out << "},\n  {";
-    list(region.precision.data(), region.precision.size());
-    out << "},\n  " << region.near << ", " << region.far << "};\n";
+    out << "constexpr SpeechClassifier::SpeechRegions kRegions{{";
+    for (std::size_t k = 0; k < regions.size(); ++k) out << (k ? ", " : "") << "kRegion" << k;
+    out << "}};\n";
     std::fprintf(stderr, "wrote %s\n", target.c_str());
     return 0;
 }
@@ -1371,14 +1396,14 @@ void leaveFamiliesOut(const std::vector<Judged>& all, const std::vector<std::vec
                     keep(settings.familyHalves && !settings.bothHalves ? byFamilies : windows, false);
                     if (settings.bothHalves) keep(byFamilies, true);
                     const auto nets = fit(kept, settings, true);
-                    const auto region = fitRegion(kept, settings);
+                    const auto regions = fitRegions(kept, settings);
                     for (std::size_t i = 0; i < all.size(); ++i) {
                         const auto& features = windows[i].features;
                         const bool voiceHeldOut = inFold(all[i].voice, fold), backgroundHeldOut = inFold(all[i].background, fold);
                         if (voiceHeldOut || (all[i].voice.empty() && backgroundHeldOut)) judgedBy[i] = &windows[i];
                         if (!voiceHeldOut && !backgroundHeldOut) continue;
                         const double networks = confidenceOf(nets, features, false);
-                        const double ruled = networks * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, region);
+                        const double ruled = networks * SpeechClassifier::plausibility(features) * SpeechClassifier::likeness(features, regions);
                         if (voiceHeldOut) voiceNetworks[i] = networks, byVoice[i] = ruled;
                         if (backgroundHeldOut) backgroundNetworks[i] = networks, byBackground[i] = ruled;
                     }

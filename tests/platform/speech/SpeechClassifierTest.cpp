@@ -387,12 +387,66 @@ TEST(SpeechClassifier, RulesOutWindowsUnlikeAnySpeech) {
     region.near = d - 2, region.far = d - 1;
     EXPECT_EQ(SpeechClassifier::likeness(f, region), 0.0);
 
-    // The classifier's own region holds its speech: a window of cues at speech's medians is speech-like.
-    const auto& own = SpeechClassifier::builtInRegion();
-    ASSERT_GT(own.far, own.near);
-    std::array<double, I> middle;
-    for (std::size_t k = 0; k < I; ++k) middle[k] = own.knots[k][K / 2];
-    EXPECT_LT(SpeechClassifier::distanceFromSpeech(middle, own), own.near);
+    // Of several regions the nearest counts; one without a ramp counts nowhere, and none at all
+    // leaves the confidence alone.
+    SpeechClassifier::SpeechRegions regions{};
+    EXPECT_EQ(SpeechClassifier::likeness(f, regions), 1.0);
+    regions[0] = region;  // f lies past its far end
+    EXPECT_EQ(SpeechClassifier::likeness(f, regions), 0.0);
+    regions[1] = region;
+    regions[1].near = d - 1, regions[1].far = d + 3;
+    EXPECT_NEAR(SpeechClassifier::likeness(f, regions), 0.75, 1e-12);
+    std::swap(regions[0], regions[1]);
+    EXPECT_NEAR(SpeechClassifier::likeness(f, regions), 0.75, 1e-12);
+
+    // The classifier's own regions hold their speech: a window of cues at speech's medians is speech-like.
+    for (const auto& own : SpeechClassifier::builtInRegions()) {
+        ASSERT_GT(own.far, own.near);
+        std::array<double, I> middle;
+        for (std::size_t k = 0; k < I; ++k) middle[k] = own.knots[k][K / 2];
+        EXPECT_LT(SpeechClassifier::distanceFromSpeech(middle, own), own.near);
+    }
+}
+
+// Notes held on a tuning stand whole semitones apart, wherever the tuning lies; a line whose notes
+// fall between semitones, or a pitch that never holds, stands on none.
+TEST(SpeechClassifier, HearsWhetherHeldNotesStandOnATuning) {
+    const int tune[] = {0, 4, 7, 12, 9, 5, 2, -3, 0, 7, 4, -5};
+    const double offCents[] = {0, 41, -23, 12, -47, 30, -8, 35, -39, 19, -14, 47};
+    auto line = [&](auto hzOf) {
+        std::vector<float> out(static_cast<std::size_t>(kRate * 10));
+        for (int n = 0; n * 0.3 < 10; ++n) test::addNote(out, kRate, n * 0.3, 0.28, hzOf(n), 0.4, 6);
+        return out;
+    };
+    std::vector<float> glide(static_cast<std::size_t>(kRate * 10));
+    double phase = 0;
+    for (std::size_t i = 0; i < glide.size(); ++i) {
+        const double t = double(i) / kRate, hz = 180 * std::pow(2.0, 0.5 * std::sin(test::kTau * 0.7 * t) + 0.3 * std::sin(test::kTau * 2.3 * t));
+        phase += test::kTau * hz / kRate;
+        double v = 0;
+        for (int h = 1; h <= 6; ++h) v += std::sin(h * phase) / h;
+        glide[i] = static_cast<float>(0.2 * v * (0.6 + 0.4 * std::sin(test::kTau * 4 * t)));
+    }
+    const struct {
+        const char* name;
+        std::vector<float> samples;
+        double low, high;
+    } cases[] = {
+        {"a line on A 440", line([&](int n) { return test::noteHz(tune[n % 12] - 12); }), 0.9, 1.0},
+        {"the line 37 cents sharp", line([&](int n) { return test::noteHz(tune[n % 12] - 12) * std::pow(2.0, 0.37 / 12); }), 0.9, 1.0},
+        {"each note off the tuning", line([&](int n) { return test::noteHz(tune[n % 12] - 12) * std::pow(2.0, offCents[n % 12] / 1200); }), -0.3, 0.3},
+        {"a gliding pitch", glide, -0.3, 0.3},
+    };
+    for (const auto& c : cases) {
+        const auto windows = classify(c.samples, kRate);
+        ASSERT_FALSE(windows.empty());
+        const auto& last = windows.back().features;
+        std::printf("  %-26s onTuning %.2f, voicedOnTuning %.2f\n", c.name, last.onTuning, last.voicedOnTuning);
+        EXPECT_GE(last.onTuning, c.low) << c.name;
+        EXPECT_LE(last.onTuning, c.high) << c.name;
+        EXPECT_GE(last.voicedOnTuning, 0.0) << c.name;
+        EXPECT_LE(last.voicedOnTuning, std::max(0.0, last.onTuning)) << c.name;
+    }
 }
 
 // The background each window is set against must not learn a talker who goes on and on, nor
