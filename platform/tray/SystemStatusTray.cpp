@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QAction>
@@ -17,10 +20,25 @@ namespace tonlark {
 
 namespace {
 
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
 bool statusNotifierWatcherRunning() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
     return bus.interface()->isServiceRegistered(QString::fromLatin1(SystemStatusTray::watcherService)).value();
+}
+
+// Whether a watcher runs and a host has registered with it: what Qt reads, once, to choose the
+// bus's tray. A desktop panel's status area can put its watcher on the bus before its host.
+bool statusNotifierHostRegistered() {
+    if (!statusNotifierWatcherRunning()) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(SystemStatusTray::watcherService),
+                                                      QString::fromLatin1(kWatcherPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QString::fromLatin1(SystemStatusTray::watcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+    return reply.isValid() && reply.value().variant().toBool();
 }
 
 // Whether an X11 system tray manager owns the tray selection of the default screen.
@@ -59,7 +77,7 @@ SystemStatusTray::SystemStatusTray(QObject* parent) : QObject(parent), menu_(std
 SystemStatusTray::~SystemStatusTray() { icon_.reset(); }
 
 void SystemStatusTray::createIconWhenHostAvailable() {
-    if (statusNotifierWatcherRunning() || x11TrayManagerRunning()) {
+    if (statusNotifierHostRegistered() || x11TrayManagerRunning()) {
         createIcon();
         return;
     }
@@ -71,13 +89,21 @@ void SystemStatusTray::createIconWhenHostAvailable() {
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    // The watcher may come with its host, or before it.
     watcher_ = new QDBusServiceWatcher(QString::fromLatin1(watcherService), bus,
                                        QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        if (removed_ || icon_) return;
-        watcher_->deleteLater();
-        createIcon();
-    });
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &SystemStatusTray::hostMayHaveRegistered);
+    bus.connect(QString::fromLatin1(watcherService), QString::fromLatin1(kWatcherPath),
+                QString::fromLatin1(watcherService), QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(hostMayHaveRegistered()));
+    // A host that registered while these were being set up sends nothing more.
+    hostMayHaveRegistered();
+}
+
+void SystemStatusTray::hostMayHaveRegistered() {
+    if (removed_ || icon_ || !statusNotifierHostRegistered()) return;
+    if (watcher_) watcher_->deleteLater();
+    createIcon();
 }
 
 void SystemStatusTray::createIcon() {

@@ -16,9 +16,10 @@ namespace tonlark {
 // the session bus where a StatusNotifierWatcher runs, the X11 system tray otherwise.
 //
 // Qt decides once per process whether it uses the bus's tray, at the first touch of the tray
-// icon; a watcher that appears later would never see the item. So the icon is made only once a
-// watcher is on the bus or an X11 tray manager runs; until then the item waits (and says so
-// once on standard error). The menu is a widgets menu, which Qt hands to the host over DBusMenu;
+// icon, by whether a host has registered with the watcher; a watcher or a host that appears later
+// would never see the item. So the icon is made only once a host has registered with a watcher on
+// the bus, or an X11 tray manager runs; until then the item waits (and says so once on standard
+// error). The menu is a widgets menu, which Qt hands to the host over DBusMenu;
 // hosts that ask the item itself for a context menu get the secondary click. The protocols have no
 // accessible texts of their own, so the tool tip carries the accessible value on a second line.
 // Needs a QApplication.
@@ -39,6 +40,9 @@ public:
     void setClickHandler(std::function<void(StatusClick)> handler) override;
     void setMenu(std::vector<StatusMenuEntry> entries) override;
     void remove() override;
+
+private slots:
+    void hostMayHaveRegistered();
 
 private:
     void createIconWhenHostAvailable();

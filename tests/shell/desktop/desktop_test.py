@@ -52,8 +52,10 @@ INTROSPECTION = """<node>
 </node>"""
 
 
-def watcher_main(address):
-    """The stand-in tray host: enough of StatusNotifierWatcher for Qt to register its item."""
+def watcher_main(address, host_after=0.0):
+    """The stand-in tray host: enough of StatusNotifierWatcher for Qt to register its item. With
+    `host_after`, the watcher is on the bus that many seconds before its host registers, as a
+    desktop panel's status area starting up can be."""
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
@@ -66,6 +68,7 @@ def watcher_main(address):
         def __init__(self):
             super().__init__(bus, "/StatusNotifierWatcher")
             self.items = []
+            self.host = host_after <= 0
 
         @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
         def RegisterStatusNotifierItem(self, service, sender=None):
@@ -99,12 +102,19 @@ def watcher_main(address):
 
         @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
         def GetAll(self, interface):
-            return {"IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            return {"IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
                     "ProtocolVersion": dbus.Int32(0),
                     "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s")}
 
     watcher = Watcher()
     name = dbus.service.BusName(WATCHER, bus)
+
+    def host_registers():
+        watcher.host = True
+        watcher.StatusNotifierHostRegistered()
+        return False
+    if host_after > 0:
+        GLib.timeout_add(int(host_after * 1000), host_registers)
     print("ready", flush=True)
     GLib.MainLoop().run()
     del watcher, name
@@ -488,9 +498,28 @@ def run(desktop):
     grabber.wait(timeout=10)
     print("ok: a chord held by another client is refused")
 
+    # A status area whose watcher is on the bus before its host has registered, as a desktop panel
+    # starting at login can be: the item waits for the host, not only for the watcher.
+    bus = dbus.bus.BusConnection(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
+    folder, env = desktop.profile("late-host")
+    log_path = os.path.join(folder, "tonlark.log")
+    waiting = desktop.tonlark(env, log_path)
+    wait_for("the note that no status area shows", lambda: "shows no status area" in read(log_path))
+    late = desktop.start([sys.executable, __file__, "--watcher", desktop.env["DBUS_SESSION_BUS_ADDRESS"], "0.5"],
+                         stdout=subprocess.PIPE, text=True)
+    if late.stdout.readline().strip() != "ready":
+        raise Failure("the stand-in tray host did not start")
+    watcher_object = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+    wait_for("the tray item's registration once the host registered", lambda: watcher_object.Get(
+        WATCHER, "RegisteredStatusNotifierItems", dbus_interface=dbus.PROPERTIES_IFACE))
+    stop(waiting, "Tonlark")
+    late.terminate()
+    late.wait(timeout=10)
+    wait_for("the stand-in tray host to leave the bus", lambda: not bus.name_has_owner(WATCHER))
+    print("ok: a watcher whose host registers later still gets the item")
+
     # The tray host, then the program with a remembered application and the software master on.
     strip = desktop.start_panel()
-    bus = dbus.bus.BusConnection(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
 
     folder, env = desktop.profile("user")
     defaults = os.path.join(folder, "config", "Tonlark", "defaults.json")
@@ -773,15 +802,15 @@ def run_demo(desktop):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--watcher":
-        watcher_main(sys.argv[2])
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "--watcher":
+        watcher_main(sys.argv[2], float(sys.argv[3]) if len(sys.argv) == 4 else 0.0)
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--helper", required=True)
     parser.add_argument("--gallery", required=True)
     desktop = Desktop(parser.parse_args())
-    return run_on(desktop, lambda: run(desktop), ("grabbed", "user", "demo"))
+    return run_on(desktop, lambda: run(desktop), ("grabbed", "late-host", "user", "demo"))
 
 
 if __name__ == "__main__":
