@@ -483,7 +483,7 @@ void SpeechClassifier::addNote(double semitones, std::size_t frames) {
     ++noteCount_;
 }
 
-void SpeechClassifier::measureTuning(Features& out) {
+void SpeechClassifier::measureTuning(Features& out, const std::vector<double>& windowPitches) {
     // The notes of the last 15 s, each weighing as many frames as it was held, less with a time
     // constant of 5 s.
     constexpr double kNoteLife = 1'500, kNoteFade = 500;  // frames
@@ -515,15 +515,10 @@ void SpeechClassifier::measureTuning(Features& out) {
     out.onTuning = sum / (pairs + kPrior);
     // Where the tuning lies within the semitone: the notes' circular mean.
     const double place = std::atan2(im, re) / (2 * std::numbers::pi);
-    std::size_t voiced = 0, on = 0;
-    const std::size_t n = voiced_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!voiced_[i]) continue;
-        const double p = 12 * std::log2(frames_[(frameCount_ - n + i) % framesPerWindow_].pitch / 100) - place;
-        ++voiced;
-        on += std::fabs(p - std::round(p)) < 0.15;
-    }
-    out.voicedOnTuning = voiced ? double(on) / double(voiced) * std::max(0.0, out.onTuning) : 0;
+    std::size_t on = 0;
+    for (double p : windowPitches) on += std::fabs(p - place - std::round(p - place)) < 0.15;
+    out.voicedOnTuning =
+        windowPitches.empty() ? 0 : double(on) / double(windowPitches.size()) * std::max(0.0, out.onTuning);
 }
 
 void SpeechClassifier::judgeFrame() {
@@ -1005,7 +1000,7 @@ SpeechClassifier::Features SpeechClassifier::judge() {
     out.struck = runs ? double(struck) / double(runs) : 0;
     out.voicingChanges = double(changes) / seconds;
     out.flux = fluxPairs ? flux / double(fluxPairs) : 0;
-    measureTuning(out);
+    measureTuning(out, pitches_);  // back to the voiced frames' pitches once the runs are measured
     return out;
 }
 
@@ -1114,13 +1109,12 @@ double SpeechClassifier::likeness(const Features& f, const SpeechRegion& r) {
 }
 
 double SpeechClassifier::likeness(const Features& f, const SpeechRegions& regions) {
-    const auto x = f.inputs();
     double best = 0;
     bool any = false;
     for (const auto& r : regions) {
         if (r.far <= r.near) continue;
         any = true;
-        best = std::max(best, std::clamp((r.far - distanceFromSpeech(x, r)) / (r.far - r.near), 0.0, 1.0));
+        best = std::max(best, likeness(f, r));
     }
     return any ? best : 1;
 }

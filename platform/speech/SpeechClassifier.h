@@ -264,7 +264,8 @@ private:
     void pushResampled(float sample);
     void trackNotes(bool voiced, double semitones);  // the frame's pitch, semitones over 100 Hz
     void addNote(double semitones, std::size_t frames);
-    void measureTuning(Features& features);
+    // `windowPitches`: the window's voiced frames' pitches, semitones over 100 Hz.
+    void measureTuning(Features& features, const std::vector<double>& windowPitches);
     void setAgainstPast(Features& features);
     void analyseFrame();
     void transform();
